@@ -1,0 +1,26 @@
+# One GoogleTest binary per folder under tests/ (mirroring src/), linked with the
+# subsystem of the same name; tests/support holds helpers shared by the tests.
+include(GoogleTest)
+file(GLOB MORVANE_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+add_library(morvane_test_support STATIC ${MORVANE_TEST_SUPPORT})
+target_include_directories(morvane_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(morvane_test_support PUBLIC morvane_platform GTest::gtest)
+target_compile_definitions(morvane_test_support PUBLIC
+  MORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}" MORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+# Test binaries of these subsystems start the program or the tools.
+set(MORVANE_TESTS_NEED_PROGRAM app ozon)
+
+foreach(sub ${MORVANE_SUBSYSTEMS})
+  file(GLOB test_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${sub}/*.cpp)
+  if(test_srcs)
+    add_executable(test_${sub} ${test_srcs})
+    target_link_libraries(test_${sub} PRIVATE morvane_${sub} morvane_test_support
+                          GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_options(test_${sub} PRIVATE ${MORVANE_WARNINGS})
+    if(sub IN_LIST MORVANE_TESTS_NEED_PROGRAM)
+      add_dependencies(test_${sub} morvane)
+    endif()
+    gtest_discover_tests(test_${sub} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
+endforeach()

@@ -1,0 +1,101 @@
+// The application state shared by every thread. Each member has a lock of its
+// own; locks held together are taken in this order, never the reverse:
+//   seen -> stats, seen -> status (the repeat paths);
+//   the snapshot: status alone; then settings, db_problem, settings_problem,
+//   last, skipped, update, ozon_seen, ozon_extension_version.
+// No lock of Core is held while waiting for the WB database, a printer or a
+// Bluetooth device; no event is sent under the status lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/channel.h"
+#include "core/settings.h"
+#include "platform/clock.h"
+#include "printing/print_job.h"
+#include "scan/marketplace_status.h"
+#include "scan/scan_types.h"
+#include "updates/update_info.h"
+
+struct sqlite3;
+
+namespace morvane {
+
+namespace shell {
+class App;
+}
+struct WbDatabase;
+
+// A value with the mutex that guards it.
+template <class T>
+struct Guarded {
+  mutable std::mutex mutex;
+  T value{};
+};
+
+// Owns an SQLite connection and closes it when released.
+struct SqliteCloser {
+  void operator()(sqlite3* db) const;
+};
+using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
+
+struct ScanOrder {
+  std::uint64_t scan_counter = 0;     // number of the last scan the consumer numbered
+  std::uint64_t applied_counter = 0;  // number of the last scan taken out to be applied
+  std::map<std::uint64_t, WbLookupResult> waiting;
+};
+
+// Core.app: written at most once, read without a lock.
+class AppCell {
+ public:
+  shell::App* get() const { return ptr_.load(std::memory_order_acquire); }
+  // Keeps the first handle; later calls leave it in place.
+  void set(std::shared_ptr<shell::App> app);
+
+ private:
+  std::atomic<shell::App*> ptr_{nullptr};
+  std::once_flag once_;
+  std::shared_ptr<shell::App> owner_;
+};
+
+struct Core {
+  std::shared_ptr<WbDatabase> wb;
+  AppCell app;
+  Guarded<Settings> settings;
+  Guarded<std::string> db_problem;
+  Guarded<std::string> settings_problem;
+  Guarded<SqliteHandle> stats;
+  Guarded<Channel<PrintJob>::Sender> print_tx;
+  std::atomic<std::uint64_t> queue_len{0};
+  Guarded<std::map<std::string, LastOperation>> last;
+  Guarded<std::optional<SkippedScan>> skipped;
+  Guarded<std::map<std::string, platform::MonoTime>> seen;
+  Guarded<ScanOrder> scan_order;
+  Guarded<std::map<std::string, MarketplaceStatus>> status;
+  Guarded<std::optional<UpdateInfo>> update;
+  Guarded<std::optional<std::uint64_t>> ozon_seen;  // Windows FILETIME
+  Guarded<std::string> ozon_extension_version;
+
+  // A copy of the current settings taken under the lock.
+  Settings settings_copy() const;
+  // Emits an event when Core.app is set; dropped otherwise or on failure.
+  void emit(std::string_view event, const nlohmann::json& payload) const;
+};
+
+struct CoreInit {
+  Settings settings;
+  std::shared_ptr<WbDatabase> wb;
+  SqliteHandle stats;
+  Channel<PrintJob>::Sender print_tx;
+  std::string settings_problem;
+};
+
+std::shared_ptr<Core> make_core(CoreInit init);
+
+}  // namespace morvane

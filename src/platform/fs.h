@@ -1,0 +1,80 @@
+// File system with the Windows semantics the program relies on. Paths are UTF-8
+// texts; the posix backend treats "\" as a separator too, so paths built the
+// Windows way work here unchanged.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvane::platform {
+
+// An operating-system failure: the system's message and its error number.
+struct OsError {
+  int code = 0;
+  std::string message;
+  bool not_found = false;  // the file or a folder on its path does not exist
+
+  // "{message} (os error {code})", the form every user-facing text uses.
+  std::string text() const;
+};
+
+template <class T>
+using OsResult = std::expected<T, OsError>;
+
+// The platform's path separator ("\" on Windows, "/" here).
+extern const char kPathSeparator;
+
+// Joins a folder and a name with the platform's separator.
+std::string path_join(std::string_view folder, std::string_view name);
+// The folder part of a path ("" when it has none).
+std::string path_parent(std::string_view path);
+// The last component of a path.
+std::string path_file_name(std::string_view path);
+// The path with its extension (after the last "." of the file name) replaced.
+std::string path_with_extension(std::string_view path, std::string_view ext);
+
+struct FileAttributes {
+  bool is_directory = false;
+  bool is_link = false;  // symbolic link or other reparse point
+  std::uint64_t size = 0;
+};
+
+// GetFileAttributesExW: the attributes of the path itself (links not followed).
+OsResult<FileAttributes> file_attributes(std::string_view path);
+
+// Creates the folder and every missing parent; an existing folder is success.
+OsResult<void> create_dirs(std::string_view path);
+
+OsResult<std::string> read_file(std::string_view path);
+// Creates or truncates the file and writes all bytes (not flushed to disk).
+OsResult<void> write_file(std::string_view path, std::string_view bytes);
+// Like write_file, then flushes the file's data to the disk.
+OsResult<void> write_file_durable(std::string_view path, std::string_view bytes);
+// Appends bytes, creating the file when missing.
+OsResult<void> append_file(std::string_view path, std::string_view bytes);
+// CopyFileW with replace: copies the bytes onto `to`, replacing what is there.
+OsResult<void> copy_file(std::string_view from, std::string_view to);
+// MoveFileW: a rename that fails when the target exists.
+OsResult<void> rename_no_replace(std::string_view from, std::string_view to);
+// MoveFileExW(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH): replaces the
+// target in one step; the move is on disk when the call returns.
+OsResult<void> move_replace_durable(std::string_view from, std::string_view to);
+OsResult<void> remove_file(std::string_view path);
+
+struct DirEntry {
+  std::string name;
+  bool is_directory = false;
+  bool is_link = false;  // symbolic link, junction or other reparse point
+};
+
+// FindFirstFileExW/FindNextFileW: the entries of a folder, without "." and "..",
+// in the order the system lists them.
+OsResult<std::vector<DirEntry>> list_dir(std::string_view path);
+
+// The process's current folder.
+std::string current_dir();
+
+}  // namespace morvane::platform

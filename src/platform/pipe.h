@@ -1,0 +1,27 @@
+// Named-pipe client with Win32 semantics: byte mode, local only, the pipe
+// named \\.\pipe\NAME. Here the pipe is the Unix socket pipes/NAME under the
+// platform folder; connecting when nobody listens fails at once.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/fs.h"
+
+namespace morvane::platform {
+
+class PipeConnection {
+ public:
+  virtual ~PipeConnection() = default;
+  // Writes all bytes; a closed peer is an error, never a signal.
+  virtual OsResult<void> write_all(std::string_view bytes) = 0;
+  // Reads up to `max` bytes; an empty result means the peer closed its end.
+  virtual OsResult<std::string> read_some(std::size_t max) = 0;
+};
+
+// CreateFileW on \\.\pipe\NAME.
+OsResult<std::unique_ptr<PipeConnection>> pipe_connect(std::string_view name);
+
+}  // namespace morvane::platform

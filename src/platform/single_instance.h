@@ -1,0 +1,38 @@
+// The single-instance guard, keyed by the application identifier. The first
+// process becomes the primary and is told of every later launch; a later
+// process hands its arguments and working folder over and must then exit.
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvane::platform {
+
+struct SecondLaunch {
+  std::vector<std::string> args;
+  std::string cwd;
+};
+
+class InstanceGuard {
+ public:
+  virtual ~InstanceGuard() = default;
+};
+
+enum class InstanceRole { primary, handed_over };
+
+struct InstanceResult {
+  InstanceRole role = InstanceRole::primary;
+  std::unique_ptr<InstanceGuard> guard;  // held by the primary for its lifetime
+};
+
+// Becomes the primary (calling `on_second` on a thread of the guard for each
+// later launch), or hands `launch` to the running primary.
+std::expected<InstanceResult, std::string> acquire_single_instance(
+    std::string_view identifier, const SecondLaunch& launch,
+    std::function<void(SecondLaunch)> on_second);
+
+}  // namespace morvane::platform

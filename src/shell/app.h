@@ -1,0 +1,44 @@
+// The application handle of the desktop shell: what the rest of the program
+// may do with the running shell (send events to the front end, act on the
+// main window, end the event loop). The headless shell core implements it
+// today; the webview shell implements it the same way.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace morvane::shell {
+
+class App {
+ public:
+  virtual ~App() = default;
+
+  // Sends a named event with a JSON payload to the front end. False when it
+  // could not be delivered; callers drop that.
+  bool emit(std::string_view event, const nlohmann::json& payload);
+
+  // Called for every emitted event, on the emitting thread (the bridge's event
+  // stream subscribes here).
+  using EventListener = std::function<void(std::string_view event, const nlohmann::json& payload)>;
+  void add_event_listener(EventListener listener);
+
+  // The main window ("main").
+  virtual void show_main_window() = 0;
+  virtual void hide_main_window() = 0;
+
+  // Runs `task` on the main thread inside the event loop.
+  virtual void post(std::function<void()> task) = 0;
+  // Ends the event loop with this exit code.
+  virtual void exit(int code) = 0;
+
+ private:
+  std::mutex listeners_mutex_;
+  std::vector<EventListener> listeners_;
+};
+
+}  // namespace morvane::shell

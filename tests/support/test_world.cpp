@@ -1,0 +1,62 @@
+#include "support/test_world.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/env.h"
+
+namespace fs = std::filesystem;
+
+namespace morvane::testing {
+
+namespace {
+constexpr const char* kLiberation = "/usr/share/fonts/truetype/liberation/";
+
+std::string make_temp_root() {
+  std::string templ = (fs::temp_directory_path() / "morvane-test-XXXXXX").string();
+  std::string buf = templ;
+  if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+  return buf;
+}
+}  // namespace
+
+TestWorld::TestWorld(bool with_fonts) : root_(make_temp_root()) {
+  for (const auto& d : {platform_dir(), appdata(), localappdata(), userprofile() + "/Downloads",
+                        userprofile() + "/Desktop", windir() + "/Fonts"})
+    fs::create_directories(d);
+  fs::permissions(platform_dir(), fs::perms::owner_all, fs::perm_options::replace);
+  platform::env_set("MORVANE_PLATFORM_DIR", platform_dir());
+  platform::env_set("APPDATA", appdata());
+  platform::env_set("LOCALAPPDATA", localappdata());
+  platform::env_set("USERPROFILE", userprofile());
+  platform::env_set("WINDIR", windir());
+  platform::env_set("SYSTEMROOT", windir());
+  if (with_fonts) {
+    fs::copy_file(std::string(kLiberation) + "LiberationSans-Bold.ttf", windir() + "/Fonts/arialbd.ttf");
+    fs::copy_file(std::string(kLiberation) + "LiberationSans-Regular.ttf", windir() + "/Fonts/arial.ttf");
+  }
+}
+
+TestWorld::~TestWorld() {
+  std::error_code ec;
+  fs::remove_all(root_, ec);
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void spit(const std::string& path, const std::string& bytes) {
+  fs::path p(path);
+  if (p.has_parent_path()) fs::create_directories(p.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+}  // namespace morvane::testing

@@ -1,0 +1,38 @@
+// A private world for one test process: a temporary folder that holds the
+// posix platform folder (MORVANE_PLATFORM_DIR) and a Windows-like user tree
+// (APPDATA, LOCALAPPDATA, USERPROFILE, WINDIR with the label fonts), so tests
+// run isolated and in parallel. Removed again when the world goes.
+#pragma once
+
+#include <string>
+
+namespace morvane::testing {
+
+class TestWorld {
+ public:
+  // `with_fonts`: put Liberation Sans into WINDIR\Fonts under the Windows names
+  // arialbd.ttf and arial.ttf.
+  explicit TestWorld(bool with_fonts = true);
+  ~TestWorld();
+  TestWorld(const TestWorld&) = delete;
+  TestWorld& operator=(const TestWorld&) = delete;
+
+  const std::string& root() const { return root_; }
+  std::string platform_dir() const { return root_ + "/platform"; }
+  std::string appdata() const { return root_ + "/Users/user/AppData/Roaming"; }
+  std::string localappdata() const { return root_ + "/Users/user/AppData/Local"; }
+  std::string userprofile() const { return root_ + "/Users/user"; }
+  std::string windir() const { return root_ + "/Windows"; }
+  // %APPDATA%/tarvik_tools/morvane
+  std::string data_dir() const { return appdata() + "/tarvik_tools/morvane"; }
+
+ private:
+  std::string root_;
+};
+
+// Reads a whole file ("" when missing).
+std::string slurp(const std::string& path);
+// Writes a whole file, creating its folders.
+void spit(const std::string& path, const std::string& bytes);
+
+}  // namespace morvane::testing
