@@ -1,0 +1,37 @@
+#include "core/core.h"
+
+#include <sqlite3.h>
+
+#include "shell/app.h"
+
+namespace morvane {
+
+void SqliteCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+
+void AppCell::set(std::shared_ptr<shell::App> app) {
+  std::call_once(once_, [&] {
+    owner_ = std::move(app);
+    ptr_.store(owner_.get(), std::memory_order_release);
+  });
+}
+
+Settings Core::settings_copy() const {
+  std::lock_guard lock(settings.mutex);
+  return clone_settings(settings.value);
+}
+
+void Core::emit(std::string_view event, const nlohmann::json& payload) const {
+  if (shell::App* a = app.get()) (void)a->emit(event, payload);
+}
+
+std::shared_ptr<Core> make_core(CoreInit init) {
+  auto core = std::make_shared<Core>();
+  core->wb = std::move(init.wb);
+  core->settings.value = std::move(init.settings);
+  core->stats.value = std::move(init.stats);
+  core->print_tx.value = std::move(init.print_tx);
+  core->settings_problem.value = std::move(init.settings_problem);
+  return core;
+}
+
+}  // namespace morvane

@@ -1,0 +1,227 @@
+#include "platform/fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace morvane::platform {
+
+const char kPathSeparator = '/';
+
+namespace {
+
+// Paths built the Windows way use "\"; here it is a separator as well.
+std::string native(std::string_view path) {
+  std::string p(path);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  return p;
+}
+
+OsError os_error(int code) {
+  OsError e;
+  e.code = code;
+  e.message = std::strerror(code);
+  e.not_found = code == ENOENT || code == ENOTDIR;
+  return e;
+}
+
+OsError last_error() { return os_error(errno); }
+
+bool is_sep(char c) { return c == '/' || c == '\\'; }
+
+// Closes a descriptor on every path.
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f) : fd(f) {}
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+};
+
+OsResult<void> write_all(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_error());
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+OsResult<void> write_with_flags(std::string_view path, std::string_view bytes, int flags, bool sync) {
+  Fd f(::open(native(path).c_str(), flags | O_CLOEXEC, 0644));
+  if (f.fd < 0) return std::unexpected(last_error());
+  if (auto r = write_all(f.fd, bytes); !r) return r;
+  if (sync && ::fsync(f.fd) != 0) return std::unexpected(last_error());
+  return {};
+}
+
+OsResult<void> fsync_dir(const std::string& dir) {
+  Fd d(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (d.fd < 0) return std::unexpected(last_error());
+  if (::fsync(d.fd) != 0) return std::unexpected(last_error());
+  return {};
+}
+
+}  // namespace
+
+std::string OsError::text() const { return message + " (os error " + std::to_string(code) + ")"; }
+
+std::string path_join(std::string_view folder, std::string_view name) {
+  std::string out(folder);
+  if (!out.empty() && !is_sep(out.back())) out += kPathSeparator;
+  out += name;
+  return out;
+}
+
+std::string path_parent(std::string_view path) {
+  std::size_t pos = path.find_last_of("/\\");
+  if (pos == std::string_view::npos) return "";
+  if (pos == 0) return std::string(path.substr(0, 1));
+  return std::string(path.substr(0, pos));
+}
+
+std::string path_file_name(std::string_view path) {
+  std::size_t pos = path.find_last_of("/\\");
+  return std::string(pos == std::string_view::npos ? path : path.substr(pos + 1));
+}
+
+std::string path_with_extension(std::string_view path, std::string_view ext) {
+  std::size_t sep = path.find_last_of("/\\");
+  std::size_t name_start = sep == std::string_view::npos ? 0 : sep + 1;
+  std::size_t dot = path.rfind('.');
+  std::string base(dot != std::string_view::npos && dot > name_start ? path.substr(0, dot) : path);
+  return base + "." + std::string(ext);
+}
+
+OsResult<FileAttributes> file_attributes(std::string_view path) {
+  struct stat st {};
+  if (::lstat(native(path).c_str(), &st) != 0) return std::unexpected(last_error());
+  FileAttributes a;
+  a.is_directory = S_ISDIR(st.st_mode);
+  a.is_link = S_ISLNK(st.st_mode);
+  a.size = static_cast<std::uint64_t>(st.st_size);
+  return a;
+}
+
+OsResult<void> create_dirs(std::string_view path) {
+  std::string p = native(path);
+  if (p.empty()) return {};
+  for (std::size_t i = 1; i <= p.size(); ++i) {
+    if (i != p.size() && p[i] != '/') continue;
+    std::string part = p.substr(0, i);
+    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return std::unexpected(last_error());
+  }
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) return std::unexpected(last_error());
+  if (!S_ISDIR(st.st_mode)) return std::unexpected(os_error(ENOTDIR));
+  return {};
+}
+
+OsResult<std::string> read_file(std::string_view path) {
+  Fd f(::open(native(path).c_str(), O_RDONLY | O_CLOEXEC));
+  if (f.fd < 0) return std::unexpected(last_error());
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(f.fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_error());
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+OsResult<void> write_file(std::string_view path, std::string_view bytes) {
+  return write_with_flags(path, bytes, O_WRONLY | O_CREAT | O_TRUNC, false);
+}
+
+OsResult<void> write_file_durable(std::string_view path, std::string_view bytes) {
+  return write_with_flags(path, bytes, O_WRONLY | O_CREAT | O_TRUNC, true);
+}
+
+OsResult<void> append_file(std::string_view path, std::string_view bytes) {
+  return write_with_flags(path, bytes, O_WRONLY | O_CREAT | O_APPEND, false);
+}
+
+OsResult<void> copy_file(std::string_view from, std::string_view to) {
+  auto bytes = read_file(from);
+  if (!bytes) return std::unexpected(bytes.error());
+  return write_file(to, *bytes);
+}
+
+OsResult<void> rename_no_replace(std::string_view from, std::string_view to) {
+  // link + unlink refuses an existing target atomically, as MoveFileW does.
+  std::string src = native(from), dst = native(to);
+  if (::link(src.c_str(), dst.c_str()) != 0) return std::unexpected(last_error());
+  if (::unlink(src.c_str()) != 0) {
+    OsError e = last_error();
+    ::unlink(dst.c_str());
+    return std::unexpected(e);
+  }
+  return {};
+}
+
+OsResult<void> move_replace_durable(std::string_view from, std::string_view to) {
+  std::string src = native(from), dst = native(to);
+  {
+    // Write-through: the moved file's data is on disk before its new name is.
+    Fd f(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
+    if (f.fd < 0) return std::unexpected(last_error());
+    if (::fsync(f.fd) != 0) return std::unexpected(last_error());
+  }
+  if (::rename(src.c_str(), dst.c_str()) != 0) return std::unexpected(last_error());
+  // The rename is durable only once the folder's entry is on disk.
+  return fsync_dir(native(path_parent(dst)));
+}
+
+OsResult<void> remove_file(std::string_view path) {
+  if (::unlink(native(path).c_str()) != 0) return std::unexpected(last_error());
+  return {};
+}
+
+OsResult<std::vector<DirEntry>> list_dir(std::string_view path) {
+  DIR* dir = ::opendir(native(path).c_str());
+  if (!dir) return std::unexpected(last_error());
+  std::vector<DirEntry> out;
+  std::string base = native(path);
+  errno = 0;
+  while (dirent* e = ::readdir(dir)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    DirEntry d;
+    d.name = name;
+    if (::lstat((base + "/" + name).c_str(), &st) == 0) {
+      d.is_link = S_ISLNK(st.st_mode);
+      d.is_directory = S_ISDIR(st.st_mode);
+    }
+    out.push_back(std::move(d));
+  }
+  int err = errno;
+  ::closedir(dir);
+  if (err != 0) return std::unexpected(os_error(err));
+  return out;
+}
+
+std::string current_dir() {
+  char buf[4096];
+  if (!::getcwd(buf, sizeof buf)) return ".";
+  return buf;
+}
+
+}  // namespace morvane::platform

@@ -1,0 +1,42 @@
+#include "platform/posix/world.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/env.h"
+
+namespace morvane::platform::posix {
+
+namespace {
+
+void make_private_dirs(const std::string& path) {
+  for (std::size_t i = 1; i <= path.size(); ++i) {
+    if (i != path.size() && path[i] != '/') continue;
+    ::mkdir(path.substr(0, i).c_str(), 0700);
+  }
+}
+
+}  // namespace
+
+std::string world_dir() {
+  std::string dir;
+  if (auto v = env_nonempty("MORVANE_PLATFORM_DIR")) {
+    dir = *v;
+  } else if (auto xdg = env_nonempty("XDG_STATE_HOME")) {
+    dir = *xdg + "/morvane";
+  } else {
+    dir = env_nonempty("HOME").value_or(".") + "/.local/state/morvane";
+  }
+  make_private_dirs(dir);
+  return dir;
+}
+
+std::string world_path(const std::string& relative) {
+  std::string full = world_dir() + "/" + relative;
+  std::size_t slash = full.rfind('/');
+  make_private_dirs(full.substr(0, slash));
+  return full;
+}
+
+}  // namespace morvane::platform::posix

@@ -1,0 +1,28 @@
+#include "scan/marketplace_status.h"
+
+#include "core/core.h"
+#include "platform/clock.h"
+
+namespace morvane {
+
+nlohmann::json status_to_json(const MarketplaceStatus& s) {
+  return {{"kind", s.kind}, {"cell", s.cell}, {"title", s.title}, {"detail", s.detail}, {"at", s.at}};
+}
+
+std::string local_time_hms() { return platform::local_time_text("%H:%M:%S"); }
+
+MarketplaceStatus make_cell_status(std::string_view kind, std::string_view cell, std::string_view title,
+                                   std::string_view detail) {
+  return {std::string(kind), std::string(cell), std::string(title), std::string(detail), local_time_hms()};
+}
+
+void set_status(Core& core, std::string_view marketplace, MarketplaceStatus status) {
+  nlohmann::json payload = {{"marketplace", std::string(marketplace)}, {"status", status_to_json(status)}};
+  {
+    std::lock_guard lock(core.status.mutex);
+    core.status.value[std::string(marketplace)] = std::move(status);
+  }
+  core.emit("status", payload);
+}
+
+}  // namespace morvane
