@@ -1,0 +1,107 @@
+#include "printing/print_request.h"
+
+#include <optional>
+
+#include "core/text.h"
+#include "printing/print_queue.h"
+#include "scan/marketplace_status.h"
+#include "stats/stats_store.h"
+#include "updates/update_info.h"
+
+namespace morvane {
+
+namespace {
+
+constexpr std::uint64_t kQueueLimit = 100;
+constexpr std::size_t kMaxCellChars = 64;
+
+bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
+
+// None when the cell may be printed, else the refusal text.
+std::optional<std::string> check_cell(std::string_view cell) {
+  if (trim_white_space(cell).empty()) return "Введите номер ячейки";
+  const auto chars = utf8_decode(cell);
+  bool bad = !chars || chars->size() > kMaxCellChars;
+  if (!bad)
+    for (char32_t c : *chars) bad = bad || is_control(c);
+  if (bad) return "Номер ячейки слишком длинный или содержит недопустимые символы";
+  return std::nullopt;
+}
+
+}  // namespace
+
+void emit_queue(Core& core, std::uint64_t count) { core.emit("queue", nlohmann::json(count)); }
+
+std::optional<LastOperation> insert_last_operation(std::map<std::string, LastOperation>& map,
+                                                   std::string_view marketplace,
+                                                   LastOperation operation) {
+  std::optional<LastOperation> replaced;
+  auto [it, inserted] = map.try_emplace(std::string(marketplace), operation);
+  if (!inserted) {
+    replaced = std::move(it->second);
+    it->second = std::move(operation);
+  }
+  return replaced;
+}
+
+std::expected<void, std::string> request_print(Core& core, std::string_view marketplace,
+                                               std::string_view code, std::string_view cell,
+                                               std::string_view full_address, bool repeat) {
+  if (auto refusal = check_cell(cell)) return std::unexpected(std::move(*refusal));
+  if (update_required(core)) return std::unexpected("Печать недоступна: нужно обновить программу");
+  // One atomic add decides, so no interleaving lets a 101st job in.
+  const std::uint64_t before = core.queue_len.fetch_add(1);
+  if (before >= kQueueLimit) {
+    core.queue_len.fetch_sub(1);
+    return std::unexpected(
+        "Очередь печати заполнена (100 заданий). Проверьте принтер и повторите позже");
+  }
+
+  if (marketplace == "wb") {
+    std::lock_guard lock(core.skipped.mutex);
+    core.skipped.value.reset();
+  }
+  {
+    std::lock_guard lock(core.last.mutex);
+    insert_last_operation(core.last.value, marketplace,
+                          LastOperation{std::string(code), std::string(cell),
+                                        std::string(full_address)});
+  }
+  emit_queue(core, before + 1);
+  const std::string cell_text(cell);
+  set_status(core, marketplace,
+             make_cell_status("queued", cell_text, "Печатаю…",
+                              "Ячейка " + cell_text + " отправлена на принтер"));
+
+  // The status above is stored before the worker can see the job, so its
+  // final status always follows "queued".
+  bool sent = false;
+  {
+    std::lock_guard lock(core.print_tx.mutex);
+    sent = core.print_tx.value.send(PrintJob{std::string(marketplace), std::string(code),
+                                             cell_text, std::string(full_address), repeat});
+  }
+  if (!sent) {
+    const std::uint64_t after = core.queue_len.fetch_sub(1) - 1;
+    emit_queue(core, after);
+    return std::unexpected("Очередь печати остановлена — перезапустите программу");
+  }
+  return {};
+}
+
+void record_test_result(Core& core, std::string_view marketplace, std::string_view code,
+                        std::string_view cell, std::string_view full_address, bool would_print,
+                        std::string_view note) {
+  const std::string note_text(note);
+  const std::string error =
+      std::string(would_print ? "напечаталось бы" : "печать пропущена") + " — " + note_text;
+  record_event(core, code, cell, "test", error, false, "", marketplace, full_address);
+  set_status(core, marketplace,
+             make_cell_status("test", cell,
+                              would_print ? "Проверка: напечаталось бы"
+                                          : "Проверка: не напечаталось бы",
+                              note_text + " · печать выключена режимом проверки"));
+  emit_stats_changed(core);
+}
+
+}  // namespace morvane
