@@ -1,0 +1,77 @@
+// Settings to JSON and to settings.json; the atomic JSON file writer.
+#include "core/data_dir.h"
+#include "core/settings.h"
+#include "platform/fs.h"
+
+namespace morvane {
+
+namespace {
+
+template <class J>
+void put_members(J& j, const Settings& s) {
+  j["mode"] = s.mode;
+  j["printer"] = s.printer;
+  j["width"] = s.width;
+  j["height"] = s.height;
+  j["density"] = s.density;
+  j["duplicates"] = s.duplicates;
+  j["background"] = s.background;
+  j["autostart"] = s.autostart;
+  j["db_path"] = s.db_path;
+  j["acceptance_only"] = s.acceptance_only;
+  j["acceptance_window"] = s.acceptance_window;
+  j["reaccept_print"] = s.reaccept_print;
+  j["test_mode"] = s.test_mode;
+  j["ozon_address_format"] = s.ozon_address_format;
+  j["ozon_print_received"] = s.ozon_print_received;
+  j["ozon_help_open"] = s.ozon_help_open;
+  j["vertical"] = s.vertical;
+  j["underline_number"] = s.underline_number;
+  j["print_datetime"] = s.print_datetime;
+  j["niimbot_address"] = s.niimbot_address;
+  j["niimbot_name"] = s.niimbot_name;
+}
+
+}  // namespace
+
+Json settings_to_json(const Settings& s) {
+  Json j = Json::object();
+  put_members(j, s);
+  for (const auto& [k, v] : s.extra) j[k] = v;
+  return j;
+}
+
+nlohmann::ordered_json settings_to_ordered_json(const Settings& s) {
+  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  put_members(j, s);
+  for (const auto& [k, v] : s.extra) j[k] = nlohmann::ordered_json::parse(v.dump());
+  return j;
+}
+
+std::string compact_json(const Json& value) { return value.dump(); }
+
+std::string settings_file_text(const Settings& s) { return compact_json(settings_to_json(s)); }
+
+std::expected<void, std::string> write_json_atomic(std::string_view path, const Json& value) {
+  std::string parent = platform::path_parent(path);
+  if (!parent.empty())
+    if (auto r = platform::create_dirs(parent); !r) return std::unexpected(r.error().text());
+  std::string tmp = platform::path_with_extension(path, "tmp");
+  std::string bytes;
+  try {
+    bytes = compact_json(value);
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+  // Flushed before the move, so a power cut never leaves an empty target.
+  if (auto r = platform::write_file_durable(tmp, bytes); !r) return std::unexpected(r.error().text());
+  if (auto r = platform::move_replace_durable(tmp, path); !r)
+    return std::unexpected("Не удалось сохранить настройки: " + r.error().text());
+  return {};
+}
+
+std::expected<void, std::string> save_settings_file(const Settings& s) {
+  return write_json_atomic(platform::path_join(app_data_dir(), "settings.json"), settings_to_json(s));
+}
+
+}  // namespace morvane
