@@ -1,0 +1,54 @@
+#include "label/draw_text_line.h"
+
+#include <cstdint>
+
+#include "label/checked_round.h"
+#include "label/label_text.h"
+#include "label/measure_text.h"
+
+namespace morvane::label {
+
+namespace {
+
+constexpr std::uint8_t kInkThreshold = 128;
+
+void stamp(LabelImage& canvas, const GlyphBitmap& glyph, std::int64_t gx, std::int64_t gy) {
+  const auto w = static_cast<std::int64_t>(glyph.metrics.width);
+  const auto h = static_cast<std::int64_t>(glyph.metrics.height);
+  const auto cw = static_cast<std::int64_t>(canvas.width);
+  const auto ch = static_cast<std::int64_t>(canvas.height);
+  for (std::int64_t r = 0; r < h; ++r) {
+    const std::int64_t y = gy + r;
+    if (y < 0 || y >= ch) continue;
+    for (std::int64_t c = 0; c < w; ++c) {
+      const std::int64_t x = gx + c;
+      if (x < 0 || x >= cw) continue;
+      if (glyph.coverage[static_cast<std::size_t>(r * w + c)] >= kInkThreshold)
+        canvas.pixels[static_cast<std::size_t>(y * cw + x)] = 1;
+    }
+  }
+}
+
+}  // namespace
+
+LineExtent draw_text_line(LabelImage& canvas, const LabelFont& font, std::string_view text,
+                          float size, float box_top, float box_height) {
+  const InkBox ink = measure_text(font, text, size);
+  const float sx = (static_cast<float>(canvas.width) - ink.width) * 0.5f - ink.left;
+  const float by = (box_height - ink.height) * 0.5f + box_top + ink.top;
+  FontFace& face = font.face();
+  if (face.set_size(size)) {
+    float pen = 0;
+    for (char32_t c : decode_utf8(text)) {
+      const GlyphBitmap glyph = face.rasterise(face.glyph_index(c));
+      const GlyphMetrics& m = glyph.metrics;
+      const std::int64_t gx = nearest_int(sx + pen + static_cast<float>(m.xmin));
+      const std::int64_t gy = nearest_int(by - static_cast<float>(m.ymin + m.height));
+      stamp(canvas, glyph, gx, gy);
+      pen += m.advance;
+    }
+  }
+  return {sx + ink.left, ink.width, by - ink.top + ink.height};
+}
+
+}  // namespace morvane::label

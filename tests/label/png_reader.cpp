@@ -1,0 +1,139 @@
+#include "label/png_reader.h"
+
+#include <zlib.h>
+
+#include <cstdlib>
+
+namespace morvane::testing {
+
+namespace {
+
+std::uint32_t be32(const std::string& s, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
+  return v;
+}
+
+bool read_chunks(const std::string& file, DecodedPng& out) {
+  static const std::string kSig("\x89PNG\r\n\x1a\n", 8);
+  if (file.compare(0, 8, kSig) != 0) return out.error = "bad signature", false;
+  std::size_t at = 8;
+  while (at + 12 <= file.size()) {
+    const std::uint32_t len = be32(file, at);
+    if (at + 12 + len > file.size()) return out.error = "chunk past the end", false;
+    PngChunk c;
+    c.type = file.substr(at + 4, 4);
+    c.data = file.substr(at + 8, len);
+    const std::string covered = file.substr(at + 4, 4 + len);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(covered.data()),
+                            static_cast<uInt>(covered.size()));
+    c.crc_ok = crc == be32(file, at + 8 + len);
+    out.chunks.push_back(c);
+    at += 12 + len;
+  }
+  if (at != file.size()) return out.error = "trailing bytes", false;
+  return true;
+}
+
+std::string inflate_all(const std::string& z, std::string& error) {
+  z_stream s{};
+  if (inflateInit(&s) != Z_OK) return error = "inflateInit", "";
+  std::string out;
+  s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(z.data()));
+  s.avail_in = static_cast<uInt>(z.size());
+  char buf[65536];
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    s.next_out = reinterpret_cast<Bytef*>(buf);
+    s.avail_out = sizeof buf;
+    rc = inflate(&s, Z_NO_FLUSH);
+    out.append(buf, sizeof buf - s.avail_out);
+  }
+  if (rc != Z_STREAM_END) error = "inflate failed";
+  if (s.avail_in != 0) error = "bytes after the zlib stream";
+  inflateEnd(&s);
+  return out;
+}
+
+int paeth(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc) return a;
+  return pb <= pc ? b : c;
+}
+
+bool unfilter(const std::string& raw, DecodedPng& out) {
+  const std::size_t w = out.width, h = out.height;
+  if (raw.size() != (w + 1) * h) return out.error = "wrong amount of image data", false;
+  out.samples.assign(w * h, 0);
+  for (std::size_t y = 0; y < h; ++y) {
+    const auto f = static_cast<std::uint8_t>(raw[y * (w + 1)]);
+    out.filters.push_back(f);
+    for (std::size_t x = 0; x < w; ++x) {
+      const int v = static_cast<unsigned char>(raw[y * (w + 1) + 1 + x]);
+      const int a = x ? out.samples[y * w + x - 1] : 0;
+      const int b = y ? out.samples[(y - 1) * w + x] : 0;
+      const int c = x && y ? out.samples[(y - 1) * w + x - 1] : 0;
+      int pred = 0;
+      switch (f) {
+        case 0: pred = 0; break;
+        case 1: pred = a; break;
+        case 2: pred = b; break;
+        case 3: pred = (a + b) / 2; break;
+        case 4: pred = paeth(a, b, c); break;
+        default: return out.error = "bad filter type", false;
+      }
+      out.samples[y * w + x] = static_cast<std::uint8_t>((v + pred) & 0xFF);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+DecodedPng decode_png(const std::string& file) {
+  DecodedPng out;
+  if (!read_chunks(file, out)) return out;
+  for (const PngChunk& c : out.chunks) {
+    if (c.type == "IHDR" && c.data.size() == 13) {
+      out.width = be32(c.data, 0);
+      out.height = be32(c.data, 4);
+      out.bit_depth = static_cast<unsigned char>(c.data[8]);
+      out.colour_type = static_cast<unsigned char>(c.data[9]);
+      out.compression = static_cast<unsigned char>(c.data[10]);
+      out.filter_method = static_cast<unsigned char>(c.data[11]);
+      out.interlace = static_cast<unsigned char>(c.data[12]);
+    }
+    if (c.type == "IDAT") out.zlib_stream += c.data;
+  }
+  if (out.bit_depth != 8 || out.colour_type != 0) return out.error = "not 8-bit grey", out;
+  const std::string raw = inflate_all(out.zlib_stream, out.error);
+  if (!out.error.empty()) return out;
+  unfilter(raw, out);
+  return out;
+}
+
+std::string base64_decode(const std::string& text, bool& ok) {
+  static const std::string kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  ok = text.size() % 4 == 0;
+  std::string out;
+  std::uint32_t acc = 0;
+  int bits = 0;
+  std::size_t pad = 0;
+  for (char ch : text) {
+    if (ch == '=') { ++pad; continue; }
+    const std::size_t v = kAlphabet.find(ch);
+    if (v == std::string::npos || pad) { ok = false; return out; }
+    acc = (acc << 6) | static_cast<std::uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<char>((acc >> bits) & 0xFF));
+    }
+  }
+  if (pad > 2) ok = false;
+  return out;
+}
+
+}  // namespace morvane::testing
