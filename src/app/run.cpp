@@ -2,8 +2,58 @@
 
 #include <cstdlib>
 
+#include "app/shell_start.h"
+#include "app/startup.h"
+#include "core/data_dir.h"
+#include "core/text.h"
+#include "ozon/native_host.h"
+#include "platform/env.h"
+#include "platform/thread.h"
+#include "printing/print_worker.h"
+#include "shell/app_context.h"
+#include "wbdb/wb_database.h"
+
 namespace morvane {
 
-void run() { std::exit(0); }
+namespace {
+
+constexpr std::size_t kContextStack = 8u << 20;
+
+std::optional<std::string> choose_wb_path(const Settings& s) {
+  if (!trim_white_space(s.db_path).empty()) return s.db_path;  // as stored, untrimmed
+  return locate_wb_db();
+}
+
+shell::AppContext context_on_big_stack() {
+  shell::AppContext ctx;
+  if (!platform::run_on_thread([&] { ctx = shell::build_app_context(); }, kContextStack))
+    platform::fatal("unable to create thread with 8MiB stack");
+  return ctx;
+}
+
+}  // namespace
+
+void run() {
+  const auto& args = platform::command_line();
+  // Host mode touches nothing else: no data folder, settings or statistics.
+  if (is_native_host_invocation(args)) std::exit(native_host_main());
+
+  LoadedSettings loaded = load_settings_at_start(app_data_dir());
+  apply_v2_defaults(loaded);
+  auto wb = make_wb_database(loaded.settings, choose_wb_path(loaded.settings));
+  auto [print_tx, print_rx] = Channel<PrintJob>::create();
+  OpenedStats stats = open_stats_at_start();
+
+  auto core = make_core(CoreInit{clone_settings(loaded.settings), std::move(wb), std::move(stats.db),
+                                 std::move(print_tx), join_notices(loaded.notice, stats.notice)});
+  auto started = platform::spawn_detached(
+      [rx = std::make_shared<Channel<PrintJob>::Receiver>(std::move(print_rx)), core]() mutable {
+        print_worker(std::move(*rx), core);
+      });
+  if (!started) platform::fatal("failed to spawn the print worker thread: " + started.error());
+
+  shell::AppContext ctx = context_on_big_stack();
+  std::exit(run_shell(core, ctx, args));
+}
 
 }  // namespace morvane

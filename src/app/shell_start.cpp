@@ -1,0 +1,39 @@
+#include "app/shell_start.h"
+
+#include "platform/desktop.h"
+#include "platform/fs.h"
+#include "platform/single_instance.h"
+#include "platform/thread.h"
+#include "shell/headless_shell.h"
+
+namespace morvane {
+
+void quit_app(shell::App& app) {
+  stop_background_scanner();
+  app.exit(0);
+}
+
+void on_second_instance(shell::App& app) { app.show_main_window(); }
+
+bool hide_on_close(shell::App& app, WindowEvent event) {
+  if (event != WindowEvent::close_requested) return false;
+  app.hide_main_window();
+  return true;
+}
+
+int run_shell(std::shared_ptr<Core> core, const shell::AppContext& ctx, const std::vector<std::string>& args) {
+  auto app = std::make_shared<shell::HeadlessShell>();
+  platform::SecondLaunch me{args, platform::current_dir()};
+  auto guard = platform::acquire_single_instance(ctx.identifier, me, [app](platform::SecondLaunch) {
+    app->post([app] { on_second_instance(*app); });
+  });
+  if (!guard) platform::fatal("error while running the application: " + guard.error());
+  if (guard->role == platform::InstanceRole::handed_over) return 0;
+
+  platform::on_interrupt([app] { app->post([app] { quit_app(*app); }); });
+  if (auto r = setup_app(app, core, args); !r) platform::fatal("failed to set up the application: " + r.error());
+  platform::record_action("shell", {{"do", "ready"}});
+  return app->run_event_loop();
+}
+
+}  // namespace morvane

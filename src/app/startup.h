@@ -1,0 +1,40 @@
+// The steps of start-up that decide what the program starts with: the
+// settings (with their repair) and the statistics database (with its recovery
+// chain). Each gives the notice the user sees as settingsProblem.
+#pragma once
+
+#include <string>
+
+#include "core/core.h"
+#include "core/settings.h"
+
+namespace morvane {
+
+struct LoadedSettings {
+  Settings settings;
+  std::string notice;       // "" when nothing went wrong
+  bool may_save = true;     // false when a damaged file could not be copied aside
+};
+
+// Reads settings.json in `data_dir`; a damaged file is copied to
+// settings.corrupt.json and replaced by defaults with a notice.
+LoadedSettings load_settings_at_start(const std::string& data_dir);
+
+// The one-time step: when the kept keys lack "v2_defaults", switch autostart
+// on, add the marker and save (unless saving is not allowed this run).
+void apply_v2_defaults(LoadedSettings& loaded);
+
+struct OpenedStats {
+  SqliteHandle db;
+  std::string notice;  // "" when the file opened at once
+};
+
+// Opens stats.sqlite; a damaged file is moved aside (with its journal files)
+// under a time-stamped name and a fresh one made; memory serves as the last
+// resort. Ends the process when even that fails.
+OpenedStats open_stats_at_start();
+
+// Joins two notices with " · ".
+std::string join_notices(const std::string& a, const std::string& b);
+
+}  // namespace morvane

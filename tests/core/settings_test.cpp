@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "core/data_dir.h"
+#include "core/settings.h"
+#include "platform/env.h"
+#include "support/test_world.h"
+
+namespace morvane {
+namespace {
+
+using testing::slurp;
+using testing::spit;
+
+constexpr const char* kDefaultFile =
+    R"({"acceptance_only":true,"acceptance_window":120.0,"autostart":true,"background":true,"db_path":"",)"
+    R"("density":3,"duplicates":5.0,"height":30.0,"mode":"windows","niimbot_address":"","niimbot_name":"",)"
+    R"("ozon_address_format":"shelf","ozon_help_open":true,"ozon_print_received":false,"print_datetime":false,)"
+    R"("printer":"","reaccept_print":true,"test_mode":false,"underline_number":false,"v2_defaults":true,)"
+    R"("vertical":false,"width":40.0})";
+
+TEST(SettingsText, DefaultsWithMarkerHaveExactBytes) {
+  Settings s;
+  s.extra["v2_defaults"] = true;
+  EXPECT_EQ(settings_file_text(s), kDefaultFile);
+}
+
+TEST(SettingsText, EmptyObjectIsDefaultRecord) {
+  auto s = settings_from_text("{}");
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_EQ(*s, Settings{});
+}
+
+TEST(SettingsText, LeadingByteOrderMarksAndWhiteSpaceAreSkipped) {
+  auto s = settings_from_text("\xEF\xBB\xBF\xEF\xBB\xBF \n{\"width\":58} \r\n");
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_EQ(s->width, 58.0);
+}
+
+struct BadText {
+  const char* text;
+  const char* error_part;
+};
+
+class SettingsTextRefused : public ::testing::TestWithParam<BadText> {};
+
+TEST_P(SettingsTextRefused, WithReaderError) {
+  auto s = settings_from_text(GetParam().text);
+  ASSERT_FALSE(s);
+  EXPECT_NE(s.error().find(GetParam().error_part), std::string::npos) << s.error();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsTextRefused,
+    ::testing::Values(BadText{"", "line 1 column 0"}, BadText{"[]", "expected a settings object"},
+                      BadText{R"({"width":"58"})", "`width`"}, BadText{R"({"density":3.0})", "`density`"},
+                      BadText{R"({"density":9223372036854775808})", "`density`"},
+                      BadText{R"({"background":1})", "`background`"}, BadText{R"({"printer":null})", "`printer`"},
+                      BadText{R"({"mode":"a","mode":"b"})", "duplicate field `mode`"},
+                      BadText{R"({} {})", "line 1 column 4"}, BadText{"{\n\"a\":tru}", "line 2 column"},
+                      BadText{"\"x\"", "expected a settings object"}));
+
+TEST(SettingsText, UnknownKeyWrittenTwiceKeepsLastValue) {
+  auto s = settings_from_text(R"({"zeta":1,"zeta":2})");
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_EQ(s->extra.at("zeta"), 2);
+}
+
+TEST(SettingsText, DeepNestingIsAnErrorNotACrash) {
+  std::string deep = "{\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  auto s = settings_from_text(deep);
+  ASSERT_FALSE(s);
+  EXPECT_NE(s.error().find("recursion limit"), std::string::npos) << s.error();
+}
+
+TEST(SettingsJson, IntegerWidthBecomesFloatAndNegativeDensityReads) {
+  auto s = settings_from_json(Json::parse(R"({"width":58,"density":-1})"));
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_EQ(s->width, 58.0);
+  EXPECT_EQ(s->density, -1);
+  EXPECT_EQ(validate_settings(*s), "Проверьте тип принтера и насыщенность печати");
+}
+
+TEST(SettingsJson, UnknownKeysSurviveSortedAmongKnownKeys) {
+  auto s = settings_from_json(Json::parse(R"({"zeta":[{"b":1,"a":2.0}],"alpha":"x"})"));
+  ASSERT_TRUE(s) << s.error();
+  std::string text = settings_file_text(*s);
+  EXPECT_NE(text.find(R"("acceptance_window":120.0,"alpha":"x","autostart")"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("width":40.0,"zeta":[{"a":2.0,"b":1}]})"), std::string::npos) << text;
+}
+
+TEST(SettingsJson, TextsEscapeOnlyWhatJsonNeeds) {
+  Settings s;
+  s.printer = "Принтер \"A\"\\\t\x01/";
+  std::string text = settings_file_text(s);
+  EXPECT_NE(text.find(R"("printer":"Принтер \"A\"\\\t\u0001/")"), std::string::npos) << text;
+}
+
+struct Validation {
+  const char* json;
+  const char* problem;  // "" for none
+};
+
+class SettingsValidation : public ::testing::TestWithParam<Validation> {};
+
+TEST_P(SettingsValidation, FirstProblemDecides) {
+  auto s = settings_from_json(Json::parse(GetParam().json));
+  ASSERT_TRUE(s) << s.error();
+  EXPECT_EQ(validate_settings(*s).value_or(""), GetParam().problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsValidation,
+    ::testing::Values(Validation{R"({})", ""},
+                      Validation{R"({"width":200,"height":300,"acceptance_window":3600,"duplicates":60,"density":5})", ""},
+                      Validation{R"({"duplicates":0,"density":1,"acceptance_window":0.5})", ""},
+                      Validation{R"({"width":0})", "Проверьте размер этикетки"},
+                      Validation{R"({"height":300.5})", "Проверьте размер этикетки"},
+                      Validation{R"({"width":250,"ozon_address_format":"x"})", "Проверьте размер этикетки"},
+                      Validation{R"({"acceptance_window":0})", "Время приёмки должно быть от 1 до 3600 секунд"},
+                      Validation{R"({"acceptance_window":3600.5})", "Время приёмки должно быть от 1 до 3600 секунд"},
+                      Validation{R"({"duplicates":-0.1})", "Интервал повторного скана должен быть от 0 до 60 секунд"},
+                      Validation{R"({"mode":"Windows"})", "Проверьте тип принтера и насыщенность печати"},
+                      Validation{R"({"density":6})", "Проверьте тип принтера и насыщенность печати"},
+                      Validation{R"({"ozon_address_format":"Full"})", "Проверьте формат адреса Ozon"}));
+
+TEST(SettingsValidation, NonFiniteSizesAreRefused) {
+  Settings s;
+  s.width = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(validate_settings(s), "Проверьте размер этикетки");
+  s = Settings{};
+  s.duplicates = std::nan("");
+  EXPECT_EQ(validate_settings(s), "Интервал повторного скана должен быть от 0 до 60 секунд");
+}
+
+TEST(SettingsFile, SaveCreatesTheDataFolderAndRoundTrips) {
+  testing::TestWorld world(false);
+  Settings s;
+  s.printer = "Zebra";
+  s.extra["v2_defaults"] = true;
+  ASSERT_TRUE(save_settings_file(s));
+  std::string text = slurp(world.data_dir() + "/settings.json");
+  EXPECT_EQ(text, settings_file_text(s));
+  EXPECT_FALSE(std::filesystem::exists(world.data_dir() + "/settings.tmp"));
+  auto back = settings_from_text(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, s);
+}
+
+TEST(SettingsFile, FailedMoveKeepsTheOldFileAndNamesTheSystemError) {
+  testing::TestWorld world(false);
+  // A folder in the target's place makes the final move fail.
+  std::filesystem::create_directories(world.data_dir() + "/settings.json/inner");
+  auto r = save_settings_file(Settings{});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().rfind("Не удалось сохранить настройки: ", 0), 0u) << r.error();
+  EXPECT_NE(r.error().find("(os error "), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(world.data_dir() + "/settings.json/inner"));
+  EXPECT_TRUE(std::filesystem::exists(world.data_dir() + "/settings.tmp"));
+}
+
+TEST(DataDir, FallsBackToCurrentFolderWhenAppdataIsUnusable) {
+  testing::TestWorld world(false);
+  EXPECT_EQ(app_data_dir(), world.appdata() + "/tarvik_tools/morvane");
+  platform::env_set("APPDATA", "");
+  EXPECT_EQ(app_data_dir(), "./tarvik_tools/morvane");
+  platform::env_set("APPDATA", "\xff\xfe");
+  EXPECT_EQ(app_data_dir(), "./tarvik_tools/morvane");
+}
+
+}  // namespace
+}  // namespace morvane
