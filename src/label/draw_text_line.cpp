@@ -12,11 +12,14 @@ namespace {
 
 constexpr std::uint8_t kInkThreshold = 128;
 
-void stamp(LabelImage& canvas, const GlyphBitmap& glyph, std::int64_t gx, std::int64_t gy) {
+}  // namespace
+
+void stamp_glyph(LabelImage& canvas, const GlyphBitmap& glyph, std::int64_t gx, std::int64_t gy) {
   const auto w = static_cast<std::int64_t>(glyph.metrics.width);
   const auto h = static_cast<std::int64_t>(glyph.metrics.height);
   const auto cw = static_cast<std::int64_t>(canvas.width);
   const auto ch = static_cast<std::int64_t>(canvas.height);
+  if (glyph.coverage.size() < static_cast<std::size_t>(w * h)) return;
   for (std::int64_t r = 0; r < h; ++r) {
     const std::int64_t y = gy + r;
     if (y < 0 || y >= ch) continue;
@@ -28,8 +31,6 @@ void stamp(LabelImage& canvas, const GlyphBitmap& glyph, std::int64_t gx, std::i
     }
   }
 }
-
-}  // namespace
 
 LineExtent draw_text_line(LabelImage& canvas, const LabelFont& font, std::string_view text,
                           float size, float box_top, float box_height) {
@@ -44,7 +45,7 @@ LineExtent draw_text_line(LabelImage& canvas, const LabelFont& font, std::string
       const GlyphMetrics& m = glyph.metrics;
       const std::int64_t gx = nearest_int(sx + pen + static_cast<float>(m.xmin));
       const std::int64_t gy = nearest_int(by - static_cast<float>(m.ymin + m.height));
-      stamp(canvas, glyph, gx, gy);
+      stamp_glyph(canvas, glyph, gx, gy);
       pen += m.advance;
     }
   }

@@ -3,6 +3,9 @@
 
 #include <string_view>
 
+#include <cstdint>
+
+#include "label/font_face.h"
 #include "label/label_font.h"
 #include "label/label_image.h"
 
@@ -21,5 +24,9 @@ struct LineExtent {
 // those outside the canvas are dropped.
 LineExtent draw_text_line(LabelImage& canvas, const LabelFont& font, std::string_view text,
                           float size, float box_top, float box_height);
+
+// Sets the canvas dots under the glyph's coverage of 128 or more, with the
+// bitmap's top-left corner at (gx, gy); dots outside the canvas are dropped.
+void stamp_glyph(LabelImage& canvas, const GlyphBitmap& glyph, std::int64_t gx, std::int64_t gy);
 
 }  // namespace morvane::label

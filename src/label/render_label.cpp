@@ -5,25 +5,11 @@
 #include "label/label_size.h"
 #include "label/label_text.h"
 #include "label/layout_label.h"
+#include "label/rotate_label.h"
 
 namespace morvane {
 
 namespace {
-
-// Turns the laid-out canvas S (Hd wide, Wd tall) by 90 degrees counter-clockwise:
-// dot (j, i) of S lands at (i, Hd - 1 - j), so the text reads from the bottom up.
-LabelImage rotate_counter_clockwise(const LabelImage& s) {
-  const std::size_t sw = s.width;   // Hd
-  const std::size_t sh = s.height;  // Wd
-  LabelImage r;
-  r.width = s.height;
-  r.height = s.width;
-  r.pixels.assign(sw * sh, 0);
-  for (std::size_t i = 0; i < sh; ++i)
-    for (std::size_t j = 0; j < sw; ++j)
-      if (s.pixels[i * sw + j]) r.pixels[(sw - 1 - j) * sh + i] = 1;
-  return r;
-}
 
 // Refuses a size whose canvas would be absurd: a hand-edited settings file can
 // hold any number, and the limits are those the settings page enforces.
@@ -51,7 +37,7 @@ std::expected<LabelImage, std::string> render_label(std::string_view text, doubl
   if (!vertical) return label::layout_label(main_text, wd, hd, underline_number, extra_line);
   auto laid_out = label::layout_label(main_text, hd, wd, underline_number, extra_line);
   if (!laid_out) return std::unexpected(laid_out.error());
-  return rotate_counter_clockwise(*laid_out);
+  return label::rotate_counter_clockwise(*laid_out);
 }
 
 }  // namespace morvane
