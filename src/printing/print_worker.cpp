@@ -1,0 +1,49 @@
+#include "printing/print_worker.h"
+
+#include "printing/print_job_run.h"
+#include "printing/print_label.h"
+#include "printing/print_queue.h"
+#include "scan/marketplace_status.h"
+#include "stats/stats_store.h"
+
+namespace morvane {
+
+namespace {
+
+// The printer named in the statistics row, from the settings the job used.
+const std::string& printer_name(const Settings& s) {
+  return s.mode == "niimbot" ? s.niimbot_name : s.printer;
+}
+
+MarketplaceStatus outcome_status(const PrintJob& job,
+                                 const std::expected<void, std::string>& result) {
+  if (!result) return make_cell_status("error", job.cell, "Ошибка печати", result.error());
+  const std::string detail = local_time_hms() + (job.repeat ? " · повтор" : "") +
+                             " · физический выход этикетки зависит от принтера";
+  return make_cell_status("printed", job.cell, "Передано принтеру", detail);
+}
+
+}  // namespace
+
+void run_print_job(Core& core, const PrintJob& job, const PrintFunction& print) {
+  const Settings settings = core.settings_copy();
+  const auto result = print(settings, job.cell);  // no lock of Core held here
+  record_event(core, job.code, job.cell, result ? "printed" : "error",
+               result ? std::string_view() : std::string_view(result.error()), job.repeat,
+               printer_name(settings), job.marketplace, job.full_address);
+  // The row is written before the count goes down.
+  const std::uint64_t left = core.queue_len.fetch_sub(1) - 1;
+  emit_queue(core, left);
+  set_status(core, job.marketplace, outcome_status(job, result));
+  emit_stats_changed(core);
+}
+
+void run_print_loop(Channel<PrintJob>::Receiver& rx, Core& core, const PrintFunction& print) {
+  while (auto job = rx.recv()) run_print_job(core, *job, print);
+}
+
+void print_worker(Channel<PrintJob>::Receiver rx, std::shared_ptr<Core> core) {
+  run_print_loop(rx, *core, print_label);
+}
+
+}  // namespace morvane
