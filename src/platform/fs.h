@@ -45,6 +45,11 @@ struct FileAttributes {
 // GetFileAttributesExW: the attributes of the path itself (links not followed).
 OsResult<FileAttributes> file_attributes(std::string_view path);
 
+// The attributes of what the path names after following links (CreateFileW
+// without FILE_FLAG_OPEN_REPARSE_POINT, then GetFileInformationByHandle); a
+// dangling link fails; is_link is always false.
+OsResult<FileAttributes> file_attributes_followed(std::string_view path);
+
 // Creates the folder and every missing parent; an existing folder is success.
 OsResult<void> create_dirs(std::string_view path);
 

@@ -1,0 +1,45 @@
+#include "wbdb/wb_discovery.h"
+
+#include "core/core.h"
+#include "core/settings.h"
+#include "wbdb/wb_database.h"
+
+namespace morvane {
+
+namespace {
+
+// A configured file that exists stays; otherwise the search may find one,
+// which is then also stored in the settings file.
+void choose_path(Core& core) {
+  WbDatabase& wb = *core.wb;
+  if (auto path = wb_db_path(wb); path && is_wb_db_file(*path)) return;
+  auto found = search_wb_db();
+  if (!found) return;
+  set_wb_db_path(wb, *found);
+  std::lock_guard lock(core.settings.mutex);
+  core.settings.value.db_path = *found;
+  // The path is still used for this run when the file cannot be written.
+  (void)save_settings_file(core.settings.value);
+}
+
+// Only an idle or error status is replaced: a scan in progress or a shown
+// result stays.
+bool wb_status_is_idle(Core& core) {
+  std::lock_guard lock(core.status.mutex);
+  auto it = core.status.value.find("wb");
+  return it == core.status.value.end() || it->second.kind == "ready" || it->second.kind == "error";
+}
+
+}  // namespace
+
+void wb_db_discovery(std::shared_ptr<Core> core, const WbIdleStatusFn& idle_status) {
+  choose_path(*core);
+  std::string problem = probe_wb_db(*core->wb);
+  {
+    std::lock_guard lock(core->db_problem.mutex);
+    core->db_problem.value = std::move(problem);
+  }
+  if (wb_status_is_idle(*core)) set_status(*core, "wb", idle_status(*core));
+}
+
+}  // namespace morvane

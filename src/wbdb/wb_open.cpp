@@ -1,0 +1,39 @@
+#include <sqlite3.h>
+
+#include "wbdb/sql_value.h"
+#include "wbdb/wb_database.h"
+
+namespace morvane {
+
+std::string wb_db_uri(const std::string& path) {
+  std::string text = utf8_lossy(path);
+  std::string escaped;
+  escaped.reserve(text.size() + 16);
+  // Escaping "%" first and in the same sweep keeps the later escapes intact;
+  // "?" and "#" would otherwise start URI parameters or a fragment.
+  for (char c : text) {
+    switch (c) {
+      case '\\': escaped += '/'; break;
+      case '%': escaped += "%25"; break;
+      case '?': escaped += "%3f"; break;
+      case '#': escaped += "%23"; break;
+      default: escaped += c;
+    }
+  }
+  std::string prefix = !escaped.empty() && escaped.front() == '/' ? "file:" : "file:/";
+  return prefix + escaped + "?immutable=1";
+}
+
+std::expected<SqliteHandle, std::string> open_wb_db(const std::string& path) {
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(wb_db_uri(path).c_str(), &raw,
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  SqliteHandle db(raw);
+  if (rc != SQLITE_OK) {
+    std::string error = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+    return std::unexpected(error);
+  }
+  return db;
+}
+
+}  // namespace morvane
