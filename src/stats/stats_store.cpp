@@ -65,7 +65,7 @@ std::expected<SqliteHandle, std::string> open_with_schema(const std::string& nam
   return init_stats_schema(std::move(db));
 }
 
-void bind(sqlite3_stmt* stmt, int index, std::string_view text) {
+void bind_text(sqlite3_stmt* stmt, int index, std::string_view text) {
   sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
@@ -117,15 +117,15 @@ void record_event(Core& core, std::string_view code, std::string_view cell, std:
                          "marketplace) values(?,?,?,?,?,?,?,?,?)",
                          -1, &stmt, nullptr) != SQLITE_OK)
     return;  // the row is lost; writers never see a failure
-  bind(stmt, 1, at);
-  bind(stmt, 2, hash);
-  bind(stmt, 3, cell);
-  bind(stmt, 4, full_address);
-  bind(stmt, 5, result);
-  bind(stmt, 6, error);
+  bind_text(stmt, 1, at);
+  bind_text(stmt, 2, hash);
+  bind_text(stmt, 3, cell);
+  bind_text(stmt, 4, full_address);
+  bind_text(stmt, 5, result);
+  bind_text(stmt, 6, error);
   sqlite3_bind_int(stmt, 7, repeat ? 1 : 0);
-  bind(stmt, 8, printer);
-  bind(stmt, 9, marketplace);
+  bind_text(stmt, 8, printer);
+  bind_text(stmt, 9, marketplace);
   sqlite3_step(stmt);
   sqlite3_finalize(stmt);
 }
