@@ -90,8 +90,9 @@ SimNiimbotPrinter::Effects SimNiimbotPrinter::receive(std::span<const std::uint8
   return out;
 }
 
-void SimNiimbotPrinter::reply(std::uint8_t cmd, std::vector<std::uint8_t> data, Effects& out) {
-  const bool bad = take(bad_tail_, static_cast<std::uint8_t>(cmd));
+void SimNiimbotPrinter::reply(std::uint8_t request, std::uint8_t cmd, std::vector<std::uint8_t> data,
+                              Effects& out) {
+  const bool bad = take(bad_tail_, request);
   out.replies.push_back(frame_of(cmd, data, bad));
 }
 
@@ -99,44 +100,44 @@ void SimNiimbotPrinter::handle_frame(std::uint8_t cmd, std::span<const std::uint
                                      Effects& out) {
   const std::uint8_t first = data.empty() ? 0 : data[0];
   switch (cmd) {
-    case 0xC1: return reply(0xC2, {0x01}, out);
-    case 0xA5: return reply(0xB5, {0x00, 0x01, 0x00, 0x00}, out);
-    case 0x40: return reply(static_cast<std::uint8_t>(0x40 + first), {first, 0x01}, out);
-    case 0xDC: return reply(0xD9, {0x00, 0x00, 0x00, 0x64}, out);
+    case 0xC1: return reply(cmd, 0xC2, {0x01}, out);
+    case 0xA5: return reply(cmd, 0xB5, {0x00, 0x01, 0x00, 0x00}, out);
+    case 0x40: return reply(cmd, static_cast<std::uint8_t>(0x40 + first), {first, 0x01}, out);
+    case 0xDC: return reply(cmd, 0xD9, {0x00, 0x00, 0x00, 0x64}, out);
     case 0x21:
       density_ = first;
       if (first < 1 || first > 5) note("density out of range");
-      return reply(0x31, {0x01}, out);
+      return reply(cmd, 0x31, {0x01}, out);
     case 0x23:
       label_type_ = first;
-      return reply(0x33, {0x01}, out);
+      return reply(cmd, 0x33, {0x01}, out);
     case 0x01:
       page_ = {};
       page_open_ = page_done_ = false;
-      return reply(0x02, {0x01}, out);
+      return reply(cmd, 0x02, {0x01}, out);
     case 0x03:
       page_open_ = true;
-      return reply(0x04, {0x01}, out);
+      return reply(cmd, 0x04, {0x01}, out);
     case 0x13:
       set_dimension(data);
-      return reply(0x14, {0x01}, out);
+      return reply(cmd, 0x14, {0x01}, out);
     case 0x84: return empty_rows(data);
     case 0x85: return bitmap_rows(data);
     case 0xE3:
       page_done_ = page_open_;
       page_open_ = false;
       polls_left_ = unfinished_polls_;
-      return reply(0xE4, {0x01}, out);
+      return reply(cmd, 0xE4, {0x01}, out);
     case 0xA3:
       if (polls_left_ > 0 || !page_done_) {
         if (polls_left_ > 0) --polls_left_;
-        return reply(0xB3, {0x00, 0x00, 0x00, 0x00}, out);
+        return reply(cmd, 0xB3, {0x00, 0x00, 0x00, 0x00}, out);
       }
-      return reply(0xB3, {0x00, 0x01, 0x64, 0x64}, out);
+      return reply(cmd, 0xB3, {0x00, 0x01, 0x64, 0x64}, out);
     case 0xF3:
       if (page_done_) write_label();
       page_done_ = false;
-      return reply(0xF4, {0x01}, out);
+      return reply(cmd, 0xF4, {0x01}, out);
     default: note("unknown command " + std::to_string(cmd));
   }
 }

@@ -37,7 +37,8 @@ class SimNiimbotPrinter {
   };
 
   void handle_frame(std::uint8_t cmd, std::span<const std::uint8_t> data, Effects& out);
-  void reply(std::uint8_t cmd, std::vector<std::uint8_t> data, Effects& out);
+  // Answers `request` with a frame of `cmd`.
+  void reply(std::uint8_t request, std::uint8_t cmd, std::vector<std::uint8_t> data, Effects& out);
   void set_dimension(std::span<const std::uint8_t> data);
   void empty_rows(std::span<const std::uint8_t> data);
   void bitmap_rows(std::span<const std::uint8_t> data);
