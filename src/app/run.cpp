@@ -38,6 +38,9 @@ void run() {
   // Host mode touches nothing else: no data folder, settings or statistics.
   if (is_native_host_invocation(args)) std::exit(native_host_main());
 
+  // Installed before any thread starts, so every thread inherits the mask.
+  platform::on_interrupt(on_interrupt_request);
+
   LoadedSettings loaded = load_settings_at_start(app_data_dir());
   apply_v2_defaults(loaded);
   auto wb = make_wb_database(loaded.settings, choose_wb_path(loaded.settings));

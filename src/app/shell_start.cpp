@@ -1,5 +1,8 @@
 #include "app/shell_start.h"
 
+#include <atomic>
+#include <cstdlib>
+
 #include "platform/desktop.h"
 #include "platform/fs.h"
 #include "platform/single_instance.h"
@@ -21,6 +24,19 @@ bool hide_on_close(shell::App& app, WindowEvent event) {
   return true;
 }
 
+namespace {
+std::atomic<std::shared_ptr<shell::App>>& current_app() {
+  static std::atomic<std::shared_ptr<shell::App>> app;
+  return app;
+}
+}  // namespace
+
+void on_interrupt_request() {
+  auto app = current_app().load();
+  if (!app) std::_Exit(0);  // nothing started yet that needs to stop
+  app->post([app] { quit_app(*app); });
+}
+
 int run_shell(std::shared_ptr<Core> core, const shell::AppContext& ctx, const std::vector<std::string>& args) {
   auto app = std::make_shared<shell::HeadlessShell>();
   platform::SecondLaunch me{args, platform::current_dir()};
@@ -30,7 +46,7 @@ int run_shell(std::shared_ptr<Core> core, const shell::AppContext& ctx, const st
   if (!guard) platform::fatal("error while running the application: " + guard.error());
   if (guard->role == platform::InstanceRole::handed_over) return 0;
 
-  platform::on_interrupt([app] { app->post([app] { quit_app(*app); }); });
+  current_app().store(app);
   if (auto r = setup_app(app, core, args); !r) platform::fatal("failed to set up the application: " + r.error());
   platform::record_action("shell", {{"do", "ready"}});
   return app->run_event_loop();

@@ -28,6 +28,9 @@ void stop_background_scanner();
 // The tray's "quit": stops the scanner and ends the event loop with 0.
 void quit_app(shell::App& app);
 
+// Ctrl-C or a termination request: like the tray's "quit".
+void on_interrupt_request();
+
 // A second launch: show the main window of this instance.
 void on_second_instance(shell::App& app);
 

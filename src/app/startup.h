@@ -7,6 +7,7 @@
 
 #include "core/core.h"
 #include "core/settings.h"
+#include "platform/fs.h"
 
 namespace morvane {
 
@@ -33,6 +34,10 @@ struct OpenedStats {
 // under a time-stamped name and a fresh one made; memory serves as the last
 // resort. Ends the process when even that fails.
 OpenedStats open_stats_at_start();
+
+// Moves the database aside without replacing anything; its journal files go
+// along under the same stamped name, so they never pair with a fresh database.
+platform::OsResult<void> move_stats_aside(const std::string& path, const std::string& target);
 
 // Joins two notices with " · ".
 std::string join_notices(const std::string& a, const std::string& b);

@@ -9,17 +9,6 @@ namespace morvane {
 
 namespace {
 
-// Moves the database aside; its journal files go along under the same stamped
-// name, so they never pair with the fresh database.
-platform::OsResult<void> move_aside(const std::string& path, const std::string& target) {
-  if (auto r = platform::rename_no_replace(path, target); !r) return r;
-  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-    std::string from = path + suffix;
-    if (platform::file_attributes(from)) (void)platform::rename_no_replace(from, target + suffix);
-  }
-  return {};
-}
-
 SqliteHandle memory_or_die() {
   auto mem = open_memory_stats_db();
   if (!mem) platform::fatal("temporary stats database");
@@ -28,6 +17,15 @@ SqliteHandle memory_or_die() {
 
 }  // namespace
 
+platform::OsResult<void> move_stats_aside(const std::string& path, const std::string& target) {
+  if (auto r = platform::rename_no_replace(path, target); !r) return r;
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    std::string from = path + suffix;
+    if (platform::file_attributes(from)) (void)platform::rename_no_replace(from, target + suffix);
+  }
+  return {};
+}
+
 OpenedStats open_stats_at_start() {
   auto first = open_stats_db();
   if (first) return {std::move(*first), ""};
@@ -35,7 +33,7 @@ OpenedStats open_stats_at_start() {
   const std::string stamp = platform::local_time_text("%Y%m%d-%H%M%S");
   const std::string target = platform::path_with_extension(path, "corrupt-" + stamp + ".sqlite");
   OpenedStats out;
-  if (move_aside(path, target)) {
+  if (move_stats_aside(path, target)) {
     out.notice = "История печати была повреждена. Копия сохранена: " + target + " (" + first.error() + ")";
     auto second = open_stats_db();
     out.db = second ? std::move(*second) : memory_or_die();

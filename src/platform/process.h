@@ -1,0 +1,39 @@
+// Starting programs: CreateProcessW with arguments, standard input and output
+// through pipes, waiting for the exit code, ending the process.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/fs.h"
+
+namespace morvane::platform {
+
+struct ProcessResult {
+  int exit_code = -1;  // -1 when it was ended by a signal (killed)
+  std::string out;     // what it wrote to standard output
+};
+
+// Runs a program to completion, feeding `input` on its standard input (then
+// closing it). The environment is this process's own.
+OsResult<ProcessResult> run_process(const std::string& program, const std::vector<std::string>& args,
+                                    const std::string& input);
+
+// A started program that keeps running.
+class Process {
+ public:
+  virtual ~Process() = default;  // ends the program if it still runs
+  // Waits at most `limit`; none when it still runs.
+  virtual std::optional<int> wait_for(std::chrono::milliseconds limit) = 0;
+  // The console's Ctrl-C for the program.
+  virtual void interrupt() = 0;
+  virtual void kill() = 0;
+};
+
+OsResult<std::unique_ptr<Process>> start_process(const std::string& program, const std::vector<std::string>& args);
+
+}  // namespace morvane::platform

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include "app/startup.h"
+#include "core/data_dir.h"
+#include "support/test_world.h"
+
+namespace morvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::slurp;
+using testing::spit;
+
+class Startup : public ::testing::Test {
+ protected:
+  testing::TestWorld world{false};
+  std::string dir = world.data_dir();
+  std::string settings_path = dir + "/settings.json";
+};
+
+TEST_F(Startup, MissingFileGivesDefaultsAndTheOneTimeStepWritesThem) {
+  LoadedSettings loaded = load_settings_at_start(dir);
+  EXPECT_EQ(loaded.notice, "");
+  apply_v2_defaults(loaded);
+  EXPECT_TRUE(loaded.settings.autostart);
+  Settings expected;
+  expected.extra["v2_defaults"] = true;
+  EXPECT_EQ(slurp(settings_path), settings_file_text(expected));
+}
+
+TEST_F(Startup, MarkerFalseCountsAsMigrated) {
+  spit(settings_path, R"({"autostart":false,"v2_defaults":false})");
+  LoadedSettings loaded = load_settings_at_start(dir);
+  apply_v2_defaults(loaded);
+  EXPECT_FALSE(loaded.settings.autostart);
+  EXPECT_EQ(slurp(settings_path), R"({"autostart":false,"v2_defaults":false})");
+}
+
+TEST_F(Startup, DamagedFileIsCopiedAsideAndReplacedByDefaults) {
+  spit(settings_path, R"({"width":"58"})");
+  LoadedSettings loaded = load_settings_at_start(dir);
+  EXPECT_EQ(loaded.settings, Settings{});
+  EXPECT_EQ(loaded.notice.rfind("Настройки повреждены и сброшены. Копия сохранена: " + dir + "/settings.corrupt.json (", 0),
+            0u)
+      << loaded.notice;
+  EXPECT_NE(loaded.notice.find("`width`"), std::string::npos);
+  EXPECT_EQ(slurp(dir + "/settings.corrupt.json"), R"({"width":"58"})");
+  apply_v2_defaults(loaded);
+  EXPECT_NE(slurp(settings_path).find("\"v2_defaults\":true"), std::string::npos);
+}
+
+TEST_F(Startup, NotUtf8IsDamaged) {
+  spit(settings_path, "{\"printer\":\"\xff\"}");
+  LoadedSettings loaded = load_settings_at_start(dir);
+  EXPECT_NE(loaded.notice.find("valid UTF-8"), std::string::npos) << loaded.notice;
+}
+
+TEST_F(Startup, DamagedFileThatCannotBeCopiedIsNeverOverwritten) {
+  spit(settings_path, "{broken");
+  fs::create_directories(dir + "/settings.corrupt.json");  // the copy cannot be made
+  LoadedSettings loaded = load_settings_at_start(dir);
+  EXPECT_FALSE(loaded.may_save);
+  EXPECT_NE(loaded.notice.find("Копию сохранить не удалось"), std::string::npos) << loaded.notice;
+  apply_v2_defaults(loaded);
+  EXPECT_TRUE(loaded.settings.autostart);
+  EXPECT_EQ(slurp(settings_path), "{broken");
+}
+
+TEST_F(Startup, UnreadableAttributesCountAsDamagedNotAbsent) {
+  // A folder that is a link to itself cannot be examined (a loop, not "not found").
+  fs::create_directories(dir);
+  fs::create_directory_symlink(dir + "/loop", dir + "/loop");
+  LoadedSettings loaded = load_settings_at_start(dir + "/loop");
+  EXPECT_FALSE(loaded.notice.empty());
+  EXPECT_FALSE(loaded.may_save);
+}
+
+TEST_F(Startup, HealthyStatsOpenWithoutNotice) {
+  OpenedStats s = open_stats_at_start();
+  EXPECT_TRUE(s.db);
+  EXPECT_EQ(s.notice, "");
+}
+
+TEST_F(Startup, MovingStatsAsideTakesTheJournalFilesAndReplacesNothing) {
+  spit(dir + "/stats.sqlite", "db");
+  spit(dir + "/stats.sqlite-journal", "j");
+  spit(dir + "/stats.sqlite-shm", "s");
+  ASSERT_TRUE(move_stats_aside(dir + "/stats.sqlite", dir + "/aside.sqlite"));
+  EXPECT_EQ(slurp(dir + "/aside.sqlite"), "db");
+  EXPECT_EQ(slurp(dir + "/aside.sqlite-journal"), "j");
+  EXPECT_EQ(slurp(dir + "/aside.sqlite-shm"), "s");
+  EXPECT_FALSE(fs::exists(dir + "/stats.sqlite-journal"));
+  spit(dir + "/stats.sqlite", "new");
+  EXPECT_FALSE(move_stats_aside(dir + "/stats.sqlite", dir + "/aside.sqlite"));
+  EXPECT_EQ(slurp(dir + "/aside.sqlite"), "db");
+  EXPECT_EQ(slurp(dir + "/stats.sqlite"), "new");
+}
+
+TEST_F(Startup, DamagedStatsAreMovedAsideAndAFreshFileMade) {
+  spit(dir + "/stats.sqlite", std::string(4096, 'x'));
+  OpenedStats s = open_stats_at_start();
+  ASSERT_TRUE(s.db);
+  EXPECT_EQ(s.notice.rfind("История печати была повреждена. Копия сохранена: " + dir + "/stats.corrupt-", 0), 0u)
+      << s.notice;
+  std::string moved;
+  for (auto& e : fs::directory_iterator(dir)) {
+    std::string name = e.path().filename().string();
+    if (name.starts_with("stats.corrupt-") && name.ends_with(".sqlite")) moved = e.path().string();
+  }
+  ASSERT_FALSE(moved.empty());
+  EXPECT_EQ(slurp(moved), std::string(4096, 'x'));
+  EXPECT_TRUE(fs::exists(dir + "/stats.sqlite"));  // the fresh database
+}
+
+TEST_F(Startup, StatsThatCannotBeMovedFallBackToMemory) {
+  fs::create_directories(dir + "/stats.sqlite");  // a folder: cannot be opened, cannot be linked
+  OpenedStats s = open_stats_at_start();
+  ASSERT_TRUE(s.db);
+  EXPECT_EQ(s.notice.rfind("История печати недоступна; до перезапуска используется временная история (", 0), 0u)
+      << s.notice;
+  EXPECT_TRUE(fs::is_directory(dir + "/stats.sqlite"));
+}
+
+TEST(Notices, JoinWithMiddleDot) {
+  EXPECT_EQ(join_notices("a", "b"), "a · b");
+  EXPECT_EQ(join_notices("", "b"), "b");
+  EXPECT_EQ(join_notices("a", ""), "a");
+}
+
+}  // namespace
+}  // namespace morvane
