@@ -30,17 +30,17 @@ struct WbBlob {
 using WbValue = std::variant<std::monostate, std::int64_t, double, std::string, WbBlob>;
 
 struct WbGoods {
-  WbValue item_uid;
-  WbValue cell;
-  WbValue acceptance;  // acceptance_unix_timestamp, ms since 1970 UTC
-  WbValue status;
-  WbValue buyer_sid;
-  WbValue scanned_code;
-  WbValue encoded_scanned_code;
-  WbValue ext_barcode;
-  WbValue barcode;
-  WbValue shk_code;
-  WbValue sticker_code;
+  WbValue item_uid{};
+  WbValue cell{};
+  WbValue acceptance{};  // acceptance_unix_timestamp, ms since 1970 UTC
+  WbValue status{};
+  WbValue buyer_sid{};
+  WbValue scanned_code{};
+  WbValue encoded_scanned_code{};
+  WbValue ext_barcode{};
+  WbValue barcode{};
+  WbValue shk_code{};
+  WbValue sticker_code{};
 };
 
 enum class WbVariant {
