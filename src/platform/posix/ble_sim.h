@@ -102,6 +102,8 @@ struct SimPrinterStatus {
   std::vector<std::size_t> writes;  // the length of every write it received
 };
 SimPrinterStatus sim_printer_status(const std::string& address);
+// The printer drops its link now, as when it goes out of reach (for tests).
+void sim_drop_link(const std::string& address);
 // Scans started and not stopped on the simulated adapter, in this process.
 int sim_active_scans();
 

@@ -373,6 +373,13 @@ SimPrinterStatus sim_printer_status(const std::string& address) {
   return {slot->connects, slot->holder != 0, slot->engine.labels(), slot->writes};
 }
 
+void sim_drop_link(const std::string& address) {
+  if (auto slot = SimWorld::get().find(world_dir(), address)) {
+    std::lock_guard lock(slot->m);
+    slot->drop_link();
+  }
+}
+
 int sim_active_scans() {
   auto& w = SimWorld::get();
   std::lock_guard lock(w.m);
