@@ -49,6 +49,7 @@ struct ScanOrder {
   std::uint64_t scan_counter = 0;     // number of the last scan the consumer numbered
   std::uint64_t applied_counter = 0;  // number of the last scan taken out to be applied
   std::map<std::uint64_t, WbLookupResult> waiting;
+  bool draining = false;  // a worker is applying results; the others leave theirs here
 };
 
 // Core.app: written at most once, read without a lock.

@@ -16,6 +16,10 @@ MarketplaceStatus make_cell_status(std::string_view kind, std::string_view cell,
   return {std::string(kind), std::string(cell), std::string(title), std::string(detail), local_time_hms()};
 }
 
+MarketplaceStatus make_status(std::string_view kind, std::string_view title, std::string_view detail) {
+  return make_cell_status(kind, "", title, detail);
+}
+
 void set_status(Core& core, std::string_view marketplace, MarketplaceStatus status) {
   nlohmann::json payload = {{"marketplace", std::string(marketplace)}, {"status", status_to_json(status)}};
   {

@@ -28,6 +28,8 @@ nlohmann::json status_to_json(const MarketplaceStatus& s);
 // The local time now as "%H:%M:%S".
 std::string local_time_hms();
 
+// A status with `at` = local_time_hms() and no cell.
+MarketplaceStatus make_status(std::string_view kind, std::string_view title, std::string_view detail);
 // A status with `at` = local_time_hms().
 MarketplaceStatus make_cell_status(std::string_view kind, std::string_view cell,
                                    std::string_view title, std::string_view detail);

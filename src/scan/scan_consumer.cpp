@@ -1,0 +1,110 @@
+#include "scan/scan_consumer.h"
+
+#include <chrono>
+#include <thread>
+
+#include "core/core.h"
+#include "core/text.h"
+#include "platform/thread.h"
+#include "scan/corner_qr.h"
+#include "scan/decision_log.h"
+#include "scan/marketplace_status.h"
+#include "scan/recent_scans.h"
+#include "scan/scan_hook.h"
+#include "scan/scan_worker.h"
+#include "stats/stats_store.h"
+#include "updates/update_info.h"
+
+namespace morvane {
+
+namespace {
+
+// The hook thread has had this long to install its hook.
+constexpr std::chrono::milliseconds kHookStartGrace{200};
+
+void record_scan_row(Core& core, const std::string& code, std::string_view result,
+                     std::string_view error, bool repeat) {
+  record_event(core, code, "", result, error, repeat, "", "wb", "");
+}
+
+bool stopped_by_update(Core& core, const std::string& code) {
+  if (!update_required(core)) return false;
+  record_scan_row(core, code, "skipped", "Нужно обновить программу", false);
+  set_status(core, "wb",
+             make_status("denied", "Скан пропущен", "Нужно обновить программу — нажмите «Обновить» вверху"));
+  emit_stats_changed(core);
+  return true;
+}
+
+bool stopped_for_safety(Core& core, const std::string& code) {
+  std::string problem;
+  {
+    std::lock_guard lock(core.db_problem.mutex);
+    problem = core.db_problem.value;
+  }
+  if (!lacks_acceptance_mark(problem)) return false;
+  record_scan_row(core, code, "skipped", problem, false);
+  set_status(core, "wb",
+             make_status("skipped", "Скан пропущен для безопасности",
+                         "Версия базы WB не позволяет отличить приёмку от выдачи. Обновите WB_PVZ или "
+                         "напечатайте ячейку вручную"));
+  emit_stats_changed(core);
+  return true;
+}
+
+bool is_repeat(Core& core, const std::string& code) {
+  double interval = 0;
+  {
+    std::lock_guard lock(core.settings.mutex);
+    interval = core.settings.value.duplicates;
+  }
+  // Held across the repeat outcome: seen, then stats, then status.
+  std::lock_guard lock(core.seen.mutex);
+  std::string key = "wb|" + code;
+  platform::MonoTime now = platform::mono_now();
+  auto& seen = core.seen.value;
+  std::optional<double> elapsed;
+  if (auto it = seen.find(key); it != seen.end())
+    elapsed = it->second > now ? 0.0 : std::chrono::duration<double>(now - it->second).count();
+  remember_scan(seen, key, now);
+  forget_old_scans(seen, now);
+  if (!elapsed || !(interval > *elapsed)) return false;
+  record_scan_row(core, code, "repeat", "", true);
+  set_status(core, "wb", make_status("repeat", "Повторный скан пропущен", "Тот же товар отсканирован ещё раз"));
+  emit_stats_changed(core);
+  return true;
+}
+
+std::uint64_t next_scan_number(Core& core) {
+  std::lock_guard lock(core.scan_order.mutex);
+  return ++core.scan_order.value.scan_counter;
+}
+
+}  // namespace
+
+std::string normalize_scan(const std::string& received) {
+  std::string code(trim_white_space(received));
+  if (auto decoded = decode_corner_qr(code)) return *decoded;
+  return code;
+}
+
+void consume_scan(const std::shared_ptr<Core>& core, const std::string& received) {
+  std::string code = normalize_scan(received);
+  if (code != received) decision_log(short_code(code) + "\tКОД ИЗ УГЛОВОГО QR " + received);
+  if (stopped_by_update(*core, code) || stopped_for_safety(*core, code) || is_repeat(*core, code)) return;
+  set_status(*core, "wb", make_status("searching", "Ищу ячейку…", "ШК " + code_tail(code)));
+  std::uint64_t number = next_scan_number(*core);
+  if (auto r = platform::spawn_detached([code, number, core] { wb_scan_worker(code, number, core); }); !r)
+    platform::fatal("Не удалось запустить поиск скана: " + r.error());
+}
+
+void wb_scan_consumer(Channel<std::string>::Receiver codes, std::shared_ptr<Core> core) {
+  std::this_thread::sleep_for(kHookStartGrace);
+  if (!scanner_running())
+    set_status(*core, "wb",
+               make_status("error", "Сканер не запустился",
+                           "Перезапустите программу. Если ошибка повторится, проверьте защиту Windows и права запуска"));
+  while (auto received = codes.recv()) consume_scan(core, *received);
+}
+
+}  // namespace morvane

@@ -1,0 +1,122 @@
+#include "scan/scan_worker.h"
+
+#include "core/core.h"
+#include "platform/desktop.h"
+#include "printing/print_queue.h"
+#include "printing/print_request.h"
+#include "scan/decision_log.h"
+#include "scan/marketplace_status.h"
+#include "scan/scan_order.h"
+#include "stats/stats_store.h"
+#include "wbdb/wb_database.h"
+#include "wbdb/wb_lookup.h"
+
+namespace morvane {
+
+namespace {
+
+constexpr std::string_view kPrintUnavailable = "Печать недоступна: ";
+
+WbLookupResult error_result(const std::string& code, std::string reason) {
+  WbLookupResult r;
+  r.code = code;
+  r.reason = std::move(reason);
+  return r;
+}
+
+bool test_mode(Core& core) {
+  std::lock_guard lock(core.settings.mutex);
+  return core.settings.value.test_mode;
+}
+
+// A refused WB print is recorded like the Ozon bridge's: a "skipped" row and
+// a "denied" status, so that the scan does not stay on "searching".
+void record_refused_print(Core& core, const WbLookupResult& r, const std::string& cell, std::string text) {
+  while (text.starts_with(kPrintUnavailable)) text.erase(0, kPrintUnavailable.size());
+  record_event(core, r.code, cell, "skipped", text, false, "", "wb", "");
+  set_status(core, "wb", make_cell_status("denied", cell, "Печать пропущена", capitalize_first(text)));
+  emit_stats_changed(core);
+}
+
+void apply_print(Core& core, const WbLookupResult& r) {
+  const std::string& cell = *r.cell_to_print;
+  if (test_mode(core)) {
+    record_test_result(core, "wb", r.code, cell, "", true,
+                       r.reaccept ? "товар принят повторно" : "идёт приёмка");
+    return;
+  }
+  if (auto sent = request_print(core, "wb", r.code, cell, cell, r.reaccept); !sent)
+    record_refused_print(core, r, cell, sent.error());
+}
+
+void apply_skip(Core& core, const WbLookupResult& r) {
+  {
+    std::lock_guard lock(core.skipped.mutex);
+    core.skipped.value = SkippedScan{r.code, r.cell};
+  }
+  {
+    std::lock_guard lock(core.last.mutex);
+    insert_last_operation(core.last.value, "wb", LastOperation{r.code, r.cell, r.cell});
+  }
+  std::string note = r.mark.empty() ? r.reason : r.reason + " · " + r.mark;
+  if (test_mode(core)) {
+    record_test_result(core, "wb", r.code, r.cell, "", false, note);
+    return;
+  }
+  record_event(core, r.code, r.cell, "skipped", r.reason, false, "", "wb", "");
+  set_status(core, "wb",
+             make_cell_status("skipped", r.cell, "Печать пропущена", note + " — можно напечатать вручную"));
+  emit_stats_changed(core);
+}
+
+void apply_error(Core& core, const WbLookupResult& r) {
+  {
+    std::lock_guard lock(core.skipped.mutex);
+    core.skipped.value.reset();
+  }
+  record_event(core, r.code, "", "not_found", r.reason, false, "", "wb", "");
+  std::string title = r.reason.empty() ? "Товар не найден в базе WB" : r.reason;
+  set_status(core, "wb", make_cell_status("notfound", "", title, "ШК " + code_tail(r.code)));
+  platform::warning_beep();  // the program's only beep
+  emit_stats_changed(core);
+}
+
+}  // namespace
+
+std::string decision_text(const WbLookupResult& r) {
+  if (r.cell_to_print) {
+    std::string text = "ПЕЧАТЬ яч." + *r.cell_to_print;
+    if (r.reaccept) text += " (повторная приёмка)";
+    return text;
+  }
+  return "ПРОПУСК — " + r.reason;
+}
+
+WbLookupResult look_up_scan(Core& core, const std::string& code) {
+  if (!core.wb) return error_result(code, kWbDbNotFound);
+  auto path = wb_db_path(*core.wb);
+  if (!path || !is_wb_db_file(*path)) return error_result(code, kWbDbNotFound);
+  std::optional<std::int64_t> previous_max;
+  if (auto still = wb_db_path(*core.wb)) previous_max = wb_previous_max(*core.wb, *still);
+  WbLookupAnswer answer = wb_lookup_scan(core.wb, code, previous_max);
+  answer.result.code = code;
+  decision_log(short_code(code) + "\t" + decision_text(answer.result) + "\t" + answer.details);
+  return answer.result;
+}
+
+void apply_scan_result(Core& core, const WbLookupResult& r) {
+  if (r.cell_to_print)
+    apply_print(core, r);
+  else if (r.skip)
+    apply_skip(core, r);
+  else
+    apply_error(core, r);
+}
+
+void wb_scan_worker(std::string code, std::uint64_t number, std::shared_ptr<Core> core) {
+  WbLookupResult result = look_up_scan(*core, code);
+  deliver_in_order(*core, number, std::move(result),
+                   [&core](const WbLookupResult& r) { apply_scan_result(*core, r); });
+}
+
+}  // namespace morvane

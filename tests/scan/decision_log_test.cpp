@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <thread>
+#include <vector>
+
+#include "platform/env.h"
+#include "scan/decision_log.h"
+#include "support/test_world.h"
+
+namespace morvane {
+namespace {
+
+using testing::slurp;
+using testing::spit;
+
+class DecisionLogTest : public ::testing::Test {
+ protected:
+  testing::TestWorld world_;
+};
+
+TEST_F(DecisionLogTest, AppendsTimeStampedLinesCreatingTheFolder) {
+  decision_log("…1234 (8 зн.)\tПЕЧАТЬ яч.57\tяч.57 · приёмка");
+  decision_log("second");
+  std::string text = slurp(decision_log_path());
+  std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\t…1234 \(8 зн\.\)\tПЕЧАТЬ яч\.57\tяч\.57 · приёмка\n)"
+                  R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\tsecond\n)");
+  EXPECT_TRUE(std::regex_match(text, line)) << text;
+}
+
+TEST_F(DecisionLogTest, LineBreaksInsideAnEntryBecomeSpaces) {
+  decision_log("a\r\nforged line\tb\nc");
+  std::string text = slurp(decision_log_path());
+  ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_TRUE(text.ends_with("\ta  forged line\tb c\n")) << text;
+}
+
+TEST_F(DecisionLogTest, RotatesOnlyPastTheLimit) {
+  spit(decision_log_path(), std::string(kDecisionLogLimit, 'x'));
+  decision_log("kept");
+  EXPECT_FALSE(std::filesystem::exists(decision_log_old_path()));
+  EXPECT_EQ(std::filesystem::file_size(decision_log_path()), kDecisionLogLimit + 20 + 5);
+
+  spit(decision_log_old_path(), "older generation");
+  decision_log("fresh");
+  EXPECT_EQ(std::filesystem::file_size(decision_log_old_path()), kDecisionLogLimit + 25);
+  std::string fresh = slurp(decision_log_path());
+  EXPECT_TRUE(fresh.ends_with("\tfresh\n"));
+  EXPECT_EQ(fresh.size(), 26u);
+}
+
+TEST_F(DecisionLogTest, ConcurrentWritersRotateOnce) {
+  const std::string big(kDecisionLogLimit + 1, 'x');
+  for (int round = 0; round < 5; ++round) {
+    spit(decision_log_path(), big);
+    std::filesystem::remove(decision_log_old_path());
+    std::vector<std::thread> writers;
+    for (int i = 0; i < 8; ++i) writers.emplace_back([i] { decision_log("writer " + std::to_string(i)); });
+    for (auto& t : writers) t.join();
+    // The big file is the older generation; the fresh file holds every line.
+    EXPECT_EQ(slurp(decision_log_old_path()), big);
+    std::string fresh = slurp(decision_log_path());
+    EXPECT_EQ(std::count(fresh.begin(), fresh.end(), '\n'), 8) << fresh;
+  }
+}
+
+TEST_F(DecisionLogTest, AnUnusableDataFolderIsNoError) {
+  spit(world_.root() + "/not-a-folder", "file");
+  platform::env_set("APPDATA", world_.root() + "/not-a-folder");
+  decision_log("lost");  // returns normally
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace morvane

@@ -1,0 +1,153 @@
+#include "scan_fixture.h"
+
+#include <sqlite3.h>
+
+#include <sstream>
+#include <thread>
+
+#include "scan/decision_log.h"
+#include "stats/stats_store.h"
+#include "wbdb/wb_database.h"
+
+namespace morvane::testing {
+
+namespace {
+std::string column_text(sqlite3_stmt* st, int i) {
+  const unsigned char* t = sqlite3_column_text(st, i);
+  return t ? reinterpret_cast<const char*>(t) : "";
+}
+}  // namespace
+
+namespace {
+// Every clock starts well after the previous one, so an instant left behind
+// by an earlier test is never "later than now".
+std::atomic<std::int64_t> g_clock_base{1'000'000'000'000};
+}  // namespace
+
+FakeMonoClock::FakeMonoClock()
+    : ns_(std::make_shared<std::atomic<std::int64_t>>(g_clock_base.fetch_add(100'000'000'000'000))) {
+  auto ns = ns_;
+  platform::set_clock_override(
+      {[ns] { return platform::MonoTime(std::chrono::nanoseconds(ns->load())); }, nullptr});
+}
+FakeMonoClock::~FakeMonoClock() { platform::set_clock_override({}); }
+void FakeMonoClock::advance(std::chrono::nanoseconds d) { ns_->fetch_add(d.count()); }
+platform::MonoTime FakeMonoClock::now() const { return platform::MonoTime(std::chrono::nanoseconds(ns_->load())); }
+
+bool eventually(const std::function<bool()>& done) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+void ScanFixture::SetUp() {
+  auto db = open_memory_stats_db();
+  ASSERT_TRUE(db.has_value()) << db.error();
+  auto [tx, rx] = Channel<PrintJob>::create();
+  print_rx_.emplace(std::move(rx));
+  Settings settings;
+  auto wb = make_wb_database(settings, std::nullopt);
+  // A fast lookup rhythm; the two-pass confirmation still holds.
+  wb->timing.pass_pause = std::chrono::milliseconds(10);
+  wb->timing.failed_pause = std::chrono::milliseconds(10);
+  wb->timing.settle = std::chrono::milliseconds(60);
+  wb->timing.request_deadline = std::chrono::milliseconds(1500);
+  wb->timing.worker_wait = std::chrono::milliseconds(2000);
+  wb->timing.worker_poll = std::chrono::milliseconds(10);
+  core_ = make_core(CoreInit{settings, wb, std::move(*db), std::move(tx), ""});
+  app_ = std::make_shared<shell::HeadlessShell>();
+  app_->add_event_listener([events = events_](std::string_view name, const nlohmann::json& payload) {
+    std::lock_guard lock(events->mutex);
+    events->list.emplace_back(std::string(name), payload);
+  });
+  core_->app.set(app_);
+}
+
+void ScanFixture::wait_for_workers() {
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard lock(core_->scan_order.mutex);
+    const auto& o = core_->scan_order.value;
+    return o.applied_counter == o.scan_counter && !o.draining;
+  }));
+}
+
+void ScanFixture::TearDown() {
+  if (core_) wait_for_workers();
+}
+
+void ScanFixture::use_wb_db(const WbFixture& fixture) {
+  wb_path_ = world_.root() + "/wb_point_db.sqlite";
+  ASSERT_EQ(write_wb_fixture(wb_path_, fixture), "");
+  set_wb_db_path(*core_->wb, wb_path_);
+  (void)probe_wb_db(*core_->wb);
+}
+
+std::vector<ScanRow> ScanFixture::rows() const {
+  std::vector<ScanRow> out;
+  std::lock_guard lock(core_->stats.mutex);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(core_->stats.value.get(),
+                     "select code_hash,cell,full_address,result,error,repeat,printer,marketplace from events "
+                     "order by id",
+                     -1, &st, nullptr);
+  while (st && sqlite3_step(st) == SQLITE_ROW)
+    out.push_back(ScanRow{column_text(st, 0), column_text(st, 1), column_text(st, 2), column_text(st, 3),
+                          column_text(st, 4), column_text(st, 6), column_text(st, 7), sqlite3_column_int(st, 5)});
+  sqlite3_finalize(st);
+  return out;
+}
+
+std::vector<PrintJob> ScanFixture::take_jobs() {
+  std::vector<PrintJob> out;
+  while (jobs_taken_ < core_->queue_len.load()) {
+    auto job = print_rx_->recv();
+    if (!job) break;
+    out.push_back(std::move(*job));
+    ++jobs_taken_;
+  }
+  return out;
+}
+
+std::vector<std::string> ScanFixture::event_names() const {
+  std::lock_guard lock(events_->mutex);
+  std::vector<std::string> out;
+  for (const auto& e : events_->list) out.push_back(e.first);
+  return out;
+}
+
+std::vector<nlohmann::json> ScanFixture::status_events() const {
+  std::lock_guard lock(events_->mutex);
+  std::vector<nlohmann::json> out;
+  for (const auto& e : events_->list)
+    if (e.first == "status") out.push_back(e.second);
+  return out;
+}
+
+std::optional<MarketplaceStatus> ScanFixture::wb_status() const {
+  std::lock_guard lock(core_->status.mutex);
+  auto it = core_->status.value.find("wb");
+  if (it == core_->status.value.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<std::string> ScanFixture::log_entries() const {
+  std::istringstream in(slurp(decision_log_path()));
+  std::vector<std::string> out;
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line.size() > 20 ? line.substr(20) : line);
+  return out;
+}
+
+int ScanFixture::beeps() const {
+  std::istringstream in(slurp(world_.platform_dir() + "/actions.log"));
+  int n = 0;
+  std::string line;
+  while (std::getline(in, line))
+    if (line.find("beep") != std::string::npos) ++n;
+  return n;
+}
+
+}  // namespace morvane::testing
