@@ -84,7 +84,7 @@ inline std::string exec(sqlite3* db, const std::string& sql) {
   return text;
 }
 
-inline void bind(sqlite3_stmt* s, int i, const WbValue& v) {
+inline void bind_value(sqlite3_stmt* s, int i, const WbValue& v) {
   struct Binder {
     sqlite3_stmt* s;
     int i;
@@ -109,7 +109,7 @@ std::string insert_all(sqlite3* db, const std::string& sql, const Rows& rows, Va
   Stmt stmt(raw);
   for (const auto& row : rows) {
     std::vector<WbValue> vs = values(row);
-    for (std::size_t k = 0; k < vs.size(); ++k) bind(raw, static_cast<int>(k) + 1, vs[k]);
+    for (std::size_t k = 0; k < vs.size(); ++k) wb_fixture_detail::bind_value(raw, static_cast<int>(k) + 1, vs[k]);
     if (sqlite3_step(raw) != SQLITE_DONE) return sqlite3_errmsg(db);
     sqlite3_reset(raw);
     sqlite3_clear_bindings(raw);
