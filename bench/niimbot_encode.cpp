@@ -1,0 +1,62 @@
+// Turning a rendered 40 x 30 mm label of "1234" (320 x 240 dots) into the
+// NIIMBOT row packets and the writes they go out in. Expected: microseconds;
+// the bytes and writes tell how much radio time a label needs.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <random>
+
+#include "label/render_label.h"
+#include "niimbot/row_packets.h"
+#include "platform/env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A private Windows folder with the label fonts, removed at exit.
+struct FontWorld {
+  fs::path root;
+  FontWorld() {
+    root = fs::temp_directory_path() / ("morvane-bench-" + std::to_string(std::random_device{}()));
+    fs::create_directories(root / "Fonts");
+    for (auto [from, to] : {std::pair{"LiberationSans-Bold.ttf", "arialbd.ttf"},
+                            std::pair{"LiberationSans-Regular.ttf", "arial.ttf"}})
+      fs::copy_file(std::string("/usr/share/fonts/truetype/liberation/") + from, root / "Fonts" / to,
+                    fs::copy_options::overwrite_existing);
+    morvane::platform::env_set("WINDIR", root.string());
+  }
+  ~FontWorld() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+};
+
+void BM_EncodeLabel1234(benchmark::State& state) {
+  static FontWorld world;
+  auto image = morvane::render_label("1234", 40.0, 30.0, false, false, std::nullopt);
+  if (!image) {
+    state.SkipWithError(image.error().c_str());
+    return;
+  }
+  std::size_t bytes = 0, writes = 0, packets = 0;
+  for (auto _ : state) {
+    const auto p = morvane::niimbot_row_packets(*image);
+    const auto batches = morvane::niimbot_packet_batches(p);
+    benchmark::DoNotOptimize(batches.data());
+    packets = p.size();
+    writes = batches.size();
+    bytes = 0;
+    for (const auto& b : batches) bytes += b.size();
+  }
+  state.counters["width"] = image->width;
+  state.counters["height"] = image->height;
+  state.counters["packets"] = static_cast<double>(packets);
+  state.counters["writes"] = static_cast<double>(writes);
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_EncodeLabel1234)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();
