@@ -1,6 +1,7 @@
 #include "label/layout_label.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "label/checked_round.h"
 #include "label/draw_text_line.h"
@@ -39,6 +40,28 @@ void draw_underline(LabelImage& canvas, const LineExtent& ink, const LabelBands&
     for (std::int64_t x = x0; x < x1; ++x) canvas.pixels[static_cast<std::size_t>(y * w + x)] = 1;
 }
 
+// How many of the sizes s - 1, s - 2, ... are sure not to fit either, given
+// the ink at s. The ink box of an unhinted line scales in proportion to the
+// size, apart from the whole-dot rounding of each glyph box (under a dot per
+// side) and the 1/64 quantisation of the size; the slack below covers both
+// generously. Skipping those sizes leaves the fitted size exactly as a step-
+// by-step search finds it, without measuring a tall label two thousand times.
+std::int64_t sizes_that_cannot_fit(const InkBox& ink, float s, float max_width, float max_height) {
+  constexpr double kSlackDots = 3.0, kSlackRatio = 0.995;
+  // The largest size at which a dimension `dim` measured at s may still fit `limit`.
+  const auto largest_fitting = [&](float dim, float limit) {
+    const double lower = static_cast<double>(dim) - kSlackDots;
+    if (lower <= 0) return static_cast<double>(s);
+    return (static_cast<double>(limit) + kSlackDots) * s / (lower * kSlackRatio);
+  };
+  const double candidate = std::min(largest_fitting(ink.width, max_width),
+                                    largest_fitting(ink.height, max_height));
+  const double gap = static_cast<double>(s) - candidate;
+  // One step less than the bound allows, against rounding in this arithmetic.
+  if (!(gap > 2.0)) return 0;
+  return static_cast<std::int64_t>(std::min(std::ceil(gap) - 2.0, static_cast<double>(kCoordinateLimit)));
+}
+
 }  // namespace
 
 LabelBands label_bands(std::uint32_t width_dots, std::uint32_t height_dots, bool underline_number,
@@ -59,9 +82,10 @@ LabelBands label_bands(std::uint32_t width_dots, std::uint32_t height_dots, bool
 
 float fit_text_size(const LabelFont& font, std::string_view text, float start, float max_width,
                     float max_height) {
-  for (float s = start; s > kMinTextSize; s -= 1.0f) {
+  for (float s = start; s > kMinTextSize;) {
     const InkBox ink = measure_text(font, text, s);
     if (ink.width <= max_width && ink.height <= max_height) return s;
+    s -= static_cast<float>(sizes_that_cannot_fit(ink, s, max_width, max_height) + 1);
   }
   return kMinTextSize;
 }

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <string_view>
@@ -40,32 +41,79 @@ std::string header(const LabelImage& image) {
   return ihdr;
 }
 
-// Each row: the filter byte, then every sample minus its left neighbour.
-std::vector<std::uint8_t> filtered_rows(const LabelImage& image) {
+// One compressor per thread, reset between images: its buffers (a few hundred
+// KiB) would otherwise be mapped and unmapped for every preview.
+class Deflater {
+ public:
+  Deflater() {
+    if (deflateInit(&stream_, Z_BEST_SPEED) != Z_OK) throw std::bad_alloc();
+  }
+  ~Deflater() { deflateEnd(&stream_); }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  void begin(std::string& out) {
+    deflateReset(&stream_);
+    out_ = &out;
+  }
+  // Compresses `size` more bytes.
+  void feed(const std::uint8_t* data, std::size_t size) {
+    stream_.next_in = const_cast<Bytef*>(data);
+    stream_.avail_in = static_cast<uInt>(size);
+    // Z_BUF_ERROR only says that this round had nothing to do.
+    do {
+      if (drain(Z_NO_FLUSH) == Z_STREAM_ERROR) throw std::bad_alloc();
+    } while (stream_.avail_out == 0);
+  }
+  // Ends the stream.
+  void finish() {
+    int rc = Z_OK;
+    while (rc == Z_OK) rc = drain(Z_FINISH);
+    // With fresh output room every round only a lack of memory can fail.
+    if (rc != Z_STREAM_END) throw std::bad_alloc();
+  }
+
+ private:
+  int drain(int flush) {
+    Bytef chunk[16384];
+    stream_.next_out = chunk;
+    stream_.avail_out = sizeof chunk;
+    const int rc = deflate(&stream_, flush);
+    out_->append(reinterpret_cast<const char*>(chunk), sizeof chunk - stream_.avail_out);
+    return rc;
+  }
+
+  z_stream stream_{};
+  std::string* out_ = nullptr;
+};
+
+// Each row: the filter byte, then every sample minus its left neighbour;
+// filtered a band of rows at a time so that a large label needs no second copy.
+std::string compressed_rows(const LabelImage& image) {
+  thread_local Deflater deflater;
+  thread_local std::vector<std::uint8_t> band;
+  constexpr std::size_t kBandBytes = 32768;
   const std::size_t w = image.width;
   const std::size_t h = image.height;
-  std::vector<std::uint8_t> rows((w + 1) * h);
-  std::uint8_t* out = rows.data();
-  for (std::size_t y = 0; y < h; ++y) {
-    *out++ = kFilterSub;
-    std::uint8_t left = 0;
-    for (std::size_t x = 0; x < w; ++x) {
-      const std::uint8_t sample = image.pixels[y * w + x] ? 0 : 255;
-      *out++ = static_cast<std::uint8_t>(sample - left);
-      left = sample;
+  const std::size_t rows_per_band = std::max<std::size_t>(1, kBandBytes / (w + 1));
+  std::string out;
+  deflater.begin(out);
+  for (std::size_t y0 = 0; y0 < h; y0 += rows_per_band) {
+    const std::size_t y1 = std::min(h, y0 + rows_per_band);
+    band.resize((y1 - y0) * (w + 1));
+    std::uint8_t* p = band.data();
+    for (std::size_t y = y0; y < y1; ++y) {
+      *p++ = kFilterSub;
+      std::uint8_t left = 0;
+      for (std::size_t x = 0; x < w; ++x) {
+        const std::uint8_t sample = image.pixels[y * w + x] ? 0 : 255;
+        *p++ = static_cast<std::uint8_t>(sample - left);
+        left = sample;
+      }
     }
+    deflater.feed(band.data(), band.size());
   }
-  return rows;
-}
-
-std::string deflate_fast(const std::vector<std::uint8_t>& data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::string out(size, '\0');
-  const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size, data.data(),
-                           static_cast<uLong>(data.size()), Z_BEST_SPEED);
-  // With a buffer of compressBound bytes only a lack of memory can fail.
-  if (rc != Z_OK) throw std::bad_alloc();
-  out.resize(size);
+  deflater.finish();
   return out;
 }
 
@@ -74,7 +122,7 @@ std::string deflate_fast(const std::vector<std::uint8_t>& data) {
 std::string encode_png(const LabelImage& image) {
   std::string png(kSignature);
   put_chunk(png, "IHDR", header(image));
-  put_chunk(png, "IDAT", deflate_fast(filtered_rows(image)));
+  put_chunk(png, "IDAT", compressed_rows(image));
   put_chunk(png, "IEND", {});
   return png;
 }

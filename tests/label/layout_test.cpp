@@ -64,6 +64,34 @@ TEST(LabelLayout, FittingTakesTheLargestSizeInWholeStepsThatFits) {
   }
 }
 
+// The plain search, one size at a time: the fitting may skip sizes that
+// cannot fit, but must settle on exactly this size.
+float fit_step_by_step(const LabelFont& font, std::string_view text, float start, float max_w,
+                       float max_h) {
+  for (float s = start; s > 8.0f; s -= 1.0f) {
+    const InkBox ink = measure_text(font, text, s);
+    if (ink.width <= max_w && ink.height <= max_h) return s;
+  }
+  return 8.0f;
+}
+
+TEST(LabelLayout, FittingSettlesOnTheSizeOfTheStepByStepSearch) {
+  const std::string texts[] = {"1234", "1", "Щ", "W-1", std::string(64, '8'), "05.03.2026 09:07",
+                               "0123456789АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ-/.abcdefghijklmnopq",
+                               "iiiiiiiiiiiiiiiiii", "...", "|"};
+  struct Box {
+    float start, w, h;
+  } boxes[] = {{2152.62f, 1408, 2152.62f}, {2398, 1408, 2398}, {292, 212, 292},
+               {149.62f, 282, 149.62f},    {27.6336f, 282, 30.704f}, {30.24f, 1408, 33.6f},
+               {1500, 40, 1500},           {900, 1500, 60},   {12, 68, 12}};
+  for (const auto* font : {&bold_font(), &regular_font()})
+    for (const std::string& text : texts)
+      for (const Box& b : boxes)
+        EXPECT_EQ(fit_text_size(*font, text, b.start, b.w, b.h),
+                  fit_step_by_step(*font, text, b.start, b.w, b.h))
+            << text << " from " << b.start << " into " << b.w << " x " << b.h;
+}
+
 TEST(LabelLayout, TextThatNeverFitsIsDrawnAtEight) {
   EXPECT_EQ(fit_text_size(bold_font(), std::string(70, '8'), 202, 282, 202), 8.0f);
   EXPECT_EQ(fit_text_size(bold_font(), "1", 8.5f, 0, 0), 8.0f);
