@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -276,6 +278,16 @@ TEST_F(HookTest, KeyboardSocketFeedsTheHook) {
   auto bad = sim::send_keyboard_feed("down 13\npress 13\n");
   ASSERT_TRUE(bad.has_value());
   EXPECT_EQ(*bad, "error 2\n");
+}
+
+TEST_F(HookTest, TheScannerToolTypesACode) {
+  std::string tool = std::string(MORVANE_BINARY_DIR) + "/scanner";
+  if (!std::filesystem::exists(tool)) GTEST_SKIP() << "the scanner tool is not built";
+  platform::set_clock_override({});
+  ASSERT_EQ(std::system((tool + " 'AbC-12;' --delay-ms 1 >/dev/null").c_str()), 0);
+  ASSERT_EQ(std::system((tool + " 9876 >/dev/null").c_str()), 0);  // 10 ms a key
+  EXPECT_EQ(codes(), (Codes{"AbC-12;", "9876"}));
+  EXPECT_NE(std::system((tool + " 'no space' >/dev/null 2>&1").c_str()), 0);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_F(WorkerTest, JustAcceptedItemIsPrinted) {
 
 TEST_F(WorkerTest, OldItemStillInThePointIsPrintedAsReacceptance) {
   WbFixture f;
-  f.goods.push_back(goods("2000333", "12", now_ms() - 86'400'000));
+  f.goods.push_back(goods("2000333", "12", now_ms() - 172'800'000));
   use_wb_db(f);
   consume_scan(core_, "2000333");
   settle();
@@ -91,7 +91,7 @@ TEST_F(WorkerTest, OldItemStillInThePointIsPrintedAsReacceptance) {
 
 TEST_F(WorkerTest, ReturnedItemIsSkippedAndCanBePrintedByHand) {
   WbFixture f;
-  f.goods.push_back(goods("2000444", "31", now_ms() - 86'400'000, "RETURNED"));
+  f.goods.push_back(goods("2000444", "31", now_ms() - 172'800'000, "RETURNED"));
   use_wb_db(f);
   consume_scan(core_, "2000444");
   settle();
@@ -106,7 +106,7 @@ TEST_F(WorkerTest, ReturnedItemIsSkippedAndCanBePrintedByHand) {
   EXPECT_EQ(s->kind, "skipped");
   EXPECT_EQ(s->cell, "31");
   EXPECT_EQ(s->title, "Печать пропущена");
-  EXPECT_EQ(s->detail, "Возврат товара · товар принят 1 дн. назад — можно напечатать вручную");
+  EXPECT_EQ(s->detail, "Возврат товара · товар принят 2 дн. назад — можно напечатать вручную");
   ASSERT_TRUE(skipped());
   EXPECT_EQ(skipped()->code, "2000444");
   EXPECT_EQ(skipped()->cell, "31");
@@ -158,7 +158,7 @@ TEST_F(WorkerTest, TestModeReportsInsteadOfPrinting) {
   with_settings([](Settings& s) { s.test_mode = true; });
   WbFixture f;
   f.goods.push_back(goods("2000111", "57", now_ms() - 5000));
-  f.goods.push_back(goods("2000444", "31", now_ms() - 86'400'000, "RETURNED"));
+  f.goods.push_back(goods("2000444", "31", now_ms() - 172'800'000, "RETURNED"));
   use_wb_db(f);
   consume_scan(core_, "2000111");
   settle();
@@ -170,7 +170,7 @@ TEST_F(WorkerTest, TestModeReportsInsteadOfPrinting) {
   consume_scan(core_, "2000444");
   settle();
   ASSERT_EQ(rows().size(), 2u);
-  EXPECT_EQ(rows()[1].error, "печать пропущена — Возврат товара · товар принят 1 дн. назад");
+  EXPECT_EQ(rows()[1].error, "печать пропущена — Возврат товара · товар принят 2 дн. назад");
   EXPECT_EQ(wb_status()->kind, "test");
   ASSERT_TRUE(skipped());  // still offered for printing by hand
   ASSERT_TRUE(last_wb());
@@ -196,7 +196,7 @@ TEST_F(WorkerTest, SameCodeTwiceJoinsOneRequestAndBothApply) {
 
 TEST_F(WorkerTest, LineBreaksFromTheDatabaseStayOnOneLogLine) {
   WbFixture f;
-  f.goods.push_back(goods("2000888", "9", now_ms() - 86'400'000, "X\n2026-01-01 00:00:00\tforged"));
+  f.goods.push_back(goods("2000888", "9", now_ms() - 172'800'000, "X\n2026-01-01 00:00:00\tforged"));
   use_wb_db(f);
   consume_scan(core_, "2000888");
   settle();
