@@ -90,6 +90,16 @@ TEST_F(NiimbotDiscovery, Failures) {
   }
 }
 
+TEST_F(NiimbotDiscovery, DamagedDevicesFileIsAClearError) {
+  spit(world.platform_dir() + "/ble/devices.json", "{\"devices\": [");
+  auto found = find_niimbot();
+  ASSERT_FALSE(found.has_value());
+  EXPECT_TRUE(found.error().starts_with("Bluetooth недоступен: ")) << found.error();
+  EXPECT_NE(found.error().find("devices.json: not valid JSON"), std::string::npos) << found.error();
+  // The file is left as it was for the person to mend.
+  EXPECT_EQ(slurp(world.platform_dir() + "/ble/devices.json"), "{\"devices\": [");
+}
+
 TEST(NiimbotText, TrimAndUpperCasePrefix) {
   EXPECT_EQ(niimbot_trim(" \t\u00a0AA:BB\u3000\n"), "AA:BB");
   EXPECT_EQ(niimbot_trim("\u2003"), "");
