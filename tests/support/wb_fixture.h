@@ -147,7 +147,8 @@ inline std::string insert_goods(sqlite3* db, const WbFixture& f) {
 }
 
 inline std::string write_tables(sqlite3* db, const WbFixture& f) {
-  std::string schema = "pragma journal_mode=delete;";
+  // Test data needs no durability; without syncs a fixture is written at once.
+  std::string schema = "pragma journal_mode=delete; pragma synchronous=off;";
   if (f.variant != WbVariant::no_goods_table) schema += goods_schema(f.variant);
   schema +=
       "create table goods_not_in_pickpoint (shk, sticker, ext_barcode);"

@@ -118,16 +118,13 @@ TEST_F(WbLocation, BreadthFirstAcrossLevels) {
 }
 
 TEST_F(WbLocation, FolderLimitSpansBothRoots) {
-  // APPDATA itself plus 3999 folders below it make 4000 listed folders.
-  folders(world.appdata(), 3999);
   spit(world.localappdata() + "/wb_point_db.sqlite", "x");
-  EXPECT_FALSE(search_wb_db());
-}
-
-TEST_F(WbLocation, UnderTheLimitTheSecondRootIsSearched) {
+  // APPDATA itself plus 3998 folders below it: 3999 listed, LOCALAPPDATA is next.
   folders(world.appdata(), 3998);
-  spit(world.localappdata() + "/wb_point_db.sqlite", "x");
   EXPECT_TRUE(search_wb_db());
+  // One more makes 4000 listed folders under APPDATA: the search ends there.
+  fs::create_directories(world.appdata() + "/last");
+  EXPECT_FALSE(search_wb_db());
 }
 
 }  // namespace
