@@ -1,0 +1,65 @@
+#include "ozon/ozon_message.h"
+
+#include "ozon/ozon_event.h"
+#include "ozon/ozon_event_handling.h"
+#include "ozon/ozon_json.h"
+#include "ozon/ozon_reply.h"
+#include "platform/clock.h"
+
+namespace morvane::ozon {
+
+namespace {
+
+using Json = nlohmann::json;
+
+void note_contact(Core& core) {
+  std::uint64_t now = platform::filetime_now();
+  std::lock_guard lock(core.ozon_seen.mutex);
+  core.ozon_seen.value = now;
+}
+
+void note_extension_version(Core& core, const Json& message) {
+  auto it = message.find("extensionVersion");
+  if (it == message.end() || !it->is_string()) return;
+  std::string version = first_chars(it->get_ref<const std::string&>(), kExtensionVersionChars);
+  std::lock_guard lock(core.ozon_extension_version.mutex);
+  core.ozon_extension_version.value = std::move(version);
+}
+
+Json handle_event_message(Core& core, const Json& message) {
+  static const Json kAbsent;  // a missing member reads as null
+  auto it = message.find("event");
+  const Json& event = it == message.end() ? kAbsent : *it;
+  auto parsed = read_ozon_event(event);
+  if (!parsed) return reply_bad_request(parsed.error());
+  handle_ozon_event(core, *parsed);
+  return reply_accepted();
+}
+
+}  // namespace
+
+std::string first_chars(std::string_view text, std::size_t count) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // A scalar value starts at every byte that is not a continuation byte.
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == count) return std::string(text.substr(0, i));
+  }
+  return std::string(text);
+}
+
+Json handle_ozon_line(Core& core, std::string_view line) {
+  auto parsed = parse_pipe_json(line);
+  if (!parsed) return reply_bad_request(parsed.error());
+  note_contact(core);
+  const Json& message = *parsed;
+  if (!message.is_object()) return reply_unknown_type();
+  note_extension_version(core, message);
+  auto type = message.find("type");
+  if (type == message.end() || !type->is_string()) return reply_unknown_type();
+  const std::string& name = type->get_ref<const std::string&>();
+  if (name == "hello" || name == "ping") return reply_connected();
+  if (name == "event") return handle_event_message(core, message);
+  return reply_unknown_type();
+}
+
+}  // namespace morvane::ozon

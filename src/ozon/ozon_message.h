@@ -1,0 +1,23 @@
+// One request line of the Ozon pipe (OzonMessage) and its reply: "hello" and
+// "ping" answer the handshake, "event" carries an acceptance. Every parsed
+// line counts as contact with the extension.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "core/core.h"
+
+namespace morvane::ozon {
+
+// How many characters of `extensionVersion` are kept.
+inline constexpr std::size_t kExtensionVersionChars = 32;
+
+nlohmann::json handle_ozon_line(Core& core, std::string_view line);
+
+// The first `count` Unicode scalar values of valid UTF-8 text.
+std::string first_chars(std::string_view text, std::size_t count);
+
+}  // namespace morvane::ozon

@@ -1,0 +1,39 @@
+// The Ozon pipe server: the running program's end of \\.\pipe\NAME, to which
+// the native-messaging host relays each message of the Ozon extension as one
+// JSON line and from which it takes the one-line reply. One client at a time.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <stop_token>
+#include <string>
+
+#include "core/core.h"
+
+namespace morvane {
+
+// The pipe's NAME in \\.\pipe\NAME; the host relay opens the same one.
+inline constexpr const char* kOzonPipeName = "tarvik_morvane_ozon_v2";
+
+struct OzonPipeOptions {
+  std::string name = kOzonPipeName;
+  // A request line longer than this (line feed included) is dropped like a
+  // failed read: no reply, the next client is served.
+  std::size_t max_line_bytes = 8u << 20;
+  // A client that sends nothing (or does not take its reply) for this long
+  // is dropped the same way, so one silent client cannot stop the pipe.
+  std::chrono::milliseconds idle_timeout{10'000};
+  // Pause before the next try when the pipe cannot be created.
+  std::chrono::milliseconds retry_delay{2'000};
+};
+
+// The thread body that setup_app starts: serves the pipe until the process ends.
+[[noreturn]] void ozon_pipe_thread_start(std::shared_ptr<Core> core);
+
+// The serving loop: create an instance, wait for a client, read its line,
+// answer, disconnect; again until `stop` is requested (checked between
+// clients and while waiting to retry a failed creation).
+void serve_ozon_pipe(Core& core, const OzonPipeOptions& options, std::stop_token stop);
+
+}  // namespace morvane

@@ -1,0 +1,72 @@
+// Named-pipe server with Win32 semantics: CreateNamedPipeW in byte mode with
+// PIPE_REJECT_REMOTE_CLIENTS, ConnectNamedPipe, ReadFile, WriteFile,
+// FlushFileBuffers, DisconnectNamedPipe, CloseHandle. One instance serves one
+// client; a client that opens the pipe while no instance waits fails at once.
+//
+// posix backend: the instance is a listening Unix socket at pipes/NAME under
+// the platform folder (see platform/posix/pipe_path.h). The folder is entered
+// by the user only (0700), the socket is 0600, and a peer of another user is
+// refused. The socket is bound under a temporary name and renamed into place
+// once it listens, so the path exists exactly while an instance waits for a
+// client; after the client is taken the path is removed again. A stale socket
+// of ours (nobody listens on it) is replaced; a path that is anything else is
+// never unlinked and the creation fails.
+//
+// Windows backend (to come): the data of a reply stays readable by the client
+// after DisconnectNamedPipe only when FlushFileBuffers ran first, so callers
+// call flush() before disconnect(). The I/O time-out needs an overlapped
+// handle (FILE_FLAG_OVERLAPPED, a wait on the event, CancelIoEx on expiry).
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/fs.h"
+
+namespace morvane::platform {
+
+// Parameters of CreateNamedPipeW (open mode PIPE_ACCESS_DUPLEX and pipe mode
+// PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS
+// are fixed), plus our per-operation time-out.
+struct NamedPipeParams {
+  std::uint32_t max_instances = 255;  // PIPE_UNLIMITED_INSTANCES
+  std::uint32_t out_buffer = 65536;
+  std::uint32_t in_buffer = 65536;
+  std::uint32_t default_timeout_ms = 0;
+  // A read or write that waits longer than this for the client fails (zero:
+  // wait for ever, as plain blocking I/O does).
+  std::chrono::milliseconds io_timeout{0};
+};
+
+// ERROR_TIMEOUT: what a read or write reports when io_timeout expires.
+inline constexpr int kPipeErrorTimeout = 1460;
+
+// One pipe instance; the destructor is CloseHandle.
+class NamedPipeInstance {
+ public:
+  virtual ~NamedPipeInstance() = default;
+  // ConnectNamedPipe without overlapped I/O: blocks until a client opens the
+  // pipe. A client that connected before the call (ERROR_PIPE_CONNECTED)
+  // counts as success.
+  virtual OsResult<void> connect() = 0;
+  // ReadFile of up to `max` bytes; an empty result is the end of the stream
+  // (the client closed its end, ERROR_BROKEN_PIPE). An interrupted read is
+  // repeated.
+  virtual OsResult<std::string> read_some(std::size_t max) = 0;
+  // WriteFile until every byte is written; a partial write continues.
+  virtual OsResult<void> write_all(std::string_view bytes) = 0;
+  // FlushFileBuffers: returns once the client has the written bytes.
+  virtual OsResult<void> flush() = 0;
+  // DisconnectNamedPipe: ends this client's connection.
+  virtual OsResult<void> disconnect() = 0;
+};
+
+// CreateNamedPipeW for \\.\pipe\NAME (`name` is NAME).
+OsResult<std::unique_ptr<NamedPipeInstance>> pipe_create_instance(std::string_view name,
+                                                                  const NamedPipeParams& params);
+
+}  // namespace morvane::platform

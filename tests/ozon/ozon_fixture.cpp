@@ -1,0 +1,159 @@
+#include "ozon_fixture.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+
+#include "ozon/ozon_pipe_server.h"
+#include "platform/pipe.h"
+#include "stats/stats_store.h"
+
+namespace morvane::testing {
+
+namespace {
+
+std::unique_ptr<platform::PipeConnection> connect_waiting(std::string_view name) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    auto conn = platform::pipe_connect(name);
+    if (conn) return std::move(*conn);
+    if (std::chrono::steady_clock::now() > deadline) return nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+std::string column_text(sqlite3_stmt* st, int i) {
+  const unsigned char* t = sqlite3_column_text(st, i);
+  return t ? reinterpret_cast<const char*>(t) : "";
+}
+
+}  // namespace
+
+std::string pipe_exchange(std::string_view bytes, std::string_view name) {
+  auto conn = connect_waiting(name);
+  if (!conn) {
+    ADD_FAILURE() << "the pipe server does not answer";
+    return "";
+  }
+  if (!bytes.empty()) {
+    EXPECT_TRUE(conn->write_all(bytes).has_value());
+  }
+  std::string reply;
+  for (;;) {
+    auto chunk = conn->read_some(8192);
+    if (!chunk || chunk->empty()) return reply;
+    reply += *chunk;
+    if (reply.find('\n') != std::string::npos) return reply;
+  }
+}
+
+Json pipe_request(const Json& request) {
+  std::string reply = pipe_exchange(request.dump() + "\n");
+  EXPECT_TRUE(reply.ends_with("\n")) << reply;
+  return Json::parse(reply, nullptr, false);
+}
+
+Json event_message(const Json& event) { return {{"type", "event"}, {"event", event}}; }
+
+Json valid_event(std::string_view event_id) {
+  return {{"articleId", "123456"},
+          {"occurredAt", "2024-05-01T10:00:00Z"},
+          {"eventId", std::string(event_id)},
+          {"shelfAddress", "A-12"},
+          {"address", "Склад 1, стеллаж 4, A-12"}};
+}
+
+OzonPipeOptions OzonPipeFixture::test_options() {
+  OzonPipeOptions o;
+  o.idle_timeout = std::chrono::milliseconds(2000);
+  o.retry_delay = std::chrono::milliseconds(50);
+  return o;
+}
+
+void OzonPipeFixture::SetUp() {
+  stats_path_ = world_.root() + "/stats.sqlite";
+  auto db = open_stats_db_at(stats_path_);
+  ASSERT_TRUE(db.has_value()) << db.error();
+  auto [tx, rx] = Channel<PrintJob>::create();
+  print_rx_.emplace(std::move(rx));
+  core_ = make_core(CoreInit{Settings{}, nullptr, std::move(*db), std::move(tx), ""});
+  app_ = std::make_shared<shell::HeadlessShell>();
+  app_->add_event_listener([this](std::string_view name, const Json& payload) {
+    std::lock_guard lock(events_mutex_);
+    events_.emplace_back(std::string(name), payload);
+  });
+  core_->app.set(app_);
+  start_server(test_options());
+}
+
+void OzonPipeFixture::TearDown() { stop_server(); }
+
+void OzonPipeFixture::start_server(OzonPipeOptions options) {
+  options_ = options;
+  server_done_ = std::make_shared<std::atomic<bool>>(false);
+  server_.emplace([core = core_, options, done = server_done_](std::stop_token stop) {
+    serve_ozon_pipe(*core, options, stop);
+    done->store(true);
+  });
+}
+
+void OzonPipeFixture::stop_server() {
+  if (!server_) return;
+  server_->request_stop();
+  // The server waits in accept: a client that connects and leaves wakes it.
+  while (!server_done_->load()) {
+    if (auto conn = platform::pipe_connect(options_.name); conn) conn->reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  server_.reset();
+}
+
+std::vector<StatsRow> OzonPipeFixture::rows() const {
+  std::vector<StatsRow> out;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(stats_path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    ADD_FAILURE() << "cannot open " << stats_path_;
+    return out;
+  }
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db,
+                     "select code_hash,cell,full_address,result,error,repeat,printer,marketplace from events "
+                     "order by id",
+                     -1, &st, nullptr);
+  while (st && sqlite3_step(st) == SQLITE_ROW) {
+    out.push_back(StatsRow{column_text(st, 0), column_text(st, 1), column_text(st, 2), column_text(st, 3),
+                           column_text(st, 4), column_text(st, 6), column_text(st, 7), sqlite3_column_int(st, 5)});
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
+
+std::vector<PrintJob> OzonPipeFixture::take_jobs() {
+  std::vector<PrintJob> out;
+  // No worker runs: every accepted job is still counted and in the channel.
+  while (jobs_taken_ < core_->queue_len.load()) {
+    auto job = print_rx_->recv();
+    if (!job) break;
+    out.push_back(std::move(*job));
+    ++jobs_taken_;
+  }
+  return out;
+}
+
+std::vector<std::string> OzonPipeFixture::event_names() const {
+  std::lock_guard lock(events_mutex_);
+  std::vector<std::string> out;
+  for (const auto& e : events_) out.push_back(e.first);
+  return out;
+}
+
+std::optional<MarketplaceStatus> OzonPipeFixture::ozon_status() const {
+  std::lock_guard lock(core_->status.mutex);
+  auto it = core_->status.value.find("ozon");
+  if (it == core_->status.value.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace morvane::testing
