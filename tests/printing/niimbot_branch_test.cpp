@@ -1,0 +1,93 @@
+// print_label's NIIMBOT branch, through the worker, on a simulated NIIMBOT
+// printer: the label that arrives is the raster, at the held density.
+#include <thread>
+
+#include "label/render_label.h"
+#include "niimbot/niimbot.h"
+#include "niimbot/timings.h"
+#include "platform/posix/ble_sim.h"
+#include "printing/print_label.h"
+#include "printing/print_request.h"
+#include "printing/print_worker.h"
+#include "printing_fixture.h"
+
+namespace morvane::testing {
+namespace {
+
+namespace sim = platform::posix;
+constexpr const char* kAddress = "AA:BB:CC:DD:EE:01";
+
+class NiimbotBranch : public PrintingTest {
+ protected:
+  NiimbotBranch() {
+    using ms = std::chrono::milliseconds;
+    NiimbotTimings t;  // scaled down: the simulated printer answers at once
+    t.reply_timeout = ms(150);
+    t.reply_poll = ms(20);
+    t.write_pause = ms(1);
+    t.scan_deadline = ms(200);
+    t.scan_poll = ms(30);
+    t.connect_timeout = ms(150);
+    t.connect_packet_pause = ms(2);
+    t.retry_pause = ms(20);
+    t.status_deadline = ms(300);
+    t.status_poll = ms(5);
+    t.discovery_scan = ms(20);
+    set_niimbot_timings(t);
+    sim::SimBleConfig c;
+    sim::SimDevice d;
+    d.address = kAddress;
+    d.name = "B21-0001";
+    c.devices.push_back(d);
+    EXPECT_TRUE(sim::save_sim_ble_config(c).has_value());
+  }
+  ~NiimbotBranch() override {
+    niimbot_close_cached_connection();
+    set_niimbot_timings(NiimbotTimings{});
+  }
+
+  static Settings niimbot_settings(std::int64_t density) {
+    Settings s;
+    s.mode = "niimbot";
+    s.niimbot_address = kAddress;
+    s.niimbot_name = "B21-0001";
+    s.density = density;
+    s.width = 40;
+    s.height = 30;
+    return s;
+  }
+};
+
+TEST_F(NiimbotBranch, WorkerPrintsTheRasterAndNamesThePrinter) {
+  set_settings([](Settings& s) { s = niimbot_settings(7); });
+  std::thread worker(print_worker, std::move(rx), core);
+  ASSERT_TRUE(request_print(*core, "ozon", "art", "B-12", "full", false).has_value());
+  ASSERT_TRUE(events.wait_for("stats-changed", 1));
+  {
+    std::lock_guard lock(core->print_tx.mutex);
+    core->print_tx.value = Channel<PrintJob>::Sender();
+  }
+  worker.join();
+
+  const auto all = rows();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].result, "printed") << all[0].error;
+  EXPECT_EQ(all[0].printer, "B21-0001");
+  const auto labels = sim::sim_printed_labels();
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_EQ(labels[0].meta["density"], 5);
+  const auto img = render_label("B-12", 40, 30, false, false, std::nullopt);
+  EXPECT_EQ(labels[0].width, img->width);
+  EXPECT_EQ(labels[0].height, img->height);
+  EXPECT_EQ(labels[0].pixels, img->pixels);
+}
+
+TEST_F(NiimbotBranch, DensityBelowRangeIsSentAsOne) {
+  ASSERT_TRUE(print_label(niimbot_settings(0), "1").has_value());
+  const auto labels = sim::sim_printed_labels();
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_EQ(labels[0].meta["density"], 1);
+}
+
+}  // namespace
+}  // namespace morvane::testing
