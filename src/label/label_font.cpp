@@ -85,8 +85,10 @@ std::expected<const LabelFont*, std::string> LabelFontCell::get() {
 }
 
 std::expected<const LabelFont*, std::string> label_font() {
-  static LabelFontCell cell;
-  return cell.get();
+  // Never destroyed: detached threads (the print worker) may still draw while
+  // the process exits.
+  static LabelFontCell* const cell = new LabelFontCell();
+  return cell->get();
 }
 
 }  // namespace morvane::label
