@@ -10,11 +10,12 @@
 #include <string>
 
 #include "core/core.h"
+#include "ozon/extension_id.h"
 
 namespace morvane {
 
 // The pipe's NAME in \\.\pipe\NAME; the host relay opens the same one.
-inline constexpr const char* kOzonPipeName = "tarvik_morvane_ozon_v2";
+inline constexpr const char* kOzonPipeName = ozon::kPipeName;
 
 struct OzonPipeOptions {
   std::string name = kOzonPipeName;

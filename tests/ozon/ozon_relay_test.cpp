@@ -1,0 +1,74 @@
+// End to end: the browser's framing into the built program in host mode,
+// relayed over the pipe to the server running here, and back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "ozon_fixture.h"
+#include "platform/posix/pipe_path.h"
+#include "platform/process.h"
+#include "support/program.h"
+
+namespace morvane::testing {
+namespace {
+
+class OzonRelayTest : public OzonPipeFixture {
+ protected:
+  // The path exists exactly while an instance waits for a client; the relay
+  // does not retry, so each run starts once the next instance is up.
+  void wait_for_instance() {
+    auto path = platform::posix::pipe_socket_path(kOzonPipeName);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(std::filesystem::symlink_status(path)) &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+  // One message through a fresh host process; its one reply body.
+  std::string relay(const std::string& body) {
+    wait_for_instance();
+    auto r = platform::run_process(program_path(), {"--native-messaging-host"}, native_frame(body));
+    EXPECT_TRUE(r.has_value());
+    if (!r) return "";
+    EXPECT_EQ(r->exit_code, 0);
+    auto replies = native_unframe(r->out);
+    EXPECT_EQ(replies.size(), 1u);
+    return replies.empty() ? "" : replies[0];
+  }
+};
+
+TEST_F(OzonRelayTest, RepliesReachTheBrowserWithReplyTo) {
+  struct RelayCase {
+    const char* name;
+    std::string body;
+    std::string reply;
+  };
+  const RelayCase cases[] = {
+      {"hello", R"({"type":"hello","requestId":7})", R"({"ok":true,"replyTo":7,"status":"connected","version":1})"},
+      {"ping without id", R"({"type":"ping"})", R"({"ok":true,"status":"connected","version":1})"},
+      {"empty object", "{}", R"({"error":"unknown_type","ok":false,"status":"bad_request"})"},
+      {"array", "[1]", R"({"error":"unknown_type","ok":false,"status":"bad_request"})"},
+      {"bad field", R"({"type":"event","requestId":"r","event":{"articleId":"x"}})",
+       R"({"error":"Некорректный articleId","ok":false,"replyTo":"r","status":"bad_request"})"},
+      {"too deep", std::string(129, '[') + std::string(129, ']'),
+       R"({"error":"recursion limit exceeded at line 1 column 129","ok":false,"status":"bad_request"})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(relay(c.body), c.reply) << c.name;
+}
+
+TEST_F(OzonRelayTest, EventThroughTheRelayIsQueued) {
+  Json message = event_message(valid_event("relay-1"));
+  message["requestId"] = 42;
+  message["extensionVersion"] = "3.0.1";
+  EXPECT_EQ(relay(message.dump()), R"({"accepted":true,"ok":true,"replyTo":42,"status":"connected"})");
+  auto jobs = take_jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].cell, "A-12");
+  std::lock_guard lock(core_->ozon_extension_version.mutex);
+  EXPECT_EQ(core_->ozon_extension_version.value, "3.0.1");
+}
+
+}  // namespace
+}  // namespace morvane::testing
