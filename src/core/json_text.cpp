@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/text.h"
+
 namespace morvane {
 
 namespace {
@@ -89,9 +91,28 @@ class LimitedSax : public nlohmann::json_sax<json> {
   std::string key_;
 };
 
+// The reader quotes what it last read, which may be invalid UTF-8; the
+// message must stay a valid text wherever it goes.
+std::string valid_text(const std::string& s) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t n = 1;
+    while (i + n <= s.size() && !is_valid_utf8(s.substr(i, n)) && n < 4) ++n;
+    if (i + n <= s.size() && is_valid_utf8(s.substr(i, n))) {
+      out.append(s, i, n);
+      i += n;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
 // nlohmann's messages carry a prefix and their own position; keep the reason.
 std::string reason_of(const std::string& what) {
-  std::string s = what;
+  std::string s = valid_text(what);
   if (auto p = s.find("] "); p != std::string::npos) s = s.substr(p + 2);
   if (auto p = s.find(": "); p != std::string::npos && s.rfind("parse error", 0) == 0) s = s.substr(p + 2);
   return s;

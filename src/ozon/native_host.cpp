@@ -65,7 +65,7 @@ Exchange exchange(const std::string& line, std::string& reply) {
 
 json relay(const json& request) {
   std::string reply_line;
-  switch (exchange(request.dump() + "\n", reply_line)) {
+  switch (exchange(request.dump(-1, ' ', false, json::error_handler_t::replace) + "\n", reply_line)) {
     case Exchange::unreachable: return app_not_running();
     case Exchange::too_long: return bad_response();
     case Exchange::ok: break;
@@ -99,16 +99,16 @@ bool is_native_host_invocation(const std::vector<std::string>& args) {
 
 std::string native_host_reply(const std::string& body) {
   auto request = parse_request(body);
-  if (!request) return failure("bad_request", request.error()).dump();
+  if (!request) return failure("bad_request", request.error()).dump(-1, ' ', false, json::error_handler_t::replace);
   json reply = relay(*request);
   if (reply.is_object() && request->is_object() && request->contains("requestId"))
     reply["replyTo"] = (*request)["requestId"];
-  std::string text = reply.dump();
+  std::string text = reply.dump(-1, ' ', false, json::error_handler_t::replace);
   // A reply the browser would refuse is answered as a bad response instead.
   if (text.size() > kMaxMessage) {
     json bad = bad_response();
     if (request->is_object() && request->contains("requestId")) bad["replyTo"] = (*request)["requestId"];
-    text = bad.dump();
+    text = bad.dump(-1, ' ', false, json::error_handler_t::replace);
   }
   return text;
 }

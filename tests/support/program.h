@@ -1,0 +1,26 @@
+// Running the built program in a test world.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace morvane::testing {
+
+// The built program (build folder's "morvane").
+std::string program_path();
+
+// The lines of actions.log under the platform folder, parsed.
+std::vector<nlohmann::json> read_actions(const std::string& platform_dir);
+
+// Waits until actions.log holds a line with these fields; false on time-out.
+bool wait_for_action(const std::string& platform_dir, const nlohmann::json& fields,
+                     std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// Native-messaging framing: 4-byte little-endian length, then the body.
+std::string native_frame(const std::string& body);
+// Splits framed output into bodies (a short tail is returned as is).
+std::vector<std::string> native_unframe(const std::string& bytes);
+
+}  // namespace morvane::testing
