@@ -51,9 +51,10 @@ class Channel {
     }
     void drop() {
       if (!state_) return;
-      std::lock_guard lock(state_->mutex);
-      if (--state_->senders == 0) state_->ready.notify_all();
-      state_.reset();
+      // The last owner frees the state only after its mutex is unlocked.
+      auto state = std::move(state_);
+      std::lock_guard lock(state->mutex);
+      if (--state->senders == 0) state->ready.notify_all();
     }
     std::shared_ptr<typename Channel::State> state_;
   };
@@ -85,10 +86,10 @@ class Channel {
    private:
     void close() {
       if (!state_) return;
-      std::lock_guard lock(state_->mutex);
-      state_->receiver_gone = true;
-      state_->queue.clear();
-      state_.reset();
+      auto state = std::move(state_);
+      std::lock_guard lock(state->mutex);
+      state->receiver_gone = true;
+      state->queue.clear();
     }
     std::shared_ptr<typename Channel::State> state_;
   };
