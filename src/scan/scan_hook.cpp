@@ -3,6 +3,7 @@
 #include <chrono>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "core/channel.h"
 #include "platform/keyboard.h"
@@ -114,11 +115,13 @@ void keyboard_hook_thread(std::uint64_t start) {
 }
 
 void start_hook(Channel<std::string>::Sender codes) {
+  std::optional<Channel<std::string>::Sender> previous;
   {
     SenderSlot& s = sender_slot();
     std::lock_guard lock(s.mutex);
-    s.sender = std::move(codes);  // the previous consumer drains and ends
+    previous = std::exchange(s.sender, std::move(codes));
   }
+  previous.reset();  // the previous consumer drains and ends
   std::optional<std::uint64_t> spawn;
   {
     HookThreadSlot& slot = thread_slot();
@@ -144,11 +147,13 @@ void start_scanner(std::shared_ptr<Core> core) {
 }
 
 void stop_scanner() {
+  std::optional<Channel<std::string>::Sender> previous;
   {
     SenderSlot& s = sender_slot();
     std::lock_guard lock(s.mutex);
-    s.sender.reset();
+    previous = std::exchange(s.sender, std::nullopt);
   }
+  previous.reset();  // outside the slot lock: the hook never waits on it
   HookThreadSlot& slot = thread_slot();
   std::lock_guard lock(slot.mutex);
   if (slot.id != 0) {
