@@ -1,7 +1,12 @@
 #include <algorithm>
 
+#include "app/idle_status.h"
 #include "app/shell_start.h"
+#include "ozon/ozon_pipe_server.h"
 #include "platform/desktop.h"
+#include "platform/thread.h"
+#include "scan/scan_hook.h"
+#include "wbdb/wb_discovery.h"
 
 namespace morvane {
 
@@ -11,15 +16,23 @@ bool started_hidden(const std::vector<std::string>& args) {
   return std::find(args.begin(), args.end(), "--autostart") != args.end();
 }
 
+void start_thread(const char* what, std::function<void()> body) {
+  if (auto r = platform::spawn_detached(std::move(body)); !r)
+    platform::fatal(std::string("failed to spawn the ") + what + " thread: " + r.error());
+}
+
 }  // namespace
 
-void stop_background_scanner() {}
+void stop_background_scanner() { stop_scanner(); }
 
 std::expected<void, std::string> setup_app(std::shared_ptr<shell::App> app, std::shared_ptr<Core> core,
                                            const std::vector<std::string>& args) {
   core->app.set(app);
   platform::tray_action("created");
+  start_thread("Ozon pipe server", [core] { ozon_pipe_thread_start(core); });
   if (!started_hidden(args)) app->show_main_window();
+  start_thread("WB database discovery", [core] { wb_db_discovery(core, wb_idle_status); });
+  if (core->settings_copy().background) start_scanner(core);
   return {};
 }
 

@@ -1,0 +1,40 @@
+#include "app/idle_status.h"
+
+#include "scan/scan_hook.h"
+
+namespace morvane {
+
+namespace {
+
+template <class T>
+T setting(Core& core, T Settings::*member) {
+  std::lock_guard lock(core.settings.mutex);
+  return core.settings.value.*member;
+}
+
+}  // namespace
+
+MarketplaceStatus wb_idle_status(Core& core) {
+  std::string problem;
+  {
+    std::lock_guard lock(core.db_problem.mutex);
+    problem = core.db_problem.value;
+  }
+  if (!problem.empty()) {
+    bool no_mark = problem.find("нет отметки о приёмке") != std::string::npos;
+    return make_cell_status("error", "", no_mark ? "Автопечать WB остановлена" : "Нет доступа к базе WB", problem);
+  }
+  if (!scanner_running() && !setting(core, &Settings::background))
+    return make_cell_status("paused", "", "Сканирование на паузе",
+                            "Сканы не печатаются — включите фоновое сканирование");
+  if (setting(core, &Settings::test_mode))
+    return make_cell_status("ready", "", "Режим проверки",
+                            "Отсканируйте товар — покажу, напечаталась бы этикетка, но печатать не буду");
+  if (setting(core, &Settings::acceptance_only))
+    return make_cell_status("ready", "", "Готов к сканированию",
+                            "Отсканируйте товар при приёмке — номер ячейки напечатается сам");
+  return make_cell_status("ready", "", "Готов к сканированию",
+                          "Отсканируйте товар в WB_PVZ — номер ячейки напечатается сам");
+}
+
+}  // namespace morvane
