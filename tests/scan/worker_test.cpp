@@ -159,6 +159,7 @@ TEST_F(WorkerTest, TestModeReportsInsteadOfPrinting) {
   WbFixture f;
   f.goods.push_back(goods("2000111", "57", now_ms() - 5000));
   f.goods.push_back(goods("2000444", "31", now_ms() - 172'800'000, "RETURNED"));
+  f.foreign.push_back({std::string("2000555"), std::monostate{}, std::monostate{}});
   use_wb_db(f);
   consume_scan(core_, "2000111");
   settle();
@@ -175,6 +176,14 @@ TEST_F(WorkerTest, TestModeReportsInsteadOfPrinting) {
   ASSERT_TRUE(skipped());  // still offered for printing by hand
   ASSERT_TRUE(last_wb());
   EXPECT_EQ(last_wb()->cell, "31");
+  // A failed lookup is reported the same way as outside test mode.
+  consume_scan(core_, "2000555");
+  settle();
+  ASSERT_EQ(rows().size(), 3u);
+  EXPECT_EQ(rows()[2].result, "not_found");
+  EXPECT_EQ(wb_status()->kind, "notfound");
+  EXPECT_EQ(beeps(), 1);
+  EXPECT_FALSE(skipped());
 }
 
 TEST_F(WorkerTest, SameCodeTwiceJoinsOneRequestAndBothApply) {
