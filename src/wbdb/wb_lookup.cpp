@@ -71,17 +71,21 @@ class JournalGate {
 
   bool hold(const std::string& db_path) {
     if (!platform::file_attributes(db_path + "-journal")) {
-      since_.reset();
+      seen_ = false;
       return false;
     }
     auto now = platform::mono_now();
-    if (!since_) since_ = now;
-    return now - *since_ < wait_;
+    if (!seen_) {
+      seen_ = true;
+      since_ = now;
+    }
+    return now - since_ < wait_;
   }
 
  private:
   std::chrono::milliseconds wait_;
-  std::optional<platform::MonoTime> since_;
+  bool seen_ = false;  // a journal has been there since `since_`
+  platform::MonoTime since_{};
 };
 
 }  // namespace

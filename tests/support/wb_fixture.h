@@ -117,6 +117,13 @@ std::string insert_all(sqlite3* db, const std::string& sql, const Rows& rows, Va
   return "";
 }
 
+template <std::size_t N>
+std::vector<WbValue> values_of(const std::array<WbValue, N>& row) {
+  std::vector<WbValue> vs(N);
+  for (std::size_t k = 0; k < N; ++k) vs[k] = row[k];
+  return vs;
+}
+
 inline std::string goods_schema(WbVariant v) {
   std::string cols = "item_uid, cell";
   if (v != WbVariant::no_acceptance_column) cols += ", acceptance_unix_timestamp";
@@ -165,10 +172,10 @@ inline std::string write_tables(sqlite3* db, const WbFixture& f) {
     e = insert_goods(db, f);
   if (e.empty())
     e = insert_all(db, "insert into goods_not_in_pickpoint values (?,?,?)", f.foreign,
-                   [](const auto& r) { return std::vector<WbValue>(r.begin(), r.end()); });
+                   values_of<3>);
   if (e.empty())
     e = insert_all(db, "insert into pending_goods values (?,?)", f.pending,
-                   [](const auto& r) { return std::vector<WbValue>(r.begin(), r.end()); });
+                   values_of<2>);
   if (e.empty()) e = insert_all(db, "insert into buyers_on_try_on values (?)", f.try_on_buyers, text);
   if (e.empty())
     e = insert_all(db, "insert into goods_on_try_on values (?,?)", f.try_on_goods,

@@ -1,0 +1,123 @@
+// One WB lookup pass (fresh immutable connection, the goods, foreign and
+// pending queries for the batch, the five sign sets, classification of every
+// open request) over 200,000 goods rows, with 1, 10 and 100 open codes.
+// Prints the median time per pass and per code and the goods query's plan.
+// The pass must stay well inside the 200 ms rhythm of the lookup thread.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/wb_fixture.h"
+#include "wbdb/wb_classify.h"
+#include "wbdb/wb_database.h"
+#include "wbdb/wb_snapshot.h"
+
+namespace {
+
+using namespace morvane;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kGoodsRows = 200'000;
+constexpr int kPasses = 15;
+
+std::string code_of(int i) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "204%010d", i);
+  return buf;
+}
+
+std::string write_fixture(const std::string& path) {
+  std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+  testing::WbFixture f;
+  f.goods.reserve(kGoodsRows);
+  for (int i = 0; i < kGoodsRows; ++i) {
+    testing::WbGoods g;
+    g.item_uid = "uid-" + std::to_string(i);
+    g.cell = std::int64_t{1 + i % 999};
+    g.acceptance = now - std::int64_t{i} * 1000;
+    g.status = std::string(i % 7 == 0 ? "ISSUED" : "GOODS_READY");
+    g.buyer_sid = std::string(i % 5 == 0 ? "buyer-" + std::to_string(i % 300) : "");
+    g.scanned_code = code_of(i);
+    g.barcode = "bar" + std::to_string(i);
+    g.shk_code = std::int64_t{9'000'000'000LL + i};
+    g.sticker_code = std::int64_t{i};
+    f.goods.push_back(std::move(g));
+  }
+  for (int i = 0; i < 2000; ++i) {
+    f.foreign.push_back({std::string("f" + std::to_string(i)), testing::WbValue{}, testing::WbValue{}});
+    f.pending.push_back({std::string("p" + std::to_string(i)), testing::WbValue{}});
+    f.try_on_buyers.push_back("buyer-" + std::to_string(i));
+    f.try_on_goods.push_back({"buyer-" + std::to_string(i), "uid-" + std::to_string(i * 50)});
+    f.return_goods.push_back("uid-" + std::to_string(i * 70));
+    f.returned_goods.push_back("uid-" + std::to_string(i * 90));
+  }
+  return testing::write_wb_fixture(path, f);
+}
+
+// Everything a completed pass does apart from its locks and its sleep.
+double one_pass_ms(const std::string& path, const std::vector<std::string>& batch,
+                   std::map<std::string, WbLookupRequest>& requests) {
+  auto start = Clock::now();
+  auto db = open_wb_db(path);
+  if (!db) return -1;
+  auto snap = read_snapshot(db->get(), batch, true, true);
+  db->reset();
+  if (!snap) return -1;
+  ClassifyInputs in;
+  in.now = platform::mono_now();
+  for (auto& [code, request] : requests) classify_request(code, request, *snap, in);
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void print_plan(const std::string& path) {
+  auto db = open_wb_db(path);
+  if (!db) return;
+  sqlite3_stmt* stmt = nullptr;
+  std::string sql = "explain query plan " + goods_query(1, true, true);
+  if (sqlite3_prepare_v2(db->get(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return;
+  for (int i = 1; i <= 6; ++i) sqlite3_bind_text(stmt, i, "x", 1, SQLITE_STATIC);
+  while (sqlite3_step(stmt) == SQLITE_ROW)
+    std::printf("  plan: %s\n", reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
+  sqlite3_finalize(stmt);
+}
+
+}  // namespace
+
+int main() {
+  auto dir = std::filesystem::temp_directory_path() /
+             ("morvane-bench-wb-" + std::to_string(Clock::now().time_since_epoch().count()));
+  std::filesystem::create_directories(dir);
+  std::string path = (dir / "wb_point_db.sqlite").string();
+  if (auto e = write_fixture(path); !e.empty()) {
+    std::fprintf(stderr, "fixture: %s\n", e.c_str());
+    return 1;
+  }
+  std::printf("WB lookup pass over %d goods rows (median of %d passes)\n", kGoodsRows, kPasses);
+  print_plan(path);
+  for (int n : {1, 10, 100}) {
+    std::vector<std::string> batch;
+    std::map<std::string, WbLookupRequest> requests;
+    for (int i = 0; i < n; ++i) {
+      // Spread over the table; every tenth code is absent.
+      std::string code = i % 10 == 9 ? "absent-" + std::to_string(i) : code_of(i * (kGoodsRows / n));
+      batch.push_back(code);
+      requests[code] = WbLookupRequest{};
+    }
+    std::vector<double> times;
+    for (int p = 0; p < kPasses; ++p) times.push_back(one_pass_ms(path, batch, requests));
+    std::sort(times.begin(), times.end());
+    double median = times[times.size() / 2];
+    std::printf("batch %3d: %8.2f ms per pass, %8.3f ms per code%s\n", n, median, median / n,
+                median < 0 ? "  (pass failed)" : "");
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  return 0;
+}
