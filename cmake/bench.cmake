@@ -3,7 +3,7 @@ file(GLOB MORVANE_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cp
 foreach(bench_src ${MORVANE_BENCH_SOURCES})
   get_filename_component(bench_name ${bench_src} NAME_WE)
   add_executable(bench_${bench_name} ${bench_src})
-  target_link_libraries(bench_${bench_name} PRIVATE morvane_app benchmark::benchmark)
+  target_link_libraries(bench_${bench_name} PRIVATE morvane_app morvane_test_support benchmark::benchmark)
   target_include_directories(bench_${bench_name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
   target_compile_definitions(bench_${bench_name} PRIVATE
     MORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}" MORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -1,0 +1,111 @@
+// Start-up of the headless program to a running event loop and its idle
+// memory; the host-mode relay of one 1 KiB message against a listening pipe
+// server; record_event into a file database. Prints its figures.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "core/core.h"
+#include "ozon/extension_id.h"
+#include "ozon/native_host.h"
+#include "platform/pipe_server.h"
+#include "platform/process.h"
+#include "stats/stats_store.h"
+#include "support/program.h"
+#include "support/test_world.h"
+
+namespace morvane {
+namespace {
+
+using namespace std::chrono;
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Resident memory of a process in MB (Linux /proc, bench-only).
+double rss_mb(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return -1;
+}
+
+void startup_scenario() {
+  std::vector<double> ms;
+  double rss = -1;
+  for (int i = 0; i < 15; ++i) {
+    testing::TestWorld world;
+    auto t0 = steady_clock::now();
+    auto p = platform::start_process(testing::program_path(), {"--autostart"});
+    if (!p) return;
+    if (!testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}, seconds(10))) return;
+    ms.push_back(duration<double, std::milli>(steady_clock::now() - t0).count());
+    if (i == 0) {
+      std::this_thread::sleep_for(milliseconds(500));
+      // The newest child of this process is the program.
+      std::string cmd = "pgrep -n -f '" + testing::program_path() + " --autostart'";
+      if (FILE* f = popen(cmd.c_str(), "r")) {
+        int pid = 0;
+        if (std::fscanf(f, "%d", &pid) == 1) rss = rss_mb(pid);
+        pclose(f);
+      }
+    }
+    (*p)->interrupt();
+    (*p)->wait_for(seconds(10));
+  }
+  std::printf("start-up to running event loop: median %.1f ms over %zu starts (target < 50 ms)\n", median(ms),
+              ms.size());
+  std::printf("idle resident memory: %.1f MB (target < 30 MB)\n", rss);
+}
+
+void BM_HostRelay1KiB(benchmark::State& state) {
+  testing::TestWorld world(false);
+  std::atomic<bool> stop{false};
+  std::thread server([&] {
+    while (!stop) {
+      auto inst = platform::pipe_create_instance(ozon::kPipeName, {});
+      if (!inst || !(*inst)->connect()) return;
+      std::string line;
+      while (line.find('\n') == std::string::npos) {
+        auto c = (*inst)->read_some(65536);
+        if (!c || c->empty()) break;
+        line += *c;
+      }
+      (void)(*inst)->write_all("{\"ok\":true,\"status\":\"accepted\"}\n");
+      (void)(*inst)->flush();
+    }
+  });
+  std::this_thread::sleep_for(milliseconds(50));
+  std::string body = R"({"requestId":1,"type":"event","pad":")" + std::string(1000, 'x') + "\"}";
+  for (auto _ : state) benchmark::DoNotOptimize(native_host_reply(body));
+  stop = true;
+  native_host_reply(body);  // lets the server loop see the flag
+  server.join();
+}
+BENCHMARK(BM_HostRelay1KiB)->Unit(benchmark::kMicrosecond);
+
+void BM_RecordEvent(benchmark::State& state) {
+  testing::TestWorld world(false);
+  auto db = open_stats_db();
+  auto core = make_core(CoreInit{{}, nullptr, std::move(*db), {}, ""});
+  for (auto _ : state) record_event(*core, "0123456789", "42", "printed", "", false, "Zebra", "wb", "");
+  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RecordEvent)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace morvane
+
+int main(int argc, char** argv) {
+  morvane::startup_scenario();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}
