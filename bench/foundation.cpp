@@ -49,13 +49,7 @@ void startup_scenario() {
     ms.push_back(duration<double, std::milli>(steady_clock::now() - t0).count());
     if (i == 0) {
       std::this_thread::sleep_for(milliseconds(500));
-      // The newest child of this process is the program.
-      std::string cmd = "pgrep -n -f '" + testing::program_path() + " --autostart'";
-      if (FILE* f = popen(cmd.c_str(), "r")) {
-        int pid = 0;
-        if (std::fscanf(f, "%d", &pid) == 1) rss = rss_mb(pid);
-        pclose(f);
-      }
+      rss = rss_mb((*p)->id());
     }
     (*p)->interrupt();
     (*p)->wait_for(seconds(10));

@@ -32,6 +32,8 @@ class Process {
   // The console's Ctrl-C for the program.
   virtual void interrupt() = 0;
   virtual void kill() = 0;
+  // The system's process id.
+  virtual int id() const = 0;
 };
 
 OsResult<std::unique_ptr<Process>> start_process(const std::string& program, const std::vector<std::string>& args);

@@ -58,6 +58,7 @@ class PosixProcess final : public Process {
   }
   void interrupt() override { ::kill(pid_, SIGINT); }
   void kill() override { ::kill(pid_, SIGKILL); }
+  int id() const override { return pid_; }
 
  private:
   pid_t pid_;
