@@ -76,6 +76,29 @@ double one_pass_ms(const std::string& path, const std::vector<std::string>& batc
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// The goods query alone on an open connection: the full scan of the table.
+double goods_query_ms(const std::string& path, const std::vector<std::string>& batch) {
+  auto db = open_wb_db(path);
+  if (!db) return -1;
+  std::string sql = goods_query(batch.size(), true, true);
+  auto start = Clock::now();
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db->get(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return -1;
+  int n = static_cast<int>(batch.size());
+  for (int k = 0; k < 6; ++k)
+    for (int i = 0; i < n; ++i)
+      sqlite3_bind_text(stmt, k * n + i + 1, batch[static_cast<std::size_t>(i)].c_str(), -1, SQLITE_STATIC);
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+  }
+  sqlite3_finalize(stmt);
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median_of(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 void print_plan(const std::string& path) {
   auto db = open_wb_db(path);
   if (!db) return;
@@ -110,12 +133,14 @@ int main() {
       batch.push_back(code);
       requests[code] = WbLookupRequest{};
     }
-    std::vector<double> times;
-    for (int p = 0; p < kPasses; ++p) times.push_back(one_pass_ms(path, batch, requests));
-    std::sort(times.begin(), times.end());
-    double median = times[times.size() / 2];
-    std::printf("batch %3d: %8.2f ms per pass, %8.3f ms per code%s\n", n, median, median / n,
-                median < 0 ? "  (pass failed)" : "");
+    std::vector<double> passes, goods;
+    for (int p = 0; p < kPasses; ++p) {
+      passes.push_back(one_pass_ms(path, batch, requests));
+      goods.push_back(goods_query_ms(path, batch));
+    }
+    double median = median_of(passes);
+    std::printf("batch %3d: %8.2f ms per pass, %8.3f ms per code; goods query alone %8.2f ms%s\n", n, median,
+                median / n, median_of(goods), median < 0 ? "  (pass failed)" : "");
   }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
