@@ -8,16 +8,16 @@
 
 namespace morvane {
 
-struct StatementFinalizer {
+struct WbStatementFinalizer {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+using WbStatement = std::unique_ptr<sqlite3_stmt, WbStatementFinalizer>;
 
 // Prepares `sql`; none (with the connection's error text in `error`) on failure.
-inline Statement prepare(sqlite3* db, const std::string& sql, std::string* error = nullptr) {
+inline WbStatement prepare_wb(sqlite3* db, const std::string& sql, std::string* error = nullptr) {
   sqlite3_stmt* raw = nullptr;
   int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()) + 1, &raw, nullptr);
-  Statement stmt(raw);
+  WbStatement stmt(raw);
   if (rc != SQLITE_OK || !stmt) {
     if (error) *error = sqlite3_errmsg(db);
     return nullptr;

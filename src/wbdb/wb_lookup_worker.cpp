@@ -44,7 +44,7 @@ std::optional<std::int64_t> wb_previous_max(const WbDatabase& wb, const std::str
   if (!wb.has_acceptance_column) return std::nullopt;
   auto db = open_wb_db(path);
   if (!db) return std::nullopt;
-  Statement stmt = prepare(db->get(), "select max(acceptance_unix_timestamp) from goods_in_pick_point");
+  WbStatement stmt = prepare_wb(db->get(), "select max(acceptance_unix_timestamp) from goods_in_pick_point");
   if (!stmt || sqlite3_step(stmt.get()) != SQLITE_ROW) return std::nullopt;
   if (sqlite3_column_type(stmt.get(), 0) != SQLITE_INTEGER) return std::nullopt;
   return sqlite3_column_int64(stmt.get(), 0);

@@ -331,6 +331,29 @@ TEST_F(WbLookup, ThreadEndsAndStartsAgain) {
   ASSERT_TRUE(scan("2040000000017").result.cell_to_print);
 }
 
+TEST_F(WbLookup, WorkerWaitEndsBeforeTheDeadline) {
+  wb->timing.worker_wait = 200ms;
+  wb->timing.request_deadline = 60'000ms;
+  fixture.goods = {item("other", 5, now_ms())};
+  write();
+  auto a = scan("2040000000017");
+  EXPECT_FALSE(a.result.cell_to_print);
+  EXPECT_EQ(a.result.reason, "Товар не найден в базе WB");
+  // The last worker removed the open request, so the thread ends (TearDown).
+}
+
+TEST_F(WbLookup, RegisteringWhileTheThreadEndsIsNeverLost) {
+  // Each scan starts as the previous one's thread may be finding nothing
+  // open; a lost registration would wait out the worker's time unanswered.
+  fixture.goods = {item("2040000000017", 57, now_ms())};
+  write();
+  wb->timing.pass_pause = 1ms;
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(scan("2040000000017").result.cell_to_print);
+  }
+}
+
 TEST_F(WbLookup, PreviousMaximum) {
   fixture.goods = {item("a", 1, 1000), item("b", 2, 5000), item("c", 3, std::nullopt)};
   write();
