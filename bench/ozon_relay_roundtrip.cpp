@@ -1,0 +1,111 @@
+// Round trip of one "ping" through the native-messaging relay and the Ozon
+// pipe server: 1,000 messages, each timed from the relay taking the body to
+// the relay holding the reply; median and 99th percentile. Then the same
+// pings through one host process of the built program, as a browser sends
+// them, for the mean and how many found the pipe between two instances.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/core.h"
+#include "ozon/native_host.h"
+#include "ozon/ozon_pipe_server.h"
+#include "platform/env.h"
+#include "platform/posix/pipe_path.h"
+#include "platform/process.h"
+#include "stats/stats_store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace morvane;
+
+constexpr int kMessages = 1000;
+const std::string kPing = R"({"requestId":1,"type":"ping"})";
+const std::string kReply = R"({"ok":true,"replyTo":1,"status":"connected","version":1})";
+
+struct BenchWorld {
+  fs::path root;
+  BenchWorld() {
+    root = fs::temp_directory_path() / ("morvane-bench-" + std::to_string(std::random_device{}()));
+    fs::create_directories(root / "platform");
+    fs::permissions(root / "platform", fs::perms::owner_all, fs::perm_options::replace);
+    platform::env_set("MORVANE_PLATFORM_DIR", (root / "platform").string());
+    platform::env_set("APPDATA", (root / "AppData").string());
+  }
+  ~BenchWorld() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+};
+
+// The relay does not retry; a message starts once the next instance listens.
+void wait_for_instance() {
+  const std::string path = platform::posix::pipe_socket_path(kOzonPipeName);
+  while (!fs::exists(fs::symlink_status(path))) std::this_thread::yield();
+}
+
+double us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+std::string frame(const std::string& body) {
+  std::string out(4, '\0');
+  for (int i = 0; i < 4; ++i) out[static_cast<std::size_t>(i)] = static_cast<char>((body.size() >> (8 * i)) & 0xFF);
+  return out + body;
+}
+
+int count_replies(const std::string& out, const std::string& wanted) {
+  int n = 0;
+  for (std::size_t at = 0; at + 4 <= out.size();) {
+    std::size_t len = 0;
+    for (int i = 0; i < 4; ++i) len |= static_cast<std::size_t>(static_cast<unsigned char>(out[at + static_cast<std::size_t>(i)])) << (8 * i);
+    n += out.compare(at + 4, len, wanted) == 0;
+    at += 4 + len;
+  }
+  return n;
+}
+
+}  // namespace
+
+int main() {
+  BenchWorld world;
+  auto core = make_core(CoreInit{Settings{}, nullptr, std::move(*open_memory_stats_db()), {}, ""});
+  std::jthread server([core](std::stop_token stop) { serve_ozon_pipe(*core, OzonPipeOptions{}, stop); });
+
+  std::vector<double> times;
+  int wrong = 0;
+  for (int i = 0; i < kMessages; ++i) {
+    wait_for_instance();
+    const auto t0 = Clock::now();
+    std::string reply = native_host_reply(kPing);
+    times.push_back(us(Clock::now() - t0));
+    wrong += reply != kReply;
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("relay + server, %d pings: median %.1f us, p99 %.1f us, max %.1f us, wrong replies %d\n", kMessages,
+              times[times.size() / 2], times[times.size() * 99 / 100], times.back(), wrong);
+
+  std::string input;
+  for (int i = 0; i < kMessages; ++i) input += frame(kPing);
+  wait_for_instance();
+  const auto t0 = Clock::now();
+  auto run = platform::run_process(std::string(MORVANE_BINARY_DIR) + "/morvane", {"--native-messaging-host"}, input);
+  const double total = us(Clock::now() - t0);
+  if (!run) {
+    std::fprintf(stderr, "cannot run the host: %s\n", run.error().text().c_str());
+    return 1;
+  }
+  int answered = count_replies(run->out, kReply);
+  std::printf("one host process, %d pings: mean %.1f us per message, %d connected, %d found no instance\n", kMessages,
+              total / kMessages, answered, kMessages - answered);
+
+  server.request_stop();
+  wait_for_instance();
+  (void)native_host_reply(kPing);  // wakes the server so that it sees the stop
+  return wrong == 0 ? 0 : 1;
+}
