@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/env.h"
+#include "platform/fs.h"
+#include "support/test_world.h"
+
+namespace morvane::platform {
+namespace {
+
+using morvane::testing::slurp;
+using morvane::testing::spit;
+
+class Files : public ::testing::Test {
+ protected:
+  morvane::testing::TestWorld world{false};
+  std::string d = world.root() + "/f";
+  void SetUp() override { std::filesystem::create_directories(d); }
+};
+
+TEST_F(Files, RenameNoReplaceRefusesAnExistingTarget) {
+  spit(d + "/a", "A");
+  spit(d + "/b", "B");
+  auto r = rename_no_replace(d + "/a", d + "/b");
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().text().find("(os error "), std::string::npos);
+  EXPECT_EQ(slurp(d + "/a"), "A");
+  EXPECT_EQ(slurp(d + "/b"), "B");
+  ASSERT_TRUE(rename_no_replace(d + "/a", d + "/c"));
+  EXPECT_EQ(slurp(d + "/c"), "A");
+  EXPECT_FALSE(std::filesystem::exists(d + "/a"));
+}
+
+TEST_F(Files, MoveReplaceDurableReplacesInOneStep) {
+  spit(d + "/new", "new");
+  spit(d + "/target", "old");
+  ASSERT_TRUE(move_replace_durable(d + "/new", d + "/target"));
+  EXPECT_EQ(slurp(d + "/target"), "new");
+  EXPECT_FALSE(std::filesystem::exists(d + "/new"));
+}
+
+TEST_F(Files, BackslashIsASeparatorAndErrorsTellNotFound) {
+  ASSERT_TRUE(create_dirs(d + "\\x\\y"));
+  ASSERT_TRUE(write_file(d + "\\x\\y\\z.txt", "1"));
+  EXPECT_EQ(slurp(d + "/x/y/z.txt"), "1");
+  auto missing = read_file(d + "/nope");
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().not_found);
+  EXPECT_EQ(missing.error().text(), "No such file or directory (os error 2)");
+  auto a = file_attributes(d + "/nope");
+  ASSERT_FALSE(a);
+  EXPECT_TRUE(a.error().not_found);
+}
+
+TEST_F(Files, CopyReplacesAndListingSeesLinks) {
+  spit(d + "/src", "data");
+  spit(d + "/dst", "older and longer");
+  ASSERT_TRUE(copy_file(d + "/src", d + "/dst"));
+  EXPECT_EQ(slurp(d + "/dst"), "data");
+  std::filesystem::create_directory_symlink(d, d + "/link");
+  auto entries = list_dir(d);
+  ASSERT_TRUE(entries);
+  bool saw_link = false;
+  for (const auto& e : *entries)
+    if (e.name == "link") saw_link = e.is_link && !e.is_directory;
+  EXPECT_TRUE(saw_link);
+}
+
+struct PathCase {
+  const char* path;
+  const char* ext;
+  const char* expected;
+};
+
+class PathExtension : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(PathExtension, ReplacesOnlyTheFileNamesExtension) {
+  EXPECT_EQ(path_with_extension(GetParam().path, GetParam().ext), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PathExtension,
+                         ::testing::Values(PathCase{"a/settings.json", "tmp", "a/settings.tmp"},
+                                           PathCase{"a/stats.sqlite", "corrupt-1.sqlite", "a/stats.corrupt-1.sqlite"},
+                                           PathCase{"a.b/file", "tmp", "a.b/file.tmp"},
+                                           PathCase{"c:\\x.y\\name.json", "tmp", "c:\\x.y\\name.tmp"}));
+
+TEST(Env, TellsUnsetInvalidAndValueApart) {
+  env_unset("MORVANE_TEST_VAR");
+  EXPECT_EQ(env_lookup("MORVANE_TEST_VAR").state, EnvState::unset);
+  env_set("MORVANE_TEST_VAR", "\xc3\x28");
+  EXPECT_EQ(env_lookup("MORVANE_TEST_VAR").state, EnvState::not_unicode);
+  env_set("MORVANE_TEST_VAR", "Морвейн");
+  EXPECT_EQ(env_lookup("MORVANE_TEST_VAR").value, "Морвейн");
+  env_set("MORVANE_TEST_VAR", "");
+  EXPECT_EQ(env_lookup("MORVANE_TEST_VAR").state, EnvState::value);
+  EXPECT_FALSE(env_nonempty("MORVANE_TEST_VAR"));
+}
+
+}  // namespace
+}  // namespace morvane::platform
