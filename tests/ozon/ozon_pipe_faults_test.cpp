@@ -20,7 +20,7 @@ class OzonPipeFaultsTest : public OzonPipeFixture {
     OzonPipeFixture::SetUp();
     stop_server();
     OzonPipeOptions o = test_options();
-    o.idle_timeout = std::chrono::milliseconds(200);
+    o.idle_timeout = std::chrono::milliseconds(500);
     o.max_line_bytes = 64 * 1024;
     start_server(o);
   }
