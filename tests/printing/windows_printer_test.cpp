@@ -244,7 +244,9 @@ TEST_F(WindowsPrinter, OnlyTheExactModeNiimbotLeavesWindows) {
 TEST_F(WindowsPrinter, RasterFailsBeforeAnyPrinterIsTouched) {
   install_printers({printer("Label", {{"fail", {"OpenPrinterW"}}})});
   Settings s = label("", 0, 30);
-  const auto raster_error = render_label("1", 0, 30, false, false, std::nullopt).error();
+  const auto raster = render_label("1", 0, 30, false, false, std::nullopt);
+  ASSERT_FALSE(raster.has_value());
+  const std::string raster_error = raster.error();
   auto r = print_label(s, "1");
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), raster_error);
