@@ -57,6 +57,22 @@ std::optional<std::vector<char32_t>> utf8_decode(std::string_view s) {
   return out;
 }
 
+std::vector<char32_t> utf8_decode_lossy(std::string_view s) {
+  std::vector<char32_t> out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    char32_t c = 0;
+    if (decode_one(s, i, c)) {
+      out.push_back(c);
+    } else {
+      out.push_back(0xFFFD);
+      ++i;
+    }
+  }
+  return out;
+}
+
 void utf8_append(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);

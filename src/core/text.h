@@ -12,6 +12,9 @@ namespace morvane {
 bool is_valid_utf8(std::string_view s);
 // Decodes valid UTF-8 into scalar values (invalid input gives none).
 std::optional<std::vector<char32_t>> utf8_decode(std::string_view s);
+// Decodes UTF-8, each byte of a malformed sequence becoming U+FFFD, so a
+// damaged text still shows something instead of vanishing.
+std::vector<char32_t> utf8_decode_lossy(std::string_view s);
 void utf8_append(std::string& out, char32_t c);
 // Number of Unicode scalar values of valid UTF-8.
 std::size_t utf8_length(std::string_view s);

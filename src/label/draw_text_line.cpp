@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "label/checked_round.h"
-#include "label/label_text.h"
+#include "core/text.h"
 #include "label/measure_text.h"
 
 namespace morvane::label {
@@ -40,7 +40,7 @@ LineExtent draw_text_line(LabelImage& canvas, const LabelFont& font, std::string
   FontFace& face = font.face();
   if (face.set_size(size)) {
     float pen = 0;
-    for (char32_t c : decode_utf8(text)) {
+    for (char32_t c : utf8_decode_lossy(text)) {
       const GlyphBitmap glyph = face.rasterise(face.glyph_index(c));
       const GlyphMetrics& m = glyph.metrics;
       const std::int64_t gx = nearest_int(sx + pen + static_cast<float>(m.xmin));

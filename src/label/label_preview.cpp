@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "label/label_size.h"
-#include "label/label_text.h"
+#include "core/text.h"
 #include "label/png_encode.h"
 #include "label/render_label.h"
 #include "platform/clock.h"
@@ -33,7 +33,7 @@ std::expected<std::string, std::string> render_label_preview(std::string_view ce
                                                              bool underline, bool with_date) {
   if (!label::label_size_in_range(width, height))
     return std::unexpected(std::string(label::kCheckSizeError));
-  if (label::count_chars(cell) > kMaxPreviewCellChars)
+  if (utf8_decode_lossy(cell).size() > kMaxPreviewCellChars)
     return std::unexpected(std::string(kCellTooLongError));
   std::optional<std::string> date_line;
   if (with_date) date_line = platform::local_time_text(kDateLineFormat);

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "label/label_text.h"
+#include "core/text.h"
 
 namespace morvane::label {
 
@@ -37,7 +37,7 @@ InkBox measure_text(const LabelFont& font, std::string_view text, float size) {
   float pen = 0;
   bool inked = false;
   float left = 0, right = 0, bottom = 0, top = 0;
-  for (char32_t c : decode_utf8(text)) {
+  for (char32_t c : utf8_decode_lossy(text)) {
     const GlyphMetrics& m = metrics.of(face.glyph_index(c));
     if (m.width != 0) {
       const float l = pen + static_cast<float>(m.xmin);

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "label/label_size.h"
-#include "label/label_text.h"
+#include "core/text.h"
 #include "label/layout_label.h"
 #include "label/rotate_label.h"
 
@@ -30,7 +30,7 @@ std::expected<LabelImage, std::string> render_label(std::string_view text, doubl
                                                     bool underline_number,
                                                     const std::optional<std::string>& extra_line) {
   if (auto ok = check_size(width_mm, height_mm); !ok) return std::unexpected(ok.error());
-  std::string_view main_text = label::trim_white_space(text);
+  std::string_view main_text = trim_white_space(text);
   if (main_text.empty()) main_text = "?";
   const std::uint32_t wd = *label::mm_to_dots(width_mm);
   const std::uint32_t hd = *label::mm_to_dots(height_mm);

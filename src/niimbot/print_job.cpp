@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/text.h"
 #include "niimbot/connect.h"
 #include "niimbot/niimbot.h"
 #include "niimbot/row_packets.h"
@@ -133,7 +134,7 @@ Result print_sequence(const NiimbotSession& s, const LabelImage& image, std::uin
 }
 
 Result run_print_job(const std::string& address, const LabelImage& image, std::uint8_t density) {
-  if (niimbot_trim(address).empty()) return std::unexpected("NIIMBOT не выбран — найдите принтер в настройках");
+  if (trim_white_space(address).empty()) return std::unexpected("NIIMBOT не выбран — найдите принтер в настройках");
   const auto batches = niimbot_packet_batches(niimbot_row_packets(image));
   auto& cache = NIIMBOT_CONNECTION();
   std::unique_lock lock(cache.lock);

@@ -5,9 +5,6 @@
 
 namespace morvane {
 
-// The text without Unicode White_Space at either end (invalid UTF-8 is kept).
-std::string_view niimbot_trim(std::string_view s);
-
 // Whether the Unicode upper case of `name` begins, byte for byte, with the
 // ASCII `prefix`.
 bool upper_case_starts_with(std::string_view name, std::string_view prefix);
