@@ -22,11 +22,6 @@ std::unique_ptr<platform::PipeConnection> connect_waiting(std::string_view name)
   }
 }
 
-std::string column_text(sqlite3_stmt* st, int i) {
-  const unsigned char* t = sqlite3_column_text(st, i);
-  return t ? reinterpret_cast<const char*>(t) : "";
-}
-
 }  // namespace
 
 std::string pipe_exchange(std::string_view bytes, std::string_view name) {
@@ -78,10 +73,7 @@ void OzonPipeFixture::SetUp() {
   print_rx_.emplace(std::move(rx));
   core_ = make_core(CoreInit{Settings{}, nullptr, std::move(*db), std::move(tx), ""});
   app_ = std::make_shared<shell::HeadlessShell>();
-  app_->add_event_listener([this](std::string_view name, const Json& payload) {
-    std::lock_guard lock(events_mutex_);
-    events_.emplace_back(std::string(name), payload);
-  });
+  events_.attach(*app_);
   core_->app.set(app_);
   start_server(test_options());
 }
@@ -108,46 +100,11 @@ void OzonPipeFixture::stop_server() {
   server_.reset();
 }
 
-std::vector<StatsRow> OzonPipeFixture::rows() const {
-  std::vector<StatsRow> out;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(stats_path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    ADD_FAILURE() << "cannot open " << stats_path_;
-    return out;
-  }
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db,
-                     "select code_hash,cell,full_address,result,error,repeat,printer,marketplace from events "
-                     "order by id",
-                     -1, &st, nullptr);
-  while (st && sqlite3_step(st) == SQLITE_ROW) {
-    out.push_back(StatsRow{column_text(st, 0), column_text(st, 1), column_text(st, 2), column_text(st, 3),
-                           column_text(st, 4), column_text(st, 6), column_text(st, 7), sqlite3_column_int(st, 5)});
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return out;
-}
+std::vector<StatsRow> OzonPipeFixture::rows() const { return read_stats_rows(*core_); }
 
-std::vector<PrintJob> OzonPipeFixture::take_jobs() {
-  std::vector<PrintJob> out;
-  // No worker runs: every accepted job is still counted and in the channel.
-  while (jobs_taken_ < core_->queue_len.load()) {
-    auto job = print_rx_->recv();
-    if (!job) break;
-    out.push_back(std::move(*job));
-    ++jobs_taken_;
-  }
-  return out;
-}
+std::vector<PrintJob> OzonPipeFixture::take_jobs() { return take_queued_jobs(*core_, *print_rx_, jobs_taken_); }
 
-std::vector<std::string> OzonPipeFixture::event_names() const {
-  std::lock_guard lock(events_mutex_);
-  std::vector<std::string> out;
-  for (const auto& e : events_) out.push_back(e.first);
-  return out;
-}
+std::vector<std::string> OzonPipeFixture::event_names() const { return events_.names(); }
 
 std::optional<MarketplaceStatus> OzonPipeFixture::ozon_status() const {
   std::lock_guard lock(core_->status.mutex);

@@ -4,6 +4,8 @@
 // server over its socket.
 #pragma once
 
+#include "support/core_harness.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -25,12 +27,6 @@
 namespace morvane::testing {
 
 using Json = nlohmann::json;
-
-// One row of the statistics table, as written.
-struct StatsRow {
-  std::string code_hash, cell, full_address, result, error, printer, marketplace;
-  int repeat = 0;
-};
 
 // A client of the pipe: connects (waiting while the server is between two
 // instances), writes the bytes, and reads one reply line. Empty when the
@@ -79,8 +75,7 @@ class OzonPipeFixture : public ::testing::Test {
   std::shared_ptr<shell::HeadlessShell> app_;
   std::optional<Channel<PrintJob>::Receiver> print_rx_;
   std::uint64_t jobs_taken_ = 0;
-  mutable std::mutex events_mutex_;
-  std::vector<std::pair<std::string, Json>> events_;
+  EventLog events_;
   std::optional<std::jthread> server_;
   std::shared_ptr<std::atomic<bool>> server_done_;
   OzonPipeOptions options_;

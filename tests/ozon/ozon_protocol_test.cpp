@@ -93,7 +93,12 @@ TEST_F(OzonProtocolTest, ClientThatLeavesWithoutALineDoesNotStopThePipe) {
     auto conn = platform::pipe_connect(kOzonPipeName);
     while (!conn) conn = platform::pipe_connect(kOzonPipeName);
   }
-  EXPECT_EQ(pipe_exchange("{\"type\":\"ping\"}\n"), kConnected);
+  // A connection that landed while the server was busy with one of those
+  // clients may be dropped unanswered (on Windows its open would fail); the
+  // pipe must answer again right after.
+  std::string reply;
+  for (int attempt = 0; attempt < 5 && reply.empty(); ++attempt) reply = pipe_exchange("{\"type\":\"ping\"}\n");
+  EXPECT_EQ(reply, kConnected);
 }
 
 TEST_F(OzonProtocolTest, AcceptedEventReply) {

@@ -12,13 +12,6 @@
 namespace morvane::testing {
 
 namespace {
-std::string column_text(sqlite3_stmt* st, int i) {
-  const unsigned char* t = sqlite3_column_text(st, i);
-  return t ? reinterpret_cast<const char*>(t) : "";
-}
-}  // namespace
-
-namespace {
 // Every clock starts well after the previous one, so an instant left behind
 // by an earlier test is never "later than now".
 std::atomic<std::int64_t> g_clock_base{1'000'000'000'000};
@@ -59,10 +52,7 @@ void ScanFixture::SetUp() {
   wb->timing.worker_poll = std::chrono::milliseconds(10);
   core_ = make_core(CoreInit{settings, wb, std::move(*db), std::move(tx), ""});
   app_ = std::make_shared<shell::HeadlessShell>();
-  app_->add_event_listener([events = events_](std::string_view name, const nlohmann::json& payload) {
-    std::lock_guard lock(events->mutex);
-    events->list.emplace_back(std::string(name), payload);
-  });
+  events_.attach(*app_);
   core_->app.set(app_);
 }
 
@@ -85,43 +75,15 @@ void ScanFixture::use_wb_db(const WbFixture& fixture) {
   (void)probe_wb_db(*core_->wb);
 }
 
-std::vector<ScanRow> ScanFixture::rows() const {
-  std::vector<ScanRow> out;
-  std::lock_guard lock(core_->stats.mutex);
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(core_->stats.value.get(),
-                     "select code_hash,cell,full_address,result,error,repeat,printer,marketplace from events "
-                     "order by id",
-                     -1, &st, nullptr);
-  while (st && sqlite3_step(st) == SQLITE_ROW)
-    out.push_back(ScanRow{column_text(st, 0), column_text(st, 1), column_text(st, 2), column_text(st, 3),
-                          column_text(st, 4), column_text(st, 6), column_text(st, 7), sqlite3_column_int(st, 5)});
-  sqlite3_finalize(st);
-  return out;
-}
+std::vector<ScanRow> ScanFixture::rows() const { return read_stats_rows(*core_); }
 
-std::vector<PrintJob> ScanFixture::take_jobs() {
-  std::vector<PrintJob> out;
-  while (jobs_taken_ < core_->queue_len.load()) {
-    auto job = print_rx_->recv();
-    if (!job) break;
-    out.push_back(std::move(*job));
-    ++jobs_taken_;
-  }
-  return out;
-}
+std::vector<PrintJob> ScanFixture::take_jobs() { return take_queued_jobs(*core_, *print_rx_, jobs_taken_); }
 
-std::vector<std::string> ScanFixture::event_names() const {
-  std::lock_guard lock(events_->mutex);
-  std::vector<std::string> out;
-  for (const auto& e : events_->list) out.push_back(e.first);
-  return out;
-}
+std::vector<std::string> ScanFixture::event_names() const { return events_.names(); }
 
 std::vector<nlohmann::json> ScanFixture::status_events() const {
-  std::lock_guard lock(events_->mutex);
   std::vector<nlohmann::json> out;
-  for (const auto& e : events_->list)
+  for (const auto& e : events_.all())
     if (e.first == "status") out.push_back(e.second);
   return out;
 }

@@ -4,6 +4,8 @@
 // optional fixture WB database.
 #pragma once
 
+#include "support/core_harness.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,10 +27,7 @@
 
 namespace morvane::testing {
 
-struct ScanRow {
-  std::string code_hash, cell, full_address, result, error, printer, marketplace;
-  int repeat = 0;
-};
+using ScanRow = StatsRow;
 
 // A monotonic clock that moves only when told (for the hook's 50 ms rule and
 // the repeat intervals). Restores the system clock when it goes.
@@ -77,12 +76,7 @@ class ScanFixture : public ::testing::Test {
   std::shared_ptr<shell::HeadlessShell> app_;
   std::optional<Channel<PrintJob>::Receiver> print_rx_;
   std::uint64_t jobs_taken_ = 0;
-  struct Events {
-    std::mutex mutex;
-    std::vector<std::pair<std::string, nlohmann::json>> list;
-  };
-  // Shared with the listener, which may outlive the test by a moment.
-  std::shared_ptr<Events> events_ = std::make_shared<Events>();
+  EventLog events_;
 };
 
 }  // namespace morvane::testing
