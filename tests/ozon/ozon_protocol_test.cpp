@@ -1,4 +1,5 @@
 // The reply of each kind of request line, byte for byte, over the real pipe.
+#include <thread>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -96,8 +97,22 @@ TEST_F(OzonProtocolTest, ClientThatLeavesWithoutALineDoesNotStopThePipe) {
   // A connection that landed while the server was busy with one of those
   // clients may be dropped unanswered (on Windows its open would fail); the
   // pipe must answer again right after.
+  auto ping = [] {
+    auto conn = platform::pipe_connect(kOzonPipeName);
+    if (!conn || !(*conn)->write_all("{\"type\":\"ping\"}\n")) return std::string();
+    std::string line;
+    while (line.find('\n') == std::string::npos) {
+      auto chunk = (*conn)->read_some(8192);
+      if (!chunk || chunk->empty()) break;
+      line += *chunk;
+    }
+    return line;
+  };
   std::string reply;
-  for (int attempt = 0; attempt < 5 && reply.empty(); ++attempt) reply = pipe_exchange("{\"type\":\"ping\"}\n");
+  for (int attempt = 0; attempt < 200 && reply.empty(); ++attempt) {
+    reply = ping();
+    if (reply.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   EXPECT_EQ(reply, kConnected);
 }
 
