@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/test_world.h"
 #include "core/core.h"
 #include "ozon/ozon_pipe_server.h"
 #include "platform/env.h"
@@ -32,25 +33,6 @@ using namespace morvane;
 
 constexpr int kEvents = 1000;
 
-struct BenchWorld {
-  fs::path root;
-  BenchWorld() {
-    root = fs::temp_directory_path() / ("morvane-bench-" + std::to_string(std::random_device{}()));
-    fs::create_directories(root / "platform");
-    fs::permissions(root / "platform", fs::perms::owner_all, fs::perm_options::replace);
-    fs::create_directories(root / "Windows" / "Fonts");
-    const fs::path fonts = "/usr/share/fonts/truetype/liberation";
-    fs::copy_file(fonts / "LiberationSans-Bold.ttf", root / "Windows" / "Fonts" / "arialbd.ttf");
-    fs::copy_file(fonts / "LiberationSans-Regular.ttf", root / "Windows" / "Fonts" / "arial.ttf");
-    platform::env_set("MORVANE_PLATFORM_DIR", (root / "platform").string());
-    platform::env_set("WINDIR", (root / "Windows").string());
-    platform::env_set("APPDATA", (root / "AppData").string());
-  }
-  ~BenchWorld() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-};
 
 // Connects as soon as the next instance listens, sends the line, reads the reply.
 std::string exchange(const std::string& line) {
@@ -139,14 +121,14 @@ bool run_burst(const char* label, std::expected<SqliteHandle, std::string> db) {
 }  // namespace
 
 int main() {
-  BenchWorld world;
+  morvane::testing::TestWorld world;
   if (!platform::posix::spooler_write_config({{"printers", {{{"name", "Label"}, {"dpi", 203}, {"paper", "custom"}}}}})) {
     std::fprintf(stderr, "cannot write printers.json\n");
     return 1;
   }
   // The file as the program keeps it (every row is a synced commit), and in
   // memory, to show what the pipe and the queue cost without the disk.
-  bool ok = run_burst("stats file", open_stats_db_at((world.root / "stats.sqlite").string()));
+  bool ok = run_burst("stats file", open_stats_db_at(world.root() + "/stats.sqlite"));
   ok = run_burst("stats in memory", open_memory_stats_db()) && ok;
   return ok ? 0 : 1;
 }

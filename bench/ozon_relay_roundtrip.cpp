@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/test_world.h"
 #include "core/core.h"
 #include "ozon/native_host.h"
 #include "ozon/ozon_pipe_server.h"
@@ -30,20 +31,6 @@ constexpr int kMessages = 1000;
 const std::string kPing = R"({"requestId":1,"type":"ping"})";
 const std::string kReply = R"({"ok":true,"replyTo":1,"status":"connected","version":1})";
 
-struct BenchWorld {
-  fs::path root;
-  BenchWorld() {
-    root = fs::temp_directory_path() / ("morvane-bench-" + std::to_string(std::random_device{}()));
-    fs::create_directories(root / "platform");
-    fs::permissions(root / "platform", fs::perms::owner_all, fs::perm_options::replace);
-    platform::env_set("MORVANE_PLATFORM_DIR", (root / "platform").string());
-    platform::env_set("APPDATA", (root / "AppData").string());
-  }
-  ~BenchWorld() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-};
 
 // The relay does not retry; a message starts once the next instance listens.
 void wait_for_instance() {
@@ -73,7 +60,7 @@ int count_replies(const std::string& out, const std::string& wanted) {
 }  // namespace
 
 int main() {
-  BenchWorld world;
+  morvane::testing::TestWorld world;
   auto core = make_core(CoreInit{Settings{}, nullptr, std::move(*open_memory_stats_db()), {}, ""});
   std::jthread server([core](std::stop_token stop) { serve_ozon_pipe(*core, OzonPipeOptions{}, stop); });
 

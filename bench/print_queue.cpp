@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "support/test_world.h"
 #include "core/core.h"
 #include "platform/env.h"
 #include "platform/posix/spooler_sim.h"
@@ -28,25 +29,6 @@ using namespace morvane;
 constexpr int kBurst = 100;
 constexpr int kRounds = 5;
 
-// A private platform folder and Windows folder with the label fonts.
-struct BenchWorld {
-  fs::path root;
-  BenchWorld() {
-    root = fs::temp_directory_path() / ("morvane-bench-" + std::to_string(std::random_device{}()));
-    fs::create_directories(root / "platform");
-    fs::create_directories(root / "Windows" / "Fonts");
-    const fs::path fonts = "/usr/share/fonts/truetype/liberation";
-    fs::copy_file(fonts / "LiberationSans-Bold.ttf", root / "Windows" / "Fonts" / "arialbd.ttf");
-    fs::copy_file(fonts / "LiberationSans-Regular.ttf", root / "Windows" / "Fonts" / "arial.ttf");
-    platform::env_set("MORVANE_PLATFORM_DIR", (root / "platform").string());
-    platform::env_set("WINDIR", (root / "Windows").string());
-    platform::env_set("APPDATA", (root / "AppData").string());
-  }
-  ~BenchWorld() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-};
 
 // What the worker thread measured during one round.
 struct Tally {
@@ -63,7 +45,7 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 }  // namespace
 
 int main() {
-  BenchWorld world;
+  morvane::testing::TestWorld world;
   if (!platform::posix::spooler_write_config(
           {{"printers", {{{"name", "Label"}, {"dpi", 203}, {"paper", "custom"}}}}})) {
     std::fprintf(stderr, "cannot write printers.json\n");
