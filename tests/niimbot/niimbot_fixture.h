@@ -13,6 +13,7 @@
 #include "niimbot/niimbot.h"
 #include "niimbot/timings.h"
 #include "platform/posix/ble_sim.h"
+#include "support/fast_niimbot_timings.h"
 #include "support/test_world.h"
 
 namespace morvane::testing {
@@ -21,23 +22,6 @@ namespace sim = platform::posix;
 
 inline constexpr const char* kPrinter = "AA:BB:CC:DD:EE:01";
 
-inline NiimbotTimings fast_timings() {
-  using ms = std::chrono::milliseconds;
-  NiimbotTimings t;
-  t.reply_timeout = ms(150);
-  t.reply_poll = ms(20);
-  t.write_pause = ms(1);
-  t.scan_deadline = ms(200);
-  t.scan_poll = ms(30);
-  t.connect_timeout = ms(150);
-  t.connect_packet_pause = ms(2);
-  t.retry_pause = ms(20);
-  t.status_deadline = ms(300);
-  t.status_poll = ms(5);
-  t.idle_disconnect = ms(60000);
-  t.discovery_scan = ms(20);
-  return t;
-}
 
 inline sim::SimDevice printer(std::string address = kPrinter, std::string name = "B21-0001") {
   sim::SimDevice d;

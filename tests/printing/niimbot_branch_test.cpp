@@ -2,6 +2,7 @@
 // printer: the label that arrives is the raster, at the held density.
 #include <thread>
 
+#include "support/fast_niimbot_timings.h"
 #include "label/render_label.h"
 #include "niimbot/niimbot.h"
 #include "niimbot/timings.h"
@@ -20,20 +21,7 @@ constexpr const char* kAddress = "AA:BB:CC:DD:EE:01";
 class NiimbotBranch : public PrintingTest {
  protected:
   NiimbotBranch() {
-    using ms = std::chrono::milliseconds;
-    NiimbotTimings t;  // scaled down: the simulated printer answers at once
-    t.reply_timeout = ms(150);
-    t.reply_poll = ms(20);
-    t.write_pause = ms(1);
-    t.scan_deadline = ms(200);
-    t.scan_poll = ms(30);
-    t.connect_timeout = ms(150);
-    t.connect_packet_pause = ms(2);
-    t.retry_pause = ms(20);
-    t.status_deadline = ms(300);
-    t.status_poll = ms(5);
-    t.discovery_scan = ms(20);
-    set_niimbot_timings(t);
+    set_niimbot_timings(testing::fast_timings());
     sim::SimBleConfig c;
     sim::SimDevice d;
     d.address = kAddress;
