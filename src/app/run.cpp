@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/shell_start.h"
@@ -31,12 +32,19 @@ shell::AppContext context_on_big_stack() {
   return ctx;
 }
 
+// The process simply ends: worker threads keep running to the last moment,
+// so no static object may be destroyed under them.
+[[noreturn]] void end_process(int code) {
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
 }  // namespace
 
 void run() {
   const auto& args = platform::command_line();
   // Host mode touches nothing else: no data folder, settings or statistics.
-  if (is_native_host_invocation(args)) std::exit(native_host_main());
+  if (is_native_host_invocation(args)) end_process(native_host_main());
 
   // Installed before any thread starts, so every thread inherits the mask.
   platform::on_interrupt(on_interrupt_request);
@@ -56,7 +64,7 @@ void run() {
   if (!started) platform::fatal("failed to spawn the print worker thread: " + started.error());
 
   shell::AppContext ctx = context_on_big_stack();
-  std::exit(run_shell(core, ctx, args));
+  end_process(run_shell(core, ctx, args));
 }
 
 }  // namespace morvane
