@@ -4,34 +4,18 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include "label/label_preview.h"
 #include "platform/env.h"
+#include "support/test_world.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 
-// A private Windows folder with the label font, removed at exit.
-struct FontWorld {
-  fs::path root;
-  FontWorld() {
-    root = fs::temp_directory_path() / ("morvane-bench-" + std::to_string(std::random_device{}()));
-    fs::create_directories(root / "Fonts");
-    fs::copy_file("/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf",
-                  root / "Fonts" / "arialbd.ttf", fs::copy_options::overwrite_existing);
-    morvane::platform::env_set("WINDIR", root.string());
-  }
-  ~FontWorld() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-};
 
-FontWorld& world() {
-  static FontWorld w;
+morvane::testing::TestWorld& world() {
+  static morvane::testing::TestWorld w;
   return w;
 }
 

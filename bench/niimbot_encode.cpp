@@ -4,36 +4,18 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <random>
 
 #include "label/render_label.h"
 #include "niimbot/row_packets.h"
 #include "platform/env.h"
+#include "support/test_world.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 
-// A private Windows folder with the label fonts, removed at exit.
-struct FontWorld {
-  fs::path root;
-  FontWorld() {
-    root = fs::temp_directory_path() / ("morvane-bench-" + std::to_string(std::random_device{}()));
-    fs::create_directories(root / "Fonts");
-    for (auto [from, to] : {std::pair{"LiberationSans-Bold.ttf", "arialbd.ttf"},
-                            std::pair{"LiberationSans-Regular.ttf", "arial.ttf"}})
-      fs::copy_file(std::string("/usr/share/fonts/truetype/liberation/") + from, root / "Fonts" / to,
-                    fs::copy_options::overwrite_existing);
-    morvane::platform::env_set("WINDIR", root.string());
-  }
-  ~FontWorld() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-};
 
 void BM_EncodeLabel1234(benchmark::State& state) {
-  static FontWorld world;
+  static morvane::testing::TestWorld world;
   auto image = morvane::render_label("1234", 40.0, 30.0, false, false, std::nullopt);
   if (!image) {
     state.SkipWithError(image.error().c_str());

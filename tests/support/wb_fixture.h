@@ -226,9 +226,10 @@ inline std::string write_wb_fixture(const std::string& path, const WbFixture& f)
   return "";
 }
 
-// Runs `sql` on a copy of the database and moves the copy over it, as the WB
-// application's writes would appear to a reader that opens afresh.
-inline std::string update_wb_fixture(const std::string& path, const std::string& sql) {
+// Changes a copy of the database with `change` and moves the copy over it, as
+// the WB application's writes appear to a reader that opens afresh.
+template <class Change>
+std::string change_wb_copy(const std::string& path, Change change) {
   namespace d = wb_fixture_detail;
   std::string tmp = path + ".fixture-tmp";
   std::error_code ec;
@@ -239,33 +240,29 @@ inline std::string update_wb_fixture(const std::string& path, const std::string&
     int rc = sqlite3_open_v2(tmp.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     d::Db db(raw);
     if (rc != SQLITE_OK) return raw ? sqlite3_errmsg(raw) : "cannot open " + tmp;
-    if (auto e = d::exec(raw, sql); !e.empty()) return e;
+    if (std::string e = change(raw); !e.empty()) return e;
   }
   return d::replace_file(tmp, path);
+}
+
+// Runs `sql` on a copy of the database moved over it.
+inline std::string update_wb_fixture(const std::string& path, const std::string& sql) {
+  return change_wb_copy(path, [&](sqlite3* raw) { return wb_fixture_detail::exec(raw, sql); });
 }
 
 // Replaces the goods rows with the item's scanned code by the item (WB
 // accepting or moving it), on a copy moved over the database.
 inline std::string put_wb_goods(const std::string& path, const WbGoods& item) {
   namespace d = wb_fixture_detail;
-  std::string tmp = path + ".fixture-tmp";
-  std::error_code ec;
-  std::filesystem::copy_file(path, tmp, std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) return ec.message();
-  {
-    sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(tmp.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    d::Db db(raw);
-    if (rc != SQLITE_OK) return raw ? sqlite3_errmsg(raw) : "cannot open " + tmp;
+  return change_wb_copy(path, [&](sqlite3* raw) {
     std::vector<std::vector<WbValue>> key{{item.scanned_code}};
     std::string e = d::insert_all(raw, "delete from goods_in_pick_point where scanned_code = ?", key,
                                   [](const auto& r) { return r; });
     WbFixture one;
     one.goods = {item};
     if (e.empty()) e = d::insert_goods(raw, one);
-    if (!e.empty()) return e;
-  }
-  return d::replace_file(tmp, path);
+    return e;
+  });
 }
 
 }  // namespace morvane::testing
