@@ -1,16 +1,13 @@
-// The front-end command restore_extension: no arguments; answers the path of
-// the Desktop copy of the extension as a JSON string, or the error text.
+// The front-end command restore_extension (no arguments): the extension that
+// ships in the shell's resource folder, or the build's source copy, restored
+// to the Desktop. Answers the Desktop copy's path, or the error text.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
-#include "shell/commands.h"
+#include <expected>
+#include <string>
 
 namespace morvane {
 
-shell::CommandAnswer restore_extension_command(const nlohmann::json& args);
-
-// The command table's row for it.
-shell::Command restore_extension_row();
+std::expected<std::string, std::string> restore_extension();
 
 }  // namespace morvane
