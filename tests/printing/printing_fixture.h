@@ -6,7 +6,6 @@
 #include <sqlite3.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,53 +20,10 @@
 #include "platform/posix/spooler_sim.h"
 #include "shell/headless_shell.h"
 #include "stats/stats_store.h"
+#include "support/core_harness.h"
 #include "support/test_world.h"
 
 namespace morvane::testing {
-
-struct RecordedEvent {
-  std::string name;
-  nlohmann::json payload;
-};
-
-// Every event the front end would receive, in order, from any thread.
-class EventLog {
- public:
-  void add(std::string_view name, const nlohmann::json& payload) {
-    std::lock_guard lock(mutex_);
-    events_.push_back({std::string(name), payload});
-    changed_.notify_all();
-  }
-  std::vector<RecordedEvent> all() const {
-    std::lock_guard lock(mutex_);
-    return events_;
-  }
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    for (const auto& e : all()) out.push_back(e.name);
-    return out;
-  }
-  // Waits (bounded, so a broken worker fails instead of hanging) until the
-  // log holds `count` events of that name.
-  bool wait_for(const std::string& name, std::size_t count) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(20), [&] {
-      std::size_t n = 0;
-      for (const auto& e : events_) n += e.name == name;
-      return n >= count;
-    });
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<RecordedEvent> events_;
-};
-
-struct StatsRow {
-  std::string code_hash, cell, full_address, result, error, printer, marketplace;
-  int repeat = 0;
-};
 
 class PrintingTest : public ::testing::Test {
  protected:
@@ -80,8 +36,7 @@ class PrintingTest : public ::testing::Test {
     init.print_tx = std::move(channel.first);
     core = make_core(std::move(init));
     shell = std::make_shared<shell::HeadlessShell>();
-    shell->add_event_listener(
-        [this](std::string_view name, const nlohmann::json& payload) { events.add(name, payload); });
+    events.attach(*shell);
     core->app.set(shell);
   }
 
@@ -90,24 +45,7 @@ class PrintingTest : public ::testing::Test {
     change(core->settings.value);
   }
 
-  std::vector<StatsRow> rows() {
-    std::vector<StatsRow> out;
-    std::lock_guard lock(core->stats.mutex);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(core->stats.value.get(),
-                       "select code_hash,cell,full_address,result,error,printer,marketplace,repeat "
-                       "from events order by id",
-                       -1, &stmt, nullptr);
-    auto text = [&](int i) {
-      const auto* t = sqlite3_column_text(stmt, i);
-      return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
-    };
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-      out.push_back({text(0), text(1), text(2), text(3), text(4), text(5), text(6),
-                     sqlite3_column_int(stmt, 7)});
-    sqlite3_finalize(stmt);
-    return out;
-  }
+  std::vector<StatsRow> rows() { return read_stats_rows(*core); }
 
   std::optional<MarketplaceStatus> status(const std::string& marketplace) {
     std::lock_guard lock(core->status.mutex);
