@@ -237,19 +237,16 @@ TEST_F(RequestPrint, TestModeReportWritesOneRowAndStatusOnly) {
                        "приёмка в Ozon");
     auto all = rows();
     ASSERT_EQ(all.size(), i + 1);
-    const StatsRow& row = all.back();
-    EXPECT_EQ(row.result, "test");
-    EXPECT_EQ(row.error, cases[i].error);
-    EXPECT_EQ(row.printer, "");
-    EXPECT_EQ(row.repeat, 0);
-    EXPECT_EQ(row.cell, "A-1");
-    EXPECT_EQ(row.full_address, "Full A-1");
-    EXPECT_EQ(row.marketplace, "ozon");
-    EXPECT_EQ(row.code_hash, code_hash("ART"));
+    EXPECT_EQ(all.back(), row_of({.code = "ART",
+                                  .cell = "A-1",
+                                  .full_address = "Full A-1",
+                                  .result = "test",
+                                  .error = cases[i].error,
+                                  .marketplace = "ozon"}));
     auto st = status("ozon");
-    EXPECT_EQ(st->kind, "test");
-    EXPECT_EQ(st->title, cases[i].title);
-    EXPECT_EQ(st->detail, "приёмка в Ozon · печать выключена режимом проверки");
+    ASSERT_TRUE(st);
+    EXPECT_EQ(untimed(*st), (MarketplaceStatus{"test", "A-1", cases[i].title,
+                                               "приёмка в Ozon · печать выключена режимом проверки", ""}));
   }
   EXPECT_EQ(events.names(),
             (std::vector<std::string>{"status", "stats-changed", "status", "stats-changed"}));

@@ -51,21 +51,16 @@ TEST_F(PrintWorker, PrintedJobIsRecordedCountedAndShownInThatOrder) {
   EXPECT_EQ(log[3].payload["status"]["kind"], "printed");
   EXPECT_EQ(core->queue_len.load(), 0u);
 
-  const auto all = rows();
-  ASSERT_EQ(all.size(), 1u);
-  EXPECT_EQ(all[0].result, "printed");
-  EXPECT_EQ(all[0].error, "");
-  EXPECT_EQ(all[0].printer, "Label");
-  EXPECT_EQ(all[0].cell, "A-1");
-  EXPECT_EQ(all[0].full_address, "full A-1");
-  EXPECT_EQ(all[0].marketplace, "wb");
-  EXPECT_EQ(all[0].repeat, 0);
-  EXPECT_EQ(all[0].code_hash, code_hash("code-A-1"));
+  EXPECT_EQ(rows(), (std::vector{row_of({.code = "code-A-1",
+                                           .cell = "A-1",
+                                           .full_address = "full A-1",
+                                           .result = "printed",
+                                           .printer = "Label",
+                                           .marketplace = "wb"})}));
 
   const auto st = status("wb");
-  EXPECT_EQ(st->kind, "printed");
-  EXPECT_EQ(st->cell, "A-1");
-  EXPECT_EQ(st->title, "Передано принтеру");
+  ASSERT_TRUE(st);
+  EXPECT_EQ(untimed(*st), (MarketplaceStatus{"printed", "A-1", "Передано принтеру", st->detail, ""}));
   EXPECT_TRUE(std::regex_match(
       st->detail, std::regex("\\d\\d:\\d\\d:\\d\\d · физический выход этикетки зависит от принтера")))
       << st->detail;
@@ -87,8 +82,13 @@ TEST_F(PrintWorker, RepeatedJobSaysSoInStatusAndRow) {
   EXPECT_TRUE(std::regex_match(
       status("ozon")->detail,
       std::regex("\\d\\d:\\d\\d:\\d\\d · повтор · физический выход этикетки зависит от принтера")));
-  EXPECT_EQ(rows().at(0).repeat, 1);
-  EXPECT_EQ(rows().at(0).marketplace, "ozon");
+  EXPECT_EQ(rows(), (std::vector{row_of({.code = "code-7",
+                                           .cell = "7",
+                                           .full_address = "full 7",
+                                           .result = "printed",
+                                           .repeat = true,
+                                           .printer = "Label",
+                                           .marketplace = "ozon"})}));
 }
 
 TEST_F(PrintWorker, FailedJobIsRecordedAndTheWorkerGoesOn) {
@@ -97,20 +97,26 @@ TEST_F(PrintWorker, FailedJobIsRecordedAndTheWorkerGoesOn) {
   request("1");
   ASSERT_TRUE(events.wait_for("stats-changed", 1));
   auto st = status("wb");
-  EXPECT_EQ(st->kind, "error");
-  EXPECT_EQ(st->title, "Ошибка печати");
-  EXPECT_EQ(st->detail, "Принтер не выбран");
+  ASSERT_TRUE(st);
+  EXPECT_EQ(untimed(*st), (MarketplaceStatus{"error", "1", "Ошибка печати", "Принтер не выбран", ""}));
   EXPECT_EQ(core->queue_len.load(), 0u);
 
   set_settings([](Settings& s) { s.printer = "Label"; });
   request("2");
   ASSERT_TRUE(events.wait_for("stats-changed", 2));
-  const auto all = rows();
-  ASSERT_EQ(all.size(), 2u);
-  EXPECT_EQ(all[0].result, "error");
-  EXPECT_EQ(all[0].error, "Принтер не выбран");
-  EXPECT_EQ(all[0].printer, "  ");
-  EXPECT_EQ(all[1].result, "printed");
+  EXPECT_EQ(rows(), (std::vector{row_of({.code = "code-1",
+                                           .cell = "1",
+                                           .full_address = "full 1",
+                                           .result = "error",
+                                           .error = "Принтер не выбран",
+                                           .printer = "  ",
+                                           .marketplace = "wb"}),
+                                   row_of({.code = "code-2",
+                                           .cell = "2",
+                                           .full_address = "full 2",
+                                           .result = "printed",
+                                           .printer = "Label",
+                                           .marketplace = "wb"})}));
   EXPECT_EQ(status("wb")->kind, "printed");
   EXPECT_EQ(spooler_list_jobs().size(), 1u);
 }
@@ -133,10 +139,13 @@ TEST_F(PrintWorker, SettingsAreThoseInForceWhenTheJobIsTaken) {
   });
   request("3");
   ASSERT_TRUE(events.wait_for("stats-changed", 3));
-  const auto last = rows().at(2);
-  EXPECT_EQ(last.printer, "B21-1234");
-  EXPECT_EQ(last.result, "error");
-  EXPECT_EQ(last.error, "NIIMBOT не выбран — найдите принтер в настройках");
+  EXPECT_EQ(rows().at(2), row_of({.code = "code-3",
+                                   .cell = "3",
+                                   .full_address = "full 3",
+                                   .result = "error",
+                                   .error = "NIIMBOT не выбран — найдите принтер в настройках",
+                                   .printer = "B21-1234",
+                                   .marketplace = "wb"}));
   EXPECT_EQ(spooler_list_jobs().size(), 2u);
 }
 

@@ -26,6 +26,11 @@ void PrintTo(const StatsRow& r, std::ostream* os) {
       << "\", marketplace \"" << r.marketplace << "\", repeat " << r.repeat << "}";
 }
 
+MarketplaceStatus untimed(MarketplaceStatus status) {
+  status.at.clear();
+  return status;
+}
+
 StatsRow row_of(const StatsEvent& e) {
   return StatsRow{code_hash(e.code), e.cell,        e.full_address, e.result,
                   e.error,           e.printer,     e.marketplace,  e.repeat ? 1 : 0};

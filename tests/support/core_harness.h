@@ -25,6 +25,9 @@ void PrintTo(const MarketplaceStatus& status, std::ostream* os);
 
 namespace testing {
 
+// The status with its time left out, to compare with an expected record.
+MarketplaceStatus untimed(MarketplaceStatus status);
+
 // One row of the statistics table, as written.
 struct StatsRow {
   std::string code_hash, cell, full_address, result, error, printer, marketplace;
