@@ -1,14 +1,12 @@
-// Shared set-up of the printing tests: an isolated world, a Core with an
-// in-memory statistics database and a recording headless shell, and helpers
-// to describe simulated printers and read back what they printed.
+// Shared set-up of the printing tests: the core fixture with an in-memory
+// statistics database, and helpers to describe simulated printers and read
+// back what they printed.
 #pragma once
 
 #include <sqlite3.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,45 +18,16 @@
 #include "platform/posix/spooler_sim.h"
 #include "shell/headless_shell.h"
 #include "stats/stats_store.h"
-#include "support/core_harness.h"
-#include "support/test_world.h"
+#include "support/core_fixture.h"
 
 namespace morvane::testing {
 
-class PrintingTest : public ::testing::Test {
+class PrintingTest : public CoreFixture {
  protected:
-  PrintingTest() {
-    auto channel = Channel<PrintJob>::create();
-    rx = std::move(channel.second);
-    CoreInit init;
-    init.settings = Settings{};
-    init.stats = std::move(*open_memory_stats_db());
-    init.print_tx = std::move(channel.first);
-    core = make_core(std::move(init));
-    shell = std::make_shared<shell::HeadlessShell>();
-    events.attach(*shell);
-    core->app.set(shell);
-  }
+  PrintingTest() { make_test_core(Settings{}, std::move(*open_memory_stats_db())); }
 
-  void set_settings(const std::function<void(Settings&)>& change) {
-    std::lock_guard lock(core->settings.mutex);
-    change(core->settings.value);
-  }
-
-  std::vector<StatsRow> rows() { return read_stats_rows(*core); }
-
-  std::optional<MarketplaceStatus> status(const std::string& marketplace) {
-    std::lock_guard lock(core->status.mutex);
-    auto it = core->status.value.find(marketplace);
-    if (it == core->status.value.end()) return std::nullopt;
-    return it->second;
-  }
-
-  TestWorld world;
-  std::shared_ptr<Core> core;
-  Channel<PrintJob>::Receiver rx;
-  std::shared_ptr<shell::HeadlessShell> shell;
-  EventLog events;
+  void set_settings(const std::function<void(Settings&)>& change) { with_settings(change); }
+  std::optional<MarketplaceStatus> status(const std::string& marketplace) const { return status_of(marketplace); }
 };
 
 // A printer description for printers.json: `extra` is merged over defaults
