@@ -57,10 +57,12 @@ TEST_F(NiimbotBranch, WorkerPrintsTheRasterAndNamesThePrinter) {
   }
   worker.join();
 
-  const auto all = rows();
-  ASSERT_EQ(all.size(), 1u);
-  EXPECT_EQ(all[0].result, "printed") << all[0].error;
-  EXPECT_EQ(all[0].printer, "B21-0001");
+  EXPECT_EQ(rows(), (std::vector{row_of({.code = "art",
+                                           .cell = "B-12",
+                                           .full_address = "full",
+                                           .result = "printed",
+                                           .printer = "B21-0001",
+                                           .marketplace = "ozon"})}));
   const auto labels = sim::sim_printed_labels();
   ASSERT_EQ(labels.size(), 1u);
   EXPECT_EQ(labels[0].meta["density"], 5);
