@@ -1,8 +1,8 @@
 #include "ozon/ozon_message.h"
 
+#include "core/json_text.h"
 #include "ozon/ozon_event.h"
 #include "ozon/ozon_event_handling.h"
-#include "ozon/ozon_json.h"
 #include "ozon/ozon_reply.h"
 #include "platform/clock.h"
 
@@ -48,10 +48,10 @@ std::string first_chars(std::string_view text, std::size_t count) {
 }
 
 Json handle_ozon_line(Core& core, std::string_view line) {
-  auto parsed = parse_pipe_json(line);
+  auto parsed = parse_json_text(line, kPipeJson);
   if (!parsed) return reply_bad_request(parsed.error());
   note_contact(core);
-  const Json& message = *parsed;
+  const Json& message = parsed->value;
   if (!message.is_object()) return reply_unknown_type();
   note_extension_version(core, message);
   auto type = message.find("type");

@@ -55,7 +55,7 @@ TEST_P(SettingsTextRefused, WithReaderError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsTextRefused,
-    ::testing::Values(BadText{"", "line 1 column 0"}, BadText{"[]", "expected a settings object"},
+    ::testing::Values(BadText{"", "line 1 column 1"}, BadText{"[]", "expected a settings object"},
                       BadText{R"({"width":"58"})", "`width`"}, BadText{R"({"density":3.0})", "`density`"},
                       BadText{R"({"density":9223372036854775808})", "`density`"},
                       BadText{R"({"background":1})", "`background`"}, BadText{R"({"printer":null})", "`printer`"},
