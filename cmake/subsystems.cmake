@@ -1,8 +1,9 @@
 # One static library per subsystem folder under src/. Each library lists the
 # subsystems it calls; cycles between static libraries are resolved by CMake.
-set(MORVANE_SUBSYSTEMS platform shell core stats label niimbot updates wbdb scan printing ozon app)
+set(MORVANE_SUBSYSTEMS text platform shell core stats label niimbot updates wbdb scan printing ozon app)
 
-set(DEPS_platform Threads::Threads nlohmann_json::nlohmann_json ZLIB::ZLIB)
+set(DEPS_text icuuc)
+set(DEPS_platform morvane_text Threads::Threads nlohmann_json::nlohmann_json ZLIB::ZLIB)
 set(DEPS_shell morvane_platform)
 # shell includes core/product.h only (header)
 set(DEPS_core morvane_shell morvane_platform SQLite::SQLite3)
@@ -11,7 +12,7 @@ set(DEPS_label morvane_core morvane_platform Freetype::Freetype ZLIB::ZLIB PkgCo
 set(DEPS_niimbot morvane_core morvane_label morvane_platform)
 set(DEPS_updates morvane_core CURL::libcurl PkgConfig::SODIUM)
 set(DEPS_wbdb morvane_core morvane_scan SQLite::SQLite3)
-set(DEPS_scan morvane_core morvane_stats morvane_wbdb morvane_printing morvane_updates PkgConfig::SODIUM icuuc)
+set(DEPS_scan morvane_core morvane_stats morvane_wbdb morvane_printing morvane_updates PkgConfig::SODIUM)
 set(DEPS_printing morvane_core morvane_stats morvane_label morvane_niimbot morvane_scan morvane_updates)
 set(DEPS_ozon morvane_core morvane_stats morvane_printing morvane_scan)
 set(DEPS_app morvane_core morvane_stats morvane_label morvane_niimbot morvane_updates morvane_wbdb

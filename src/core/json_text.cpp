@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/text.h"
+#include "text/utf8.h"
 
 namespace morvane {
 
@@ -93,28 +93,11 @@ class LimitedSax : public nlohmann::json_sax<json> {
   std::string key_;
 };
 
-// The reader quotes what it last read, which may be invalid UTF-8; the
-// message must stay a valid text wherever it goes.
-std::string valid_text(const std::string& s) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    std::size_t n = 1;
-    while (i + n <= s.size() && !is_valid_utf8(s.substr(i, n)) && n < 4) ++n;
-    if (i + n <= s.size() && is_valid_utf8(s.substr(i, n))) {
-      out.append(s, i, n);
-      i += n;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
-}
-
 // nlohmann's messages carry a prefix and their own position; keep the reason.
 std::string reason_of(const std::string& what) {
-  std::string s = valid_text(what);
+  // The reader quotes what it last read, which may be invalid UTF-8; the
+  // message must stay a valid text wherever it goes.
+  std::string s = utf8_lossy(what);
   if (auto p = s.find("] "); p != std::string::npos) s = s.substr(p + 2);
   if (auto p = s.find(": "); p != std::string::npos && s.rfind("parse error", 0) == 0) s = s.substr(p + 2);
   return s;
@@ -128,7 +111,7 @@ std::string position_suffix(std::string_view text, std::size_t offset) {
   const std::size_t last_lf = before.rfind('\n');
   const std::size_t line_start = last_lf == std::string_view::npos ? 0 : last_lf + 1;
   const auto line = 1 + static_cast<std::size_t>(std::ranges::count(before, '\n'));
-  const std::size_t column = utf8_decode_lossy(before.substr(line_start)).size() + (offset - end);
+  const std::size_t column = utf8_length(before.substr(line_start)) + (offset - end);
   return " at line " + std::to_string(line) + " column " + std::to_string(column);
 }
 

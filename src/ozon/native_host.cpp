@@ -7,11 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/json_text.h"
-#include "core/text.h"
 #include "ozon/extension_id.h"
 #include "ozon/ozon_message.h"
 #include "platform/pipe.h"
 #include "platform/stdio.h"
+#include "text/utf8.h"
 
 namespace morvane {
 

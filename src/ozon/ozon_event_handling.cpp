@@ -4,6 +4,7 @@
 #include "printing/print_request.h"
 #include "scan/marketplace_status.h"
 #include "stats/stats_store.h"
+#include "text/case_mapping.h"
 
 namespace morvane::ozon {
 

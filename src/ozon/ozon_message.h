@@ -22,7 +22,4 @@ inline constexpr std::size_t kExtensionVersionChars = 32;
 
 nlohmann::json handle_ozon_line(Core& core, std::string_view line);
 
-// The first `count` Unicode scalar values of valid UTF-8 text.
-std::string first_chars(std::string_view text, std::size_t count);
-
 }  // namespace morvane::ozon

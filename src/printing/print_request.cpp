@@ -2,10 +2,11 @@
 
 #include <optional>
 
-#include "core/text.h"
 #include "printing/print_queue.h"
 #include "scan/marketplace_status.h"
 #include "stats/stats_store.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
 #include "updates/update_info.h"
 
 namespace morvane {

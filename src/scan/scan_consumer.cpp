@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "core/core.h"
-#include "core/text.h"
 #include "platform/thread.h"
 #include "scan/corner_qr.h"
 #include "scan/decision_log.h"
@@ -13,7 +12,9 @@
 #include "scan/scan_hook.h"
 #include "scan/scan_worker.h"
 #include "stats/stats_store.h"
+#include "text/white_space.h"
 #include "updates/update_info.h"
+#include "wbdb/wb_database.h"
 
 namespace morvane {
 

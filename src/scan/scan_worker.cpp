@@ -8,6 +8,7 @@
 #include "scan/marketplace_status.h"
 #include "scan/scan_order.h"
 #include "stats/stats_store.h"
+#include "text/case_mapping.h"
 #include "wbdb/wb_database.h"
 #include "wbdb/wb_lookup.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/text.h"
+#include "text/utf8.h"
 
 namespace morvane {
 namespace {
