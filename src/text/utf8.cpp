@@ -116,4 +116,10 @@ std::string first_chars(std::string_view text, std::size_t count) {
   return std::string(text.substr(0, i));
 }
 
+std::string last_chars(std::string_view text, std::size_t count) {
+  const std::size_t total = utf8_length(text);
+  if (total <= count) return std::string(text);
+  return std::string(text.substr(first_chars(text, total - count).size()));
+}
+
 }  // namespace morvane

@@ -39,5 +39,7 @@ std::size_t utf8_length(std::string_view s);
 // The first `count` characters of the text, as its own bytes (all of them
 // when it is shorter).
 std::string first_chars(std::string_view text, std::size_t count);
+// The last `count` characters, likewise.
+std::string last_chars(std::string_view text, std::size_t count);
 
 }  // namespace morvane

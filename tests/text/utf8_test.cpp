@@ -51,13 +51,17 @@ TEST(Utf8, InvalidSubpartsBecomeOneReplacementEach) {
   }
 }
 
-TEST(Utf8, FirstCharsCountsScalarValues) {
+TEST(Utf8, FirstAndLastCharsCountScalarValues) {
   EXPECT_EQ(first_chars("", 32), "");
   EXPECT_EQ(first_chars("abc", 2), "ab");
   EXPECT_EQ(first_chars("жёлтый", 3), "жёл");
   EXPECT_EQ(first_chars("a😀b", 2), "a😀");
   EXPECT_EQ(first_chars("a😀b", 5), "a😀b");
   EXPECT_EQ(first_chars("abc", 0), "");
+  EXPECT_EQ(last_chars("ШК-товар", 4), "овар");
+  EXPECT_EQ(last_chars("a😀b", 2), "😀b");
+  EXPECT_EQ(last_chars("яб", 4), "яб");
+  EXPECT_EQ(last_chars("", 4), "");
 }
 
 }  // namespace
