@@ -36,7 +36,7 @@ struct ParsedJson {
 
 // Parses one JSON value; only white space may follow it. The error text is
 // the reader's description followed by " at line L column C": 1-based, with
-// columns counted in characters (a byte that is not UTF-8 counts as one), so
+// columns counted in characters (an invalid UTF-8 sequence counts as one), so
 // the same text gives the same position wherever it is read.
 std::expected<ParsedJson, std::string> parse_json_text(std::string_view text, JsonReadOptions options = {});
 
