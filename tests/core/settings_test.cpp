@@ -61,7 +61,7 @@ TEST_P(SettingsTextRefused, WithReaderError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsTextRefused,
-    ::testing::Values(BadText{"Empty", "", "line 1 column 0"},
+    ::testing::Values(BadText{"Empty", "", "line 1 column 1"},
                       BadText{"Array", "[]", "expected a settings object"},
                       BadText{"WidthAsText", R"({"width":"58"})", "`width`"},
                       BadText{"DensityAsFloat", R"({"density":3.0})", "`density`"},
