@@ -146,7 +146,7 @@ function SizeFields({ size }: { size: SizeTexts }) {
     if (typed.width !== stored.width || typed.height !== stored.height) void save(typed);
   };
   return (
-    <div className="grid2">
+    <div className="grid2 pair">
       <div className="field">
         <label className="lbl" htmlFor={widthId}>
           Ширина этикетки, мм
