@@ -1,7 +1,7 @@
 // Screenshots of every view on the sample back end, at both window sizes, for
 // a person to look at: node preview.mjs DIST OUT
 import { mkdirSync } from "node:fs";
-import { launchBrowser } from "./support/browser.mjs";
+import { closeBrowser, newContext } from "./support/browser.mjs";
 import { startFakeBridge } from "./support/fake-bridge.mjs";
 import { sampleWorld } from "./support/sample-world.mjs";
 
@@ -9,7 +9,7 @@ const [dist, out] = process.argv.slice(2);
 mkdirSync(out, { recursive: true });
 const world = sampleWorld();
 const bridge = await startFakeBridge(dist, world.handlers);
-const { context, close } = await launchBrowser();
+const { context, close } = await newContext();
 const page = await context.newPage();
 const views = [
   ["wb", "Wildberries"],
@@ -33,4 +33,5 @@ for (const [w, h] of [[1040, 700], [900, 600]]) {
   }
 }
 await close();
+await closeBrowser();
 await bridge.close();

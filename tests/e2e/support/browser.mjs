@@ -1,18 +1,16 @@
 // Debian's Chromium, headless, driven by playwright-core; never a downloaded
-// browser. Each launch gets a fresh profile folder.
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
+// browser. One browser per test file (playwright gives it a fresh profile
+// folder); every page gets a fresh context of its own.
 import { chromium } from "playwright-core";
 
 export const CHROMIUM = process.env.MORVANE_CHROMIUM ?? "/usr/bin/chromium";
 
-export async function launchBrowser() {
-  const profile = mkdtempSync(join(tmpdir(), "morvane-chromium-"));
-  const context = await chromium.launchPersistentContext(profile, {
+let running = null;
+
+export function browser() {
+  running ??= chromium.launch({
     executablePath: CHROMIUM,
     headless: true,
-    viewport: { width: 1040, height: 700 },
     args: [
       "--headless",
       "--no-sandbox",
@@ -23,9 +21,15 @@ export async function launchBrowser() {
       "--disable-sync",
     ],
   });
-  const close = async () => {
-    await context.close();
-    rmSync(profile, { recursive: true, force: true });
-  };
-  return { context, close };
+  return running;
+}
+
+export async function closeBrowser() {
+  if (running) await (await running).close();
+  running = null;
+}
+
+export async function newContext(viewport = { width: 1040, height: 700 }) {
+  const context = await (await browser()).newContext({ viewport });
+  return { context, close: () => context.close() };
 }

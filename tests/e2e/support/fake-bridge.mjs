@@ -5,6 +5,9 @@ import { readFileSync, existsSync } from "node:fs";
 import { createServer } from "node:http";
 import { extname, join, normalize } from "node:path";
 
+// A handler that returns CUT ends the connection without an answer.
+export const CUT = Symbol("cut");
+
 const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".css": "text/css", ".ttf": "font/ttf" };
 
 export async function startFakeBridge(dist, handlers, token = "test-token") {
@@ -25,7 +28,9 @@ export async function startFakeBridge(dist, handlers, token = "test-token") {
       const handler = handlers[request.cmd];
       if (!handler) return res.end(JSON.stringify({ err: "not found" }));
       try {
-        return res.end(JSON.stringify({ ok: (await handler(request.args)) ?? null }));
+        const result = await handler(request.args);
+        if (result === CUT) return req.socket.destroy();
+        return res.end(JSON.stringify({ ok: result ?? null }));
       } catch (failure) {
         return res.end(JSON.stringify({ err: String(failure) }));
       }
