@@ -9,6 +9,6 @@ inline constexpr const char* kIdentifier = "ru.velmora.morvane";
 
 // The Ozon pickup-point web application, named in the idle Ozon status and in
 // the window's extension help. The front-end build reads it from this line.
-inline constexpr const char* kOzonWebApp = "https://turbo-pvz.ozon.ru";
+inline constexpr const char* kOzonWebApp = "turbo-pvz.ozon.ru";
 
 }  // namespace morvane::product

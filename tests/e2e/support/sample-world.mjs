@@ -12,7 +12,7 @@ export function sampleWorld(over = {}) {
     },
     status: {
       wb: { kind: "printed", cell: "1234", title: "Напечатано", detail: "Ячейка 1234 отправлена на принтер", at: "10:15:02" },
-      ozon: { kind: "ready", cell: "", title: "Ожидание расширения…", detail: "Откройте https://turbo-pvz.ozon.ru в браузере с расширением — номер ячейки напечатается при приёмке", at: "10:00:00" },
+      ozon: { kind: "ready", cell: "", title: "Ожидание расширения…", detail: "Откройте turbo-pvz.ozon.ru в браузере с расширением — номер ячейки напечатается при приёмке", at: "10:00:00" },
     },
     queue: 0,
     dbPath: "C:\\Users\\pvz\\AppData\\Roaming\\com.example\\wb_point_desktop\\wb_point_db.sqlite",
