@@ -2,7 +2,7 @@
 // first paint and the WB hero in the embedded font, the embedded sizes, and
 // event to screen.
 import { after, describe, it } from "node:test";
-import { closeBrowser } from "./support/browser.mjs";
+import { closeBrowser } from "./support/chromium.mjs";
 import { startFakeBridge } from "./support/fake-bridge.mjs";
 import { embeddedSizes, report } from "./support/figures.mjs";
 import { openPage } from "./support/page-session.mjs";

@@ -3,7 +3,7 @@
 // rules, outside text, events and the order of settings saves.
 import assert from "node:assert/strict";
 import { after, describe, it } from "node:test";
-import { closeBrowser } from "./support/browser.mjs";
+import { closeBrowser } from "./support/chromium.mjs";
 import { CUT, startFakeBridge } from "./support/fake-bridge.mjs";
 import { button, openPage, text, until } from "./support/page-session.mjs";
 import { DIST, screenshot } from "./support/paths.mjs";

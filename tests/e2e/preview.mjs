@@ -1,7 +1,7 @@
 // Screenshots of every view on the sample back end, at both window sizes, for
 // a person to look at: node preview.mjs DIST OUT
 import { mkdirSync } from "node:fs";
-import { closeBrowser, newContext } from "./support/browser.mjs";
+import { closeBrowser, newContext } from "./support/chromium.mjs";
 import { startFakeBridge } from "./support/fake-bridge.mjs";
 import { sampleWorld } from "./support/sample-world.mjs";
 

@@ -1,6 +1,6 @@
 // One browser page on a bridge, watching what a test must not see: console
 // errors, policy violations, requests to another origin, dialogs.
-import { newContext } from "./browser.mjs";
+import { newContext } from "./chromium.mjs";
 
 export async function openPage(url, { viewport = { width: 1040, height: 700 } } = {}) {
   const { context, close } = await newContext(viewport);
