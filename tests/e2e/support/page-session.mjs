@@ -7,7 +7,7 @@ export async function openPage(url, { viewport = { width: 1040, height: 700 } } 
   const page = await context.newPage();
   page.setDefaultTimeout(10000);
   const origin = new URL(url).origin;
-  const seen = { console: [], foreign: [], dialogs: [], violations: [] };
+  const seen = { console: [], foreign: [], dialogs: [], violations: [], toasts: [] };
   page.on("console", (m) => seen.console.push({ type: m.type(), text: m.text() }));
   page.on("request", (r) => {
     const u = new URL(r.url());
@@ -22,6 +22,13 @@ export async function openPage(url, { viewport = { width: 1040, height: 700 } } 
     document.addEventListener("securitypolicyviolation", (e) =>
       window.__morvaneViolation(`${e.violatedDirective} ${e.blockedURI}`),
     );
+  });
+  await page.exposeFunction("__morvaneToast", (t) => seen.toasts.push(t));
+  await page.addInitScript(() => {
+    new MutationObserver(() => {
+      const t = document.querySelector(".toast")?.textContent;
+      if (t && t !== window.__lastToast) window.__morvaneToast((window.__lastToast = t));
+    }).observe(document, { subtree: true, childList: true, characterData: true });
   });
   await page.goto(url);
   return { page, context, seen, close };
