@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "core/text.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
 
 namespace morvane::ozon {
 
@@ -51,6 +52,13 @@ std::expected<OzonEvent, std::string> read_ozon_event(const nlohmann::json& even
   auto received = event.find("alreadyReceived");
   out.already_received = received != event.end() && received->is_boolean() && received->get<bool>();
   return out;
+}
+
+StatsEvent ozon_event_row(const OzonEvent& event) {
+  return {.code = event.article_id,
+          .cell = event.shelf_address,
+          .full_address = event.address,
+          .marketplace = "ozon"};
 }
 
 }  // namespace morvane::ozon

@@ -1,0 +1,73 @@
+# Fails when an include in the source tree runs upward: cmake -DSRC_DIR=<src> -P check_includes.cmake
+# Floors, bottom to top: text < platform < core < the subsystems < shell < app.
+# A file includes its own folder or a lower floor; one subsystem includes
+# another only when the subsystem table lets its library call that one
+# (directly or through others), and the table itself lists each library
+# after those it calls. Files directly in src/ (main.cpp) are app.
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/subsystems.cmake)
+
+if(NOT SRC_DIR)
+  message(FATAL_ERROR "usage: cmake -DSRC_DIR=<src> -P check_includes.cmake")
+endif()
+
+set(floors text platform core subsystem shell app)
+function(floor_of folder out)
+  list(FIND floors ${folder} rank)
+  if(rank EQUAL -1)
+    list(FIND floors subsystem rank)
+  endif()
+  set(${out} ${rank} PARENT_SCOPE)
+endfunction()
+
+set(faults)
+
+# What each library may call, through every path of the table. A library
+# named before it is listed would close a cycle.
+set(listed)
+foreach(sub ${MORVANE_SUBSYSTEMS})
+  set(reach_${sub})
+  foreach(dep ${DEPS_${sub}})
+    if(dep MATCHES "^morvane_(.+)$")
+      if(NOT CMAKE_MATCH_1 IN_LIST listed)
+        list(APPEND faults "the subsystem table lets ${sub} call ${CMAKE_MATCH_1}, which is not below it")
+      endif()
+      list(APPEND reach_${sub} ${CMAKE_MATCH_1} ${reach_${CMAKE_MATCH_1}})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES reach_${sub})
+  list(APPEND listed ${sub})
+endforeach()
+
+file(GLOB_RECURSE sources RELATIVE ${SRC_DIR} ${SRC_DIR}/*.h ${SRC_DIR}/*.cpp)
+list(SORT sources)
+foreach(file ${sources})
+  if(file MATCHES "^([^/]+)/")
+    set(from ${CMAKE_MATCH_1})
+  else()
+    set(from app)
+  endif()
+  floor_of(${from} from_floor)
+  file(STRINGS ${SRC_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line ${lines})
+    if(NOT line MATCHES "\"([^\"/]+)/([^\"]*)\"")
+      continue()
+    endif()
+    set(to ${CMAKE_MATCH_1})
+    set(header "${CMAKE_MATCH_1}/${CMAKE_MATCH_2}")
+    if(to STREQUAL from OR NOT to IN_LIST MORVANE_SUBSYSTEMS)
+      continue()
+    endif()
+    floor_of(${to} to_floor)
+    if(to_floor GREATER from_floor)
+      list(APPEND faults "${file} includes ${header}: ${to} is above ${from}")
+    elseif(to_floor EQUAL from_floor AND NOT to IN_LIST reach_${from})
+      list(APPEND faults "${file} includes ${header}: the subsystem table does not let ${from} call ${to}")
+    endif()
+  endforeach()
+endforeach()
+
+if(faults)
+  list(JOIN faults "\n  " text)
+  message(FATAL_ERROR "Dependencies that run upward:\n  ${text}")
+endif()
