@@ -19,3 +19,16 @@ foreach(test_name page-states bench-page)
            WORKING_DIRECTORY ${MORVANE_E2E_DIR})
   set_tests_properties(e2e_${ctest_name} PROPERTIES TIMEOUT 600 ENVIRONMENT "${MORVANE_E2E_ENV}")
 endforeach()
+
+# The page on the real program, in the shared end-to-end test world
+# (tests/e2e/support/world.mjs, which the extension's browser test brings).
+if(EXISTS ${MORVANE_E2E_DIR}/support/world.mjs)
+  foreach(test_name program program-niimbot)
+    string(REPLACE "-" "_" ctest_name ${test_name})
+    add_test(NAME e2e_${ctest_name}
+             COMMAND ${MORVANE_NODE} --test --test-concurrency=1 ${MORVANE_E2E_DIR}/${test_name}.test.mjs
+             WORKING_DIRECTORY ${MORVANE_E2E_DIR})
+    set_tests_properties(e2e_${ctest_name} PROPERTIES TIMEOUT 600
+                         ENVIRONMENT "${MORVANE_E2E_ENV};MORVANE_PROGRAM=$<TARGET_FILE:morvane>")
+  endforeach()
+endif()
