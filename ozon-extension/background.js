@@ -66,7 +66,7 @@ function sendOnce(message) {
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Sends a message, resending while the host answers "app_not_running".
-async function send(message) {
+async function sendWithResends(message) {
   let reply = await sendOnce(message);
   for (const ms of RESEND_PAUSES_MS) {
     if (reply.status !== "app_not_running") break;
@@ -75,6 +75,15 @@ async function send(message) {
   }
   await remember(message.type, reply);
   return reply;
+}
+
+// Messages go out one at a time: a message waiting behind a burst would
+// otherwise spend its resend pauses in the host's queue, not at the pipe.
+let inLine = Promise.resolve();
+function send(message) {
+  const sent = inLine.then(() => sendWithResends(message));
+  inLine = sent.catch(() => {});
+  return sent;
 }
 
 async function remember(type, reply) {
