@@ -1,12 +1,8 @@
-# What the desktop shell is built with beyond the subsystem table: the HTTP
-# bridge, brotli, libsodium, the embedded front end and icon, and the window
-# and tray backends of the platform layer.
-pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
-pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
-pkg_check_modules(AYATANA REQUIRED IMPORTED_TARGET ayatana-appindicator3-0.1)
+# What the desktop shell is built with beyond the subsystem table: the
+# embedded front end and icon, and the window and tray libraries of the posix
+# backend (private to it: nothing above the platform layer sees GTK).
 include(cmake/embed_assets.cmake)
 
-target_link_libraries(morvane_shell PUBLIC morvane_core PkgConfig::HTTPLIB PkgConfig::BROTLI PkgConfig::SODIUM)
 target_link_libraries(morvane_platform PRIVATE PkgConfig::WEBKIT PkgConfig::AYATANA)
 
 # The front end's build output (the web build fills it through the target

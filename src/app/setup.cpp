@@ -26,10 +26,19 @@ void start_thread(const char* what, std::function<void()> body) {
 
 void stop_background_scanner() { stop_scanner(); }
 
+void on_tray_menu_event(shell::App& app, const std::string& item) {
+  platform::tray_action("menu:" + item);
+  if (item == "open") app.show_main_window();
+  if (item == "quit") quit_app(app);
+}
+
 std::expected<void, std::string> setup_app(std::shared_ptr<shell::App> app, std::shared_ptr<Core> core,
                                            const std::vector<std::string>& args) {
   core->app.set(app);
-  platform::tray_action("created");
+  shell::App::Tray tray{"Морвейн — слушает сканер",
+                        {{"open", "Открыть «Морвейн»"}, {"quit", "Выход"}},
+                        [app](const std::string& item) { on_tray_menu_event(*app, item); }};
+  if (auto r = app->create_tray(std::move(tray)); !r) return std::unexpected(r.error());
   ozon::register_native_host();
   start_thread("Ozon pipe server", [core] { ozon_pipe_thread_start(core); });
   if (!started_hidden(args)) app->show_main_window();

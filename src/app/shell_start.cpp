@@ -5,11 +5,13 @@
 
 #include "app/command_surface.h"
 #include "platform/desktop.h"
+#include "platform/desktop_loop.h"
 #include "platform/fs.h"
 #include "platform/single_instance.h"
 #include "platform/thread.h"
 #include "shell/app_bridge.h"
 #include "shell/headless_shell.h"
+#include "shell/window_shell.h"
 
 namespace morvane {
 
@@ -39,8 +41,29 @@ void on_interrupt_request() {
   app->post([app] { quit_app(*app); });
 }
 
+namespace {
+
+struct RunningShell {
+  std::shared_ptr<shell::App> app;
+  std::shared_ptr<shell::WindowShell> window;  // none without a screen
+  std::function<int()> run_loop;
+};
+
+// The window shell where a screen exists, the headless shell otherwise.
+RunningShell make_shell(const shell::AppContext& ctx) {
+  if (auto desktop = platform::open_desktop()) {
+    auto w = std::make_shared<shell::WindowShell>(std::move(desktop), ctx);
+    return {w, w, [w] { return w->run_event_loop(); }};
+  }
+  auto h = std::make_shared<shell::HeadlessShell>();
+  return {h, nullptr, [h] { return h->run_event_loop(); }};
+}
+
+}  // namespace
+
 int run_shell(std::shared_ptr<Core> core, const shell::AppContext& ctx, const std::vector<std::string>& args) {
-  auto app = std::make_shared<shell::HeadlessShell>();
+  RunningShell shell = make_shell(ctx);
+  auto app = shell.app;
   platform::SecondLaunch me{args, platform::current_dir()};
   auto guard = platform::acquire_single_instance(ctx.identifier, me, [app](platform::SecondLaunch) {
     app->post([app] { on_second_instance(*app); });
@@ -51,9 +74,15 @@ int run_shell(std::shared_ptr<Core> core, const shell::AppContext& ctx, const st
   current_app().store(app);
   auto bridge = shell::start_app_bridge(app, command_surface(core, app), ctx);
   if (!bridge) platform::fatal("error while running the application: " + bridge.error());
+  if (shell.window) {
+    auto made = shell.window->create_main_window((*bridge)->page_url(), (*bridge)->origin(), [app] {
+      return hide_on_close(*app, WindowEvent::close_requested);
+    });
+    if (!made) platform::fatal("error while running the application: " + made.error());
+  }
   if (auto r = setup_app(app, core, args); !r) platform::fatal("failed to set up the application: " + r.error());
   platform::record_action("shell", {{"do", "ready"}});
-  int code = app->run_event_loop();
+  int code = shell.run_loop();
   shell::stop_app_bridge(**bridge);
   return code;
 }

@@ -31,6 +31,9 @@ void quit_app(shell::App& app);
 // Ctrl-C or a termination request: like the tray's "quit".
 void on_interrupt_request();
 
+// The tray menu: "open" shows the main window, "quit" quits; others are ignored.
+void on_tray_menu_event(shell::App& app, const std::string& item);
+
 // A second launch: show the main window of this instance.
 void on_second_instance(shell::App& app);
 

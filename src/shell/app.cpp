@@ -1,5 +1,7 @@
 #include "shell/app.h"
 
+#include "platform/desktop.h"
+
 namespace morvane::shell {
 
 bool App::emit(std::string_view event, const nlohmann::json& payload) {
@@ -15,6 +17,11 @@ bool App::emit(std::string_view event, const nlohmann::json& payload) {
 void App::add_event_listener(EventListener listener) {
   std::lock_guard lock(listeners_mutex_);
   listeners_.push_back(std::move(listener));
+}
+
+std::expected<void, std::string> App::create_tray(Tray) {
+  platform::tray_action("created");
+  return {};
 }
 
 }  // namespace morvane::shell

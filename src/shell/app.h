@@ -4,6 +4,7 @@
 // today; the webview shell implements it the same way.
 #pragma once
 
+#include <expected>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -30,6 +31,18 @@ class App : public EventSink {
   // The main window ("main").
   virtual void show_main_window() = 0;
   virtual void hide_main_window() = 0;
+
+  // The tray icon (id "main") with its menu; `on_menu` gets the chosen
+  // item's id on the main thread. Without a screen it is a recorded action.
+  struct TrayItem {
+    std::string id, text;
+  };
+  struct Tray {
+    std::string tooltip;
+    std::vector<TrayItem> items;
+    std::function<void(const std::string& item)> on_menu;
+  };
+  virtual std::expected<void, std::string> create_tray(Tray tray);
 
   // Runs `task` on the main thread inside the event loop.
   virtual void post(std::function<void()> task) = 0;

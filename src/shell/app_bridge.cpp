@@ -25,8 +25,9 @@ std::expected<std::shared_ptr<Bridge>, std::string> start_app_bridge(const std::
   return bridge;
 }
 
-void stop_app_bridge(Bridge& bridge) {
-  bridge.stop();
+void stop_app_bridge(Bridge&) {
+  // The process ends next and its sockets with it; waiting here for the
+  // browser engine's idle keep-alive connections would only delay the exit.
   platform::withdraw_bridge();
 }
 

@@ -19,7 +19,7 @@ std::expected<std::shared_ptr<Bridge>, std::string> start_app_bridge(const std::
                                                                      CommandTable commands,
                                                                      const AppContext& ctx);
 
-// Stops serving and withdraws the published address (the program is ending).
+// Withdraws the published address (the program is ending).
 void stop_app_bridge(Bridge& bridge);
 
 }  // namespace morvane::shell

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +59,17 @@ void fatal(std::string_view message) {
   std::_Exit(101);
 }
 
+namespace {
+
+std::atomic<pthread_t> interrupt_waiter{};
+
+// Threads that libraries start while they load (before main) keep the
+// signals unblocked; one of them would take the signal's default action and
+// end the process. The handler passes the signal on to the waiting thread.
+void forward_to_waiter(int sig) { pthread_kill(interrupt_waiter.load(), sig); }
+
+}  // namespace
+
 void on_interrupt(std::function<void()> handler) {
   // A dedicated thread waits for the signals, so the handler may take locks.
   sigset_t set;
@@ -65,10 +77,18 @@ void on_interrupt(std::function<void()> handler) {
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  std::thread([set, handler = std::move(handler)] {
+  std::thread waiter([set, handler = std::move(handler)] {
     int sig = 0;
     while (sigwait(&set, &sig) == 0) handler();
-  }).detach();
+  });
+  interrupt_waiter = waiter.native_handle();
+  waiter.detach();
+  struct sigaction forward {};
+  forward.sa_handler = forward_to_waiter;
+  sigemptyset(&forward.sa_mask);
+  forward.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &forward, nullptr);
+  sigaction(SIGTERM, &forward, nullptr);
 }
 
 }  // namespace morvane::platform

@@ -1,0 +1,97 @@
+#include <gtk/gtk.h>
+
+#include <atomic>
+
+#include "platform/desktop_loop.h"
+#include "platform/env.h"
+#include "platform/posix/gtk_parts.h"
+
+namespace morvane::platform {
+
+namespace {
+
+gboolean run_task(gpointer data) {
+  auto* task = static_cast<std::function<void()>*>(data);
+  (*task)();
+  delete task;
+  return G_SOURCE_REMOVE;
+}
+
+gboolean close_requested(GtkWidget*, GdkEvent*, gpointer data) {
+  return (*static_cast<std::function<bool()>*>(data))() ? TRUE : FALSE;
+}
+
+class GtkDesktop final : public DesktopLoop {
+ public:
+  void post(std::function<void()> task) override {
+    g_main_context_invoke(nullptr, run_task, new std::function<void()>(std::move(task)));
+  }
+
+  int run() override {
+    gtk_main();
+    return code_.load();
+  }
+
+  void quit(int code) override {
+    code_ = code;
+    post([] { gtk_main_quit(); });
+  }
+
+  std::expected<void, std::string> create_window(const WindowSpec& spec,
+                                                 std::function<bool()> on_close_request) override {
+    if (spec.light_theme)
+      g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* w = GTK_WINDOW(window_);
+    gtk_window_set_title(w, spec.title.c_str());
+    gtk_window_set_default_size(w, spec.width, spec.height);
+    GdkGeometry hints{};
+    hints.min_width = spec.min_width;
+    hints.min_height = spec.min_height;
+    gtk_window_set_geometry_hints(w, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    gtk_window_set_resizable(w, spec.resizable);
+    if (spec.centered) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
+    if (GdkPixbuf* icon = posix::pixbuf_from_png(spec.icon_png)) {
+      gtk_window_set_icon(w, icon);
+      g_object_unref(icon);
+    }
+    close_handler_ = std::move(on_close_request);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(close_requested), &close_handler_);
+    GtkWidget* view = posix::make_web_view(spec);
+    gtk_container_add(GTK_CONTAINER(window_), view);
+    gtk_widget_show(view);
+    gtk_widget_realize(window_);  // exists (unmapped) from the start, like a hidden Win32 window
+    return {};
+  }
+
+  void show_window() override {
+    if (!window_) return;
+    gtk_window_deiconify(GTK_WINDOW(window_));
+    gtk_widget_show(window_);
+    gtk_window_present(GTK_WINDOW(window_));
+  }
+
+  void hide_window() override {
+    if (window_) gtk_widget_hide(window_);
+  }
+
+  std::expected<void, std::string> create_tray(const TraySpec& spec,
+                                               std::function<void(const std::string&)> on_menu) override {
+    return posix::make_tray(spec, std::move(on_menu));
+  }
+
+ private:
+  GtkWidget* window_ = nullptr;
+  std::function<bool()> close_handler_;
+  std::atomic<int> code_{0};
+};
+
+}  // namespace
+
+std::unique_ptr<DesktopLoop> open_desktop() {
+  if (!env_nonempty("DISPLAY") && !env_nonempty("WAYLAND_DISPLAY")) return nullptr;
+  if (!gtk_init_check(nullptr, nullptr)) return nullptr;
+  return std::make_unique<GtkDesktop>();
+}
+
+}  // namespace morvane::platform

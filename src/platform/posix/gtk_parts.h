@@ -1,0 +1,25 @@
+// Pieces of the GTK desktop: the web view with our navigation rules, the
+// window icon, and the tray indicator.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/desktop_loop.h"
+
+namespace morvane::platform::posix {
+
+// A picture from PNG bytes; nullptr when they are not a readable PNG.
+GdkPixbuf* pixbuf_from_png(const std::optional<std::string>& png);
+
+// A web view that loads `spec.url` and refuses every navigation outside
+// `spec.allowed_origin`, every new window and every dropped file.
+GtkWidget* make_web_view(const WindowSpec& spec);
+
+// The tray indicator with its menu; `on_menu` gets the chosen item's id.
+std::expected<void, std::string> make_tray(const TraySpec& spec, std::function<void(const std::string&)> on_menu);
+
+}  // namespace morvane::platform::posix

@@ -1,0 +1,58 @@
+#include <libayatana-appindicator/app-indicator.h>
+
+#include "platform/fs.h"
+#include "platform/posix/gtk_parts.h"
+#include "platform/posix/world.h"
+
+namespace morvane::platform::posix {
+
+namespace {
+
+struct MenuHandler {
+  std::function<void(const std::string&)> on_menu;
+  std::string id;
+};
+
+void activated(GtkMenuItem*, gpointer data) {
+  auto* h = static_cast<MenuHandler*>(data);
+  h->on_menu(h->id);
+}
+
+// The indicator takes its picture from a file: the icon goes into the
+// platform folder under the tray's id.
+std::optional<std::string> icon_folder(const TraySpec& spec) {
+  if (!spec.icon_png) return std::nullopt;
+  std::string path = world_path("tray/" + spec.id + ".png");
+  if (!write_file(path, *spec.icon_png)) return std::nullopt;
+  return path_parent(path);
+}
+
+}  // namespace
+
+std::expected<void, std::string> make_tray(const TraySpec& spec, std::function<void(const std::string&)> on_menu) {
+  auto folder = icon_folder(spec);
+  AppIndicator* indicator = app_indicator_new(("morvane-" + spec.id).c_str(), folder ? spec.id.c_str() : "",
+                                              APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  if (!indicator) return std::unexpected(std::string("the tray icon could not be created"));
+  if (folder) app_indicator_set_icon_theme_path(indicator, folder->c_str());
+  app_indicator_set_title(indicator, spec.tooltip.c_str());
+  GtkWidget* menu = gtk_menu_new();
+  GtkWidget* first = nullptr;
+  for (const auto& item : spec.items) {
+    GtkWidget* w = gtk_menu_item_new_with_label(item.text.c_str());
+    if (!first) first = w;
+    g_signal_connect_data(w, "activate", G_CALLBACK(activated), new MenuHandler{on_menu, item.id},
+                          [](gpointer p, GClosure*) { delete static_cast<MenuHandler*>(p); }, GConnectFlags(0));
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), w);
+  }
+  gtk_widget_show_all(menu);
+  app_indicator_set_menu(indicator, GTK_MENU(menu));
+  // An application indicator never reports a left click to the program (the
+  // panel shows the menu instead), so the first item ("open") stays in the
+  // menu; a middle click activates it.
+  if (first) app_indicator_set_secondary_activate_target(indicator, first);
+  app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+  return {};  // the indicator lives as long as the program
+}
+
+}  // namespace morvane::platform::posix

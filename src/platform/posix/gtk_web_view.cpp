@@ -1,0 +1,66 @@
+#include <webkit2/webkit2.h>
+
+#include <string_view>
+
+#include "platform/posix/gtk_parts.h"
+
+namespace morvane::platform::posix {
+
+namespace {
+
+bool inside(std::string_view uri, std::string_view origin) {
+  return uri == origin || (uri.starts_with(origin) && (uri[origin.size()] == '/' || uri[origin.size()] == '#' ||
+                                                       uri[origin.size()] == '?'));
+}
+
+// Remote pages get nothing: a link, a script's location change or a file
+// dropped onto the view (which WebKit turns into a file:// navigation) must
+// never replace our page, and no new window opens.
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                       gpointer origin) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri && inside(uri, *static_cast<const std::string*>(origin))) return FALSE;  // default: use
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+GtkWidget* no_new_window(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+}  // namespace
+
+GtkWidget* make_web_view(const WindowSpec& spec) {
+  GtkWidget* view = webkit_web_view_new();
+  auto* origin = new std::string(spec.allowed_origin);
+  g_signal_connect_data(view, "decide-policy", G_CALLBACK(decide_policy), origin,
+                        [](gpointer p, GClosure*) { delete static_cast<std::string*>(p); }, GConnectFlags(0));
+  g_signal_connect(view, "create", G_CALLBACK(no_new_window), nullptr);
+  WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), spec.url.c_str());
+  return view;
+}
+
+GdkPixbuf* pixbuf_from_png(const std::optional<std::string>& png) {
+  if (!png) return nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (!loader) return nullptr;
+  GdkPixbuf* pixbuf = nullptr;
+  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png->data()), png->size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (pixbuf) g_object_ref(pixbuf);
+  } else {
+    gdk_pixbuf_loader_close(loader, nullptr);
+  }
+  g_object_unref(loader);
+  return pixbuf;
+}
+
+}  // namespace morvane::platform::posix

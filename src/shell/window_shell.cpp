@@ -1,0 +1,53 @@
+#include "shell/window_shell.h"
+
+#include "platform/desktop.h"
+
+namespace morvane::shell {
+
+WindowShell::WindowShell(std::unique_ptr<platform::DesktopLoop> desktop, const AppContext& ctx)
+    : desktop_(std::move(desktop)), window_(ctx.main_window), icon_png_(ctx.window_icon_png) {}
+
+std::expected<void, std::string> WindowShell::create_main_window(const std::string& page_url,
+                                                                 const std::string& origin,
+                                                                 std::function<bool()> on_close_request) {
+  platform::WindowSpec spec;
+  spec.title = window_.title;
+  spec.width = window_.width;
+  spec.height = window_.height;
+  spec.min_width = window_.min_width;
+  spec.min_height = window_.min_height;
+  spec.resizable = window_.resizable;
+  spec.centered = window_.centered;
+  spec.light_theme = window_.light_theme;
+  spec.url = page_url;
+  spec.allowed_origin = origin;
+  spec.icon_png = icon_png_;
+  return desktop_->create_window(spec, std::move(on_close_request));
+}
+
+void WindowShell::show_main_window() {
+  desktop_->show_window();
+  platform::window_action(window_.label, "show");
+  platform::window_action(window_.label, "focus");
+}
+
+void WindowShell::hide_main_window() {
+  desktop_->hide_window();
+  platform::window_action(window_.label, "hide");
+}
+
+std::expected<void, std::string> WindowShell::create_tray(Tray tray) {
+  platform::TraySpec spec{"main", tray.tooltip, icon_png_, {}};
+  for (auto& item : tray.items) spec.items.push_back({item.id, item.text});
+  auto r = desktop_->create_tray(spec, std::move(tray.on_menu));
+  if (r) platform::tray_action("created");
+  return r;
+}
+
+void WindowShell::post(std::function<void()> task) { desktop_->post(std::move(task)); }
+
+void WindowShell::exit(int code) { desktop_->quit(code); }
+
+int WindowShell::run_event_loop() { return desktop_->run(); }
+
+}  // namespace morvane::shell

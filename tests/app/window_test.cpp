@@ -1,0 +1,96 @@
+// The real window under a virtual X server: WebKitGTK shows our page from the
+// bridge in a window "Морвейн" of 1040 × 700, hidden until shown, hidden again
+// (not closed) after a close request.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "platform/env.h"
+#include "platform/process.h"
+#include "support/program.h"
+#include "support/test_world.h"
+
+namespace morvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string run(const std::string& program, const std::vector<std::string>& args) {
+  auto r = platform::run_process(program, args, "");
+  return r && r->exit_code == 0 ? r->out : "";
+}
+
+// Xvfb on a free display number; none when it cannot start.
+struct VirtualScreen {
+  std::unique_ptr<platform::Process> server;
+  std::string display;
+};
+
+std::optional<VirtualScreen> start_virtual_screen() {
+  std::mt19937 pick(std::random_device{}());
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string display = ":" + std::to_string(200 + pick() % 700);
+    auto p = platform::start_process("/usr/bin/Xvfb", {display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    if (!p) return std::nullopt;
+    for (int k = 0; k < 100; ++k) {
+      if ((*p)->wait_for(0ms)) break;  // the number was taken
+      auto probe = platform::run_process("/usr/bin/xdpyinfo", {"-display", display}, "");
+      if (probe && probe->exit_code == 0) return VirtualScreen{std::move(*p), display};
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  return std::nullopt;
+}
+
+std::string window_info(const std::string& id) { return run("/usr/bin/xwininfo", {"-id", id}); }
+
+bool eventually(const std::function<bool()>& check, std::chrono::milliseconds limit = 15s) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (!check()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+TEST(Window, ShowsOurPageHiddenUntilShownAndHidesOnClose) {
+  if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  testing::TestWorld world;
+  auto screen = start_virtual_screen();
+  ASSERT_TRUE(screen);
+  platform::env_set("DISPLAY", screen->display);
+  auto p = platform::start_process(testing::program_path(), {"--autostart"});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}));
+  // The web view asked the bridge for our page.
+  EXPECT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "bridge"}, {"do", "page"}}, 30s));
+
+  std::string id;
+  ASSERT_TRUE(eventually([&] {
+    id = run("/usr/bin/xdotool", {"search", "--name", "^Морвейн$"});
+    return !id.empty();
+  }));
+  id = id.substr(0, id.find('\n'));
+  std::string info = window_info(id);
+  EXPECT_NE(info.find("Width: 1040"), std::string::npos) << info;
+  EXPECT_NE(info.find("Height: 700"), std::string::npos) << info;
+  EXPECT_NE(info.find("IsUnMapped"), std::string::npos) << info;
+
+  auto second = platform::run_process(testing::program_path(), {}, "");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->exit_code, 0);
+  EXPECT_TRUE(eventually([&] { return window_info(id).find("IsViewable") != std::string::npos; }));
+
+  run("/usr/bin/python3", {std::string(MORVANE_SOURCE_DIR) + "/tests/app/x11_close.py", id});
+  EXPECT_TRUE(eventually([&] { return window_info(id).find("IsUnMapped") != std::string::npos; }));
+  EXPECT_FALSE((*p)->wait_for(100ms).has_value());  // still running, only hidden
+
+  (*p)->interrupt();
+  EXPECT_EQ((*p)->wait_for(15s), 0);
+  platform::env_unset("DISPLAY");
+}
+
+}  // namespace
+}  // namespace morvane
