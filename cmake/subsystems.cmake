@@ -19,7 +19,8 @@ set(DEPS_app morvane_core morvane_stats morvane_label morvane_niimbot morvane_up
 
 foreach(sub ${MORVANE_SUBSYSTEMS})
   if(sub STREQUAL "platform")
-    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/posix/*.cpp)
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/posix/*.cpp
+         ${CMAKE_SOURCE_DIR}/src/platform/posix/sim/*.cpp)
   else()
     file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${sub}/*.cpp)
   endif()
