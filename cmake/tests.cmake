@@ -4,7 +4,7 @@ include(GoogleTest)
 file(GLOB MORVANE_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
 add_library(morvane_test_support STATIC ${MORVANE_TEST_SUPPORT})
 target_include_directories(morvane_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(morvane_test_support PUBLIC morvane_core morvane_platform SQLite::SQLite3 GTest::gtest)
+target_link_libraries(morvane_test_support PUBLIC morvane_shell morvane_core morvane_platform SQLite::SQLite3 GTest::gtest)
 target_compile_definitions(morvane_test_support PUBLIC
   MORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}" MORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 

@@ -1,8 +1,9 @@
 #include "ozon/ozon_event_handling.h"
 
+#include "core/capitalize_first.h"
+#include "core/marketplace_status.h"
 #include "ozon/ozon_seen.h"
 #include "printing/print_request.h"
-#include "scan/marketplace_status.h"
 #include "stats/stats_store.h"
 
 namespace morvane::ozon {

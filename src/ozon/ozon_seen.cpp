@@ -4,8 +4,8 @@
 #include <chrono>
 #include <string>
 
+#include "core/recent_scans.h"
 #include "platform/clock.h"
-#include "scan/recent_scans.h"
 #include "stats/stats_store.h"
 
 namespace morvane::ozon {

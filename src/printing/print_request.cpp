@@ -2,11 +2,11 @@
 
 #include <optional>
 
+#include "core/marketplace_status.h"
 #include "core/text.h"
+#include "core/update_info.h"
 #include "printing/print_queue.h"
-#include "scan/marketplace_status.h"
 #include "stats/stats_store.h"
-#include "updates/update_info.h"
 
 namespace morvane {
 

@@ -1,9 +1,9 @@
 #include "printing/print_worker.h"
 
+#include "core/marketplace_status.h"
 #include "printing/print_job_run.h"
 #include "printing/print_label.h"
 #include "printing/print_queue.h"
-#include "scan/marketplace_status.h"
 #include "stats/stats_store.h"
 
 namespace morvane {

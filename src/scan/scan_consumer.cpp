@@ -4,16 +4,16 @@
 #include <thread>
 
 #include "core/core.h"
+#include "core/marketplace_status.h"
+#include "core/recent_scans.h"
 #include "core/text.h"
+#include "core/update_info.h"
 #include "platform/thread.h"
 #include "scan/corner_qr.h"
 #include "scan/decision_log.h"
-#include "scan/marketplace_status.h"
-#include "scan/recent_scans.h"
 #include "scan/scan_hook.h"
 #include "scan/scan_worker.h"
 #include "stats/stats_store.h"
-#include "updates/update_info.h"
 
 namespace morvane {
 

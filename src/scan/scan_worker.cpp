@@ -1,11 +1,12 @@
 #include "scan/scan_worker.h"
 
+#include "core/capitalize_first.h"
 #include "core/core.h"
+#include "core/marketplace_status.h"
 #include "platform/desktop.h"
 #include "printing/print_queue.h"
 #include "printing/print_request.h"
 #include "scan/decision_log.h"
-#include "scan/marketplace_status.h"
 #include "scan/scan_order.h"
 #include "stats/stats_store.h"
 #include "wbdb/wb_database.h"

@@ -7,12 +7,12 @@
 #include <chrono>
 #include <functional>
 
+#include "core/recent_scans.h"
+#include "core/update_info.h"
 #include "ozon/ozon_event_handling.h"
 #include "ozon_fixture.h"
 #include "platform/clock.h"
-#include "scan/recent_scans.h"
 #include "stats/stats_store.h"
-#include "updates/update_info.h"
 
 namespace morvane::testing {
 namespace {
