@@ -89,4 +89,6 @@ std::string u16_to_utf8(std::u16string_view text) {
   return out;
 }
 
+std::string utf8_repaired(std::string_view text) { return u16_to_utf8(utf8_to_u16(text)); }
+
 }  // namespace morvane::platform

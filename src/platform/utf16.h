@@ -10,5 +10,8 @@ namespace morvane::platform {
 std::u16string utf8_to_u16(std::string_view text);
 // An unpaired surrogate becomes U+FFFD.
 std::string u16_to_utf8(std::u16string_view text);
+// A path or other system text as a user-facing text: each byte that is not
+// valid UTF-8 becomes U+FFFD (as a Windows path with an unpaired surrogate).
+std::string utf8_repaired(std::string_view text);
 
 }  // namespace morvane::platform
