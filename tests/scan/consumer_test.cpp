@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/recent_scans.h"
+#include "core/stats_event.h"
 #include "platform/keyboard.h"
 #include "platform/posix/keyboard_sim.h"
 #include "scan/decision_log.h"
