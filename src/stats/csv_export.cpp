@@ -13,7 +13,9 @@ namespace {
 constexpr const char* kBom = "\xEF\xBB\xBF";
 constexpr const char* kCrLf = "\r\n";
 
-void append_row(std::string& out, const StatsReadRow& r) {
+}  // namespace
+
+void append_csv_line(std::string& out, const StatsReadRow& r) {
   out += r.at;
   out += ';';
   out += csv_outside_field(r.cell);
@@ -32,8 +34,6 @@ void append_row(std::string& out, const StatsReadRow& r) {
   out += kCrLf;
 }
 
-}  // namespace
-
 std::string csv_outside_field(std::string_view text) {
   std::string cleaned = csv_clean(text);
   if (!cleaned.empty() && (cleaned[0] == '=' || cleaned[0] == '+' || cleaned[0] == '-' || cleaned[0] == '@'))
@@ -41,11 +41,8 @@ std::string csv_outside_field(std::string_view text) {
   return cleaned;
 }
 
-std::string csv_content(const std::vector<StatsReadRow>& rows) {
-  std::string out = std::string(kBom) + kCsvHeader + kCrLf;
-  for (const auto& r : rows) append_row(out, r);
-  return out;
-}
+std::string csv_start() { return std::string(kBom) + kCsvHeader + kCrLf; }
+
 
 std::string csv_file_name(std::string_view marketplace, platform::WallTime now) {
   const char* word = marketplace == "ozon" ? "Ozon" : "WB";
@@ -63,7 +60,10 @@ std::expected<std::string, std::string> export_csv(Core& core, const StatsQuery&
   const std::string folder = csv_export_folder();
   (void)platform::create_dirs(folder);  // a missing folder makes the write fail
   const std::string path = platform::path_join(folder, csv_file_name(query.marketplace, platform::wall_now()));
-  const std::string content = csv_content(query_events(core, query.period, query.marketplace));
+  // Built in memory while the rows are read, then written in one operation.
+  std::string content = csv_start();
+  visit_events(core, query.period, query.marketplace,
+               [&content](StatsReadRow&& r) { append_csv_line(content, r); });
   if (auto r = platform::write_file(path, content); !r) return std::unexpected(r.error().text());
   platform::open_folder(platform::absolute_path(folder));
   return path;

@@ -18,8 +18,10 @@ inline constexpr const char* kCsvHeader = "Дата;Ячейка;Полный а
 // begin with "=", "+", "-" or "@", so a spreadsheet never reads it as a formula.
 std::string csv_outside_field(std::string_view text);
 
-// The whole file: BOM, header and one line per row, in the rows' order.
-std::string csv_content(const std::vector<StatsReadRow>& rows);
+// One data line with its CR LF.
+void append_csv_line(std::string& out, const StatsReadRow& row);
+// The BOM and the header line.
+std::string csv_start();
 
 // "Морвейн — Ozon — 2026-03-01 09-05.csv" ("WB" for every marketplace but "ozon").
 std::string csv_file_name(std::string_view marketplace, platform::WallTime now);

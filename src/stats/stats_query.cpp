@@ -88,41 +88,47 @@ PeriodBounds period_bounds(std::string_view period, platform::WallTime now) {
   return {day_start(platform::local_date(now, from)), day_start(platform::local_date(now, to))};
 }
 
-std::vector<StatsReadRow> query_events(Core& core, std::string_view period, std::string_view marketplace) {
-  const PeriodBounds bounds = period_bounds(period, platform::wall_now());
-  std::vector<StatsReadRow> rows;
+void visit_events(Core& core, std::string_view period, std::string_view marketplace,
+                  const std::function<void(StatsReadRow&&)>& visit) {
+  const PeriodBounds bounds = period_bounds(period, platform::wall_now());  // before the lock
   std::lock_guard lock(core.stats.mutex);
   sqlite3* db = core.stats.value.get();
-  if (!db) return rows;
+  if (!db) return;
   sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, kSelect, -1, &raw, nullptr) != SQLITE_OK) return rows;
+  if (sqlite3_prepare_v2(db, kSelect, -1, &raw, nullptr) != SQLITE_OK) return;
   Statement stmt(raw);
-  if (!bind_text(raw, 1, bounds.from) || !bind_text(raw, 2, bounds.to) || !bind_text(raw, 3, marketplace)) return rows;
+  if (!bind_text(raw, 1, bounds.from) || !bind_text(raw, 2, bounds.to) || !bind_text(raw, 3, marketplace)) return;
   while (sqlite3_step(raw) == SQLITE_ROW)
-    if (auto row = read_row(raw)) rows.push_back(std::move(*row));
+    if (auto row = read_row(raw)) visit(std::move(*row));
+}
+
+std::vector<StatsReadRow> query_events(Core& core, std::string_view period, std::string_view marketplace) {
+  std::vector<StatsReadRow> rows;
+  visit_events(core, period, marketplace, [&rows](StatsReadRow&& r) { rows.push_back(std::move(r)); });
   return rows;
 }
 
-StatsSummary summarize_stats(const std::vector<StatsReadRow>& rows) {
-  StatsSummary s;
-  for (const auto& r : rows) {
-    ++s.all;
-    if (r.result == "printed") ++s.printed;
-    else if (r.result == "skipped") ++s.skipped;
-    else if (r.result == "not_found") ++s.not_found;
-    else if (r.result == "error") ++s.error;
-    else if (r.result == "test") ++s.test;
-    else if (r.result == "repeat") ++s.repeat;
-    if (r.result != "repeat" && r.repeat) ++s.repeat;
-  }
-  return s;
+void count_stats_row(StatsSummary& s, const StatsReadRow& r) {
+  ++s.all;
+  if (r.result == "printed") ++s.printed;
+  else if (r.result == "skipped") ++s.skipped;
+  else if (r.result == "not_found") ++s.not_found;
+  else if (r.result == "error") ++s.error;
+  else if (r.result == "test") ++s.test;
+  else if (r.result == "repeat") ++s.repeat;
+  if (r.result != "repeat" && r.repeat) ++s.repeat;
 }
 
 nlohmann::json get_stats(Core& core, const StatsQuery& query) {
-  const auto rows = query_events(core, query.period, query.marketplace);
-  const StatsSummary s = summarize_stats(rows);
+  StatsSummary s;
+  std::vector<StatsReadRow> newest;
+  visit_events(core, query.period, query.marketplace, [&](StatsReadRow&& r) {
+    count_stats_row(s, r);
+    if (newest.size() < kStatsReportRows) newest.push_back(std::move(r));
+  });
+  // The JSON is built after the lock is released.
   nlohmann::json events = nlohmann::json::array();
-  for (std::size_t i = 0; i < rows.size() && i < kStatsReportRows; ++i) events.push_back(row_json(rows[i]));
+  for (const auto& r : newest) events.push_back(row_json(r));
   return {{"summary",
            {{"all", s.all}, {"printed", s.printed}, {"skipped", s.skipped}, {"notFound", s.not_found},
             {"error", s.error}, {"repeat", s.repeat}, {"test", s.test}}},

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,11 +42,16 @@ PeriodBounds period_bounds(std::string_view period, platform::WallTime now);
 // The rows of the marketplace in the period, newest first, all of them. A
 // database failure gives an empty or shortened list; nothing is reported.
 std::vector<StatsReadRow> query_events(Core& core, std::string_view period, std::string_view marketplace);
+// The same rows handed one by one to `visit` while the statistics lock is
+// held, so a caller that keeps little of them needs no list of all rows.
+void visit_events(Core& core, std::string_view period, std::string_view marketplace,
+                  const std::function<void(StatsReadRow&&)>& visit);
 
 struct StatsSummary {
   std::uint64_t all = 0, printed = 0, skipped = 0, not_found = 0, error = 0, repeat = 0, test = 0;
 };
-StatsSummary summarize_stats(const std::vector<StatsReadRow>& rows);
+// Counts one row into the summary.
+void count_stats_row(StatsSummary& s, const StatsReadRow& row);
 
 inline constexpr std::size_t kStatsReportRows = 300;
 
