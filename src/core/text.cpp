@@ -1,5 +1,7 @@
 #include "core/text.h"
 
+#include "text/utf16.h"
+
 namespace morvane {
 
 namespace {
@@ -73,23 +75,7 @@ std::vector<char32_t> utf8_decode_lossy(std::string_view s) {
   return out;
 }
 
-void utf8_append(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
+void utf8_append(std::string& out, char32_t c) { text::append_utf8(out, c); }
 
 std::size_t utf8_length(std::string_view s) {
   std::size_t n = 0;

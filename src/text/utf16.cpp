@@ -1,8 +1,8 @@
-#include "platform/utf16.h"
+#include "text/utf16.h"
 
 #include <cstdint>
 
-namespace morvane::platform {
+namespace morvane::text {
 
 namespace {
 
@@ -20,7 +20,9 @@ void put_u16(std::u16string& out, char32_t c) {
   }
 }
 
-void put_utf8(std::string& out, char32_t c) {
+}  // namespace
+
+void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
@@ -37,6 +39,8 @@ void put_utf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
+
+namespace {
 
 // The scalar value of the sequence at text[i] and its length, or length 0
 // when the bytes there are not one valid sequence (overlong, surrogate, cut).
@@ -78,12 +82,12 @@ std::string u16_to_utf8(std::u16string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t u = text[i];
     if (is_high(u) && i + 1 < text.size() && is_low(text[i + 1])) {
-      put_utf8(out, 0x10000 + ((char32_t{u} - 0xD800) << 10) + (char32_t{text[i + 1]} - 0xDC00));
+      append_utf8(out, 0x10000 + ((char32_t{u} - 0xD800) << 10) + (char32_t{text[i + 1]} - 0xDC00));
       ++i;
     } else if (is_high(u) || is_low(u)) {
-      put_utf8(out, 0xFFFD);
+      append_utf8(out, 0xFFFD);
     } else {
-      put_utf8(out, u);
+      append_utf8(out, u);
     }
   }
   return out;
@@ -91,4 +95,4 @@ std::string u16_to_utf8(std::u16string_view text) {
 
 std::string utf8_repaired(std::string_view text) { return u16_to_utf8(utf8_to_u16(text)); }
 
-}  // namespace morvane::platform
+}  // namespace morvane::text
