@@ -1,9 +1,6 @@
 # One library per folder under src/, listed bottom to top: each library names
 # only libraries above it in this table, so the graph has no cycles and a
 # dependency on a later library stops the configure step.
-set(MORVANE_PLATFORM_BACKEND posix CACHE STRING "Backend of src/platform: posix (this machine) or win32")
-set_property(CACHE MORVANE_PLATFORM_BACKEND PROPERTY STRINGS posix win32)
-
 set(MORVANE_SUBSYSTEMS text platform core stats label niimbot updates wbdb printing scan ozon shell app)
 
 set(DEPS_text)
@@ -20,6 +17,14 @@ set(DEPS_ozon morvane_core morvane_stats morvane_printing)
 set(DEPS_shell morvane_core morvane_platform)
 set(DEPS_app morvane_core morvane_stats morvane_label morvane_niimbot morvane_updates morvane_wbdb
     morvane_scan morvane_printing morvane_ozon morvane_shell morvane_platform)
+
+# check_includes.cmake reads the table above and stops here.
+if(CMAKE_SCRIPT_MODE_FILE)
+  return()
+endif()
+
+set(MORVANE_PLATFORM_BACKEND posix CACHE STRING "Backend of src/platform: posix (this machine) or win32")
+set_property(CACHE MORVANE_PLATFORM_BACKEND PROPERTY STRINGS posix win32)
 
 foreach(sub ${MORVANE_SUBSYSTEMS})
   foreach(dep ${DEPS_${sub}})

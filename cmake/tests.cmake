@@ -24,3 +24,13 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
     gtest_discover_tests(test_${sub} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endif()
 endforeach()
+
+# The includes of src/ follow the floors and the subsystem table; the second
+# test shows the check naming each upward include of a small tree.
+add_test(NAME Structure.IncludesRunDownward
+         COMMAND ${CMAKE_COMMAND} -DSRC_DIR=${CMAKE_SOURCE_DIR}/src -P ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake)
+add_test(NAME Structure.UpwardIncludesAreNamed
+         COMMAND ${CMAKE_COMMAND} -DSRC_DIR=${CMAKE_SOURCE_DIR}/tests/structure/upward
+                 -P ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake)
+set_tests_properties(Structure.UpwardIncludesAreNamed PROPERTIES PASS_REGULAR_EXPRESSION
+  "core/record.h includes scan/scan_hook.h: scan is above core\n *wbdb/lookup.h includes scan/scan_order.h: the subsystem table does not let wbdb call scan[ \n]*$")
