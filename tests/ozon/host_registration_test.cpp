@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "ozon/extension_id.h"
 #include "ozon/host_registration.h"
 #include "platform/env.h"
 #include "platform/fs.h"
+#include "platform/posix/sim/registry_sim.h"
 #include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/registry_text.h"
 #include "support/program.h"
 #include "support/test_world.h"
 
@@ -17,6 +22,8 @@ namespace morvane::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using Values = std::vector<std::optional<std::string>>;
 
 std::string expected_manifest(const std::string& exe) {
   return std::string(R"({"allowed_origins":["chrome-extension://)") + ozon::kExtensionId +
@@ -32,6 +39,24 @@ class HostRegistration : public ::testing::Test {
   }
   static std::string this_exe() { return fs::canonical("/proc/self/exe").string(); }
 
+  // The default value of a browser's host key; none when the key or value is missing.
+  static std::optional<std::string> key_value(const std::string& browser) {
+    auto key = platform::registry_open_key("Software\\" + browser + "\\NativeMessagingHosts\\ru.tarvik.morvane",
+                                           platform::kKeyRead);
+    if (key.error != platform::kErrorSuccess) return std::nullopt;
+    auto value = platform::read_registry_string(*key.key, "");
+    if (!value) return std::nullopt;
+    return *value;
+  }
+  static std::vector<std::optional<std::string>> key_values() {
+    return {key_value("Google\\Chrome"), key_value("Yandex\\YandexBrowser"), key_value("Microsoft\\Edge")};
+  }
+  static void registry_faults(const Json& faults) {
+    auto hive = platform::posix::registry_read_world();
+    hive["faults"] = faults;
+    ASSERT_TRUE(platform::posix::registry_write_world(hive));
+  }
+
   TestWorld world;
 };
 
@@ -43,6 +68,56 @@ TEST_F(HostRegistration, WritesTheCompactManifestAndTheBrowsersCopies) {
   EXPECT_EQ(slurp(browser_file("chromium")), expected);
   EXPECT_EQ(slurp(browser_file("google-chrome")), expected);
   EXPECT_FALSE(fs::exists(world.home() + "/.config/chromium/NativeMessagingHosts/ru.tarvik.morvane.tmp"));
+}
+
+TEST_F(HostRegistration, TheThreeBrowserKeysHoldTheManifestsPath) {
+  ASSERT_TRUE(ozon::try_register_native_host());
+  const std::string path = manifest_file();
+  EXPECT_EQ(key_values(), (Values{path, path, path}));
+  EXPECT_EQ(platform::posix::registry_open_handles(), 0);
+}
+
+// With APPDATA unset the data folder is relative to the current folder; the
+// browser starts the host from a folder of its own, so the keys must name the
+// manifest absolutely.
+TEST_F(HostRegistration, ARelativeDataFolderIsRegisteredAbsolutely) {
+  platform::env_unset("APPDATA");
+  const auto previous = fs::current_path();
+  fs::current_path(world.root());
+  auto r = ozon::try_register_native_host();
+  fs::current_path(previous);
+  ASSERT_TRUE(r) << r.error();
+  const std::string path = world.root() + "/tarvik_tools/morvane/ozon-native-host.json";
+  EXPECT_EQ(slurp(path), expected_manifest(this_exe()));
+  EXPECT_EQ(key_values(), (Values{path, path, path}));
+}
+
+TEST_F(HostRegistration, TheFirstRefusedKeyEndsTheLoop) {
+  struct Case {
+    const char* name;
+    Json faults;
+    std::vector<bool> written;
+  };
+  const Case cases[] = {
+      {"chrome denied", {{"deny", {"Software\\Google\\Chrome\\NativeMessagingHosts\\ru.tarvik.morvane"}}},
+       {false, false, false}},
+      {"yandex denied",
+       {{"deny", {"Software\\Yandex\\YandexBrowser\\NativeMessagingHosts\\ru.tarvik.morvane"}}},
+       {true, false, false}},
+      {"read only", {{"read_only", true}}, {false, false, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(platform::posix::registry_json_path());
+    registry_faults(c.faults);
+    auto r = ozon::try_register_native_host();
+    EXPECT_EQ(r, std::unexpected(std::string("Access is denied. (os error 5)")));
+    auto values = key_values();
+    for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(values[i].has_value(), c.written[i]) << i;
+    // The browsers' folders of this system do not depend on the registry.
+    EXPECT_EQ(slurp(browser_file("google-chrome")), expected_manifest(this_exe()));
+    EXPECT_EQ(platform::posix::registry_open_handles(), 0);
+  }
 }
 
 TEST_F(HostRegistration, ConfigHomeMovesTheBrowsersFolders) {
@@ -57,6 +132,7 @@ TEST_F(HostRegistration, AnUnwritableDataFolderWritesNothing) {
   spit(world.appdata() + "/tarvik_tools", "a file where the folder should be");
   auto r = ozon::try_register_native_host();
   ASSERT_FALSE(r);
+  EXPECT_EQ(key_values(), (Values{std::nullopt, std::nullopt, std::nullopt}));
   EXPECT_FALSE(fs::exists(browser_file("chromium")));
   EXPECT_FALSE(fs::exists(browser_file("google-chrome")));
 }
@@ -76,6 +152,7 @@ TEST_F(HostRegistration, EveryStartRewritesTheManifestWithTheProgramsPath) {
   const std::string expected = expected_manifest(fs::canonical(program_path()).string());
   EXPECT_EQ(slurp(manifest_file()), expected);
   EXPECT_EQ(slurp(browser_file("chromium")), expected);
+  EXPECT_EQ(key_value("Microsoft\\Edge"), manifest_file());
   (*p)->interrupt();
   EXPECT_EQ((*p)->wait_for(std::chrono::seconds(10)), 0);
 }
