@@ -2,6 +2,7 @@
 
 #include "app/command_args.h"
 #include "app/command_bodies.h"
+#include "app/restore_extension_command.h"
 #include "app/ui_state.h"
 #include "label/label_preview.h"
 #include "niimbot/niimbot.h"
@@ -112,6 +113,7 @@ shell::CommandTable make_command_table(std::shared_ptr<Core> core) {
             if (!q) return std::unexpected(q.error());
             return text_answer(export_csv(*core, *q));
           }),
+      row("restore_extension", kInline, [](const CommandArgs&) { return text_answer(restore_extension()); }),
   };
 }
 

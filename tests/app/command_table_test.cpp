@@ -19,7 +19,8 @@ TEST_F(CommandTable, HoldsTheCommandsWithTheirModes) {
       {"get_state", inline_on_main},     {"save_settings", inline_on_main}, {"locate_db", inline_on_main},
       {"print_manual", inline_on_main},  {"repeat_last", inline_on_main},   {"print_skipped", inline_on_main},
       {"test_print", task},              {"label_preview", inline_on_main}, {"list_printers", task},
-      {"find_niimbot", task},            {"get_stats", inline_on_main},     {"export_csv", inline_on_main}};
+      {"find_niimbot", task},            {"get_stats", inline_on_main},     {"export_csv", inline_on_main},
+      {"restore_extension", inline_on_main}};
   for (const auto& [name, mode] : expected) {
     ASSERT_TRUE(modes.contains(name)) << name;
     EXPECT_EQ(modes[name], mode) << name;
@@ -75,6 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "printDatetime"},
         ArgCase{"TestPrintWithoutSettings", "test_print", json::object(), "settings"}),
     [](const ::testing::TestParamInfo<ArgCase>& p) { return std::string(p.param.name); });
+
+TEST_F(CommandTable, RestoreExtensionAnswersTheDesktopFolder) {
+  EXPECT_EQ(call_json("restore_extension"), world.userprofile() + "/Desktop/ozon-extension");
+}
 
 TEST_F(CommandTable, LabelPreviewAnswersBase64Text) {
   auto r = call_json("label_preview", {{"cell", "12"}, {"width", 40}, {"height", 30}, {"vertical", false},
