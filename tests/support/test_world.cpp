@@ -36,6 +36,9 @@ TestWorld::TestWorld(bool with_fonts) : root_(make_temp_root()) {
   platform::env_set("SYSTEMROOT", windir());
   platform::env_set("HOME", home());
   platform::env_unset("XDG_CONFIG_HOME");
+  // Programs started by a test stay headless unless the test gives them a display.
+  platform::env_unset("DISPLAY");
+  platform::env_unset("WAYLAND_DISPLAY");
   if (with_fonts) {
     fs::copy_file(std::string(kLiberation) + "LiberationSans-Bold.ttf", windir() + "/Fonts/arialbd.ttf");
     fs::copy_file(std::string(kLiberation) + "LiberationSans-Regular.ttf", windir() + "/Fonts/arial.ttf");
