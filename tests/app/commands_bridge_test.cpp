@@ -43,7 +43,8 @@ class CommandsThroughBridge : public ::testing::Test {
   std::size_t wait_for_pages(std::size_t n) const {
     for (int i = 0; i < 500; ++i) {
       std::size_t done = 0;
-      for (const auto& job : sim::spooler_list_jobs()) done += job.info.value("status", "") == "completed";
+      for (const auto& job : sim::spooler_list_jobs())  // job.json may be half written
+        done += job.info.is_object() && job.info.value("status", "") == "completed";
       if (done >= n) return done;
       std::this_thread::sleep_for(20ms);
     }
