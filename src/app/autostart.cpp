@@ -4,7 +4,7 @@
 #include "platform/fs.h"
 #include "platform/registry.h"
 #include "platform/registry_text.h"
-#include "text/utf16.h"
+#include "text/utf8.h"
 
 namespace morvane {
 
@@ -26,7 +26,7 @@ std::expected<void, std::string> enable(platform::RegistryKey& key) {
 }  // namespace
 
 std::string autostart_command(std::string_view executable) {
-  return "\"" + text::utf8_repaired(executable) + "\" --autostart";
+  return "\"" + utf8_lossy(executable) + "\" --autostart";
 }
 
 std::expected<void, std::string> sync_autostart(bool enabled) {

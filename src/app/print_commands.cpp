@@ -1,7 +1,7 @@
 // print_manual, repeat_last and print_skipped: each queues a label with the
 // repeat flag set, also while test mode is on.
 #include "app/command_bodies.h"
-#include "core/text.h"
+#include "text/white_space.h"
 #include "printing/print_request.h"
 
 namespace morvane {

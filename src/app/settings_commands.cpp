@@ -2,8 +2,8 @@
 #include "app/autostart.h"
 #include "app/command_bodies.h"
 #include "app/ui_state.h"
-#include "core/text.h"
-#include "text/utf16.h"
+#include "text/white_space.h"
+#include "text/utf8.h"
 #include "scan/scan_hook.h"
 #include "wbdb/wb_database.h"
 
@@ -78,7 +78,7 @@ CommandAnswer locate_db(Core& core) {
   if (core.wb) set_wb_db_path(*core.wb, found);
   {
     std::lock_guard lock(core.settings.mutex);
-    core.settings.value.db_path = text::utf8_repaired(*found);
+    core.settings.value.db_path = utf8_lossy(*found);
     (void)save_settings_file(core.settings.value);  // the path holds for this run either way
   }
   if (core.wb) set_db_problem(core, probe_wb_db(*core.wb));
@@ -86,7 +86,7 @@ CommandAnswer locate_db(Core& core) {
     std::lock_guard lock(core.status.mutex);
     clear_wb_status(core.status.value);
   }
-  return answer_text(nlohmann::json(text::utf8_repaired(*found)));
+  return answer_text(nlohmann::json(utf8_lossy(*found)));
 }
 
 }  // namespace morvane

@@ -2,7 +2,7 @@
 
 #include "core/data_dir.h"
 #include "core/settings.h"
-#include "core/text.h"
+#include "text/utf8.h"
 #include "ozon/extension_id.h"
 #include "platform/fs.h"
 #include "platform/native_messaging.h"

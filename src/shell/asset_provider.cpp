@@ -2,7 +2,7 @@
 
 #include <brotli/decode.h>
 
-#include "core/text.h"
+#include "text/utf8.h"
 
 namespace morvane::shell {
 

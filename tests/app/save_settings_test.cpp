@@ -133,9 +133,9 @@ TEST_F(SaveSettings, SuccessStoresAppliesAndAnswersTheSnapshot) {
 
   const auto all = events.all();
   ASSERT_FALSE(all.empty());
-  EXPECT_EQ(all.back().first, "status");
-  EXPECT_EQ(all.back().second["marketplace"], "wb");
-  EXPECT_EQ(all.back().second["status"], status_to_json(MarketplaceStatus{
+  EXPECT_EQ(all.back().name, "status");
+  EXPECT_EQ(all.back().payload["marketplace"], "wb");
+  EXPECT_EQ(all.back().payload["status"], status_to_json(MarketplaceStatus{
                                              state["status"]["wb"]["kind"], "", state["status"]["wb"]["title"],
                                              state["status"]["wb"]["detail"], state["status"]["wb"]["at"]}));
 }

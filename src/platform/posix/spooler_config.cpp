@@ -5,6 +5,7 @@
 #include "platform/posix/spooler_model.h"
 #include "platform/posix/spooler_sim.h"
 #include "platform/posix/world.h"
+#include "text/utf16.h"
 
 namespace morvane::platform::posix {
 
@@ -26,7 +27,7 @@ std::u16string name_of(const json& entry) {
       if (u.is_number_unsigned()) name += static_cast<char16_t>(u.get<std::uint32_t>() & 0xFFFF);
     return name;
   }
-  return utf8_to_u16(entry.value("name", std::string()));
+  return utf8_to_utf16(entry.value("name", std::string()));
 }
 
 char16_t fold(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
@@ -71,7 +72,7 @@ std::optional<SimPrinter> parse_sim_printer(const json& entry) {
   SimPrinter p;
   p.name = name_of(entry);
   p.connection = entry.value("connection", false);
-  p.server = utf8_to_u16(entry.value("server", std::string()));
+  p.server = utf8_to_utf16(entry.value("server", std::string()));
   p.dpi_x = p.dpi_y = entry.value("dpi", 203);
   p.dpi_x = entry.value("dpi_x", p.dpi_x);
   p.dpi_y = entry.value("dpi_y", p.dpi_y);

@@ -13,12 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/spooler.h"
-#include "text/utf16.h"
 
 namespace morvane::platform::posix {
-
-using text::u16_to_utf8;
-using text::utf8_to_u16;
 
 struct SimPrinter {
   std::u16string name;

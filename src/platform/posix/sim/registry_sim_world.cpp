@@ -29,7 +29,7 @@ char16_t fold(char16_t c) {
 }
 
 std::u16string folded(std::string_view name) {
-  std::u16string out = text::utf8_to_u16(name);
+  std::u16string out = utf8_to_utf16(name);
   for (auto& c : out) c = fold(c);
   return out;
 }
