@@ -2,23 +2,18 @@
 
 #include "core/data_dir.h"
 #include "core/settings.h"
-#include "text/utf8.h"
 #include "ozon/extension_id.h"
+#include "ozon/host_registry_keys.h"
 #include "platform/fs.h"
 #include "platform/native_messaging.h"
-#include "ozon/host_registry_keys.h"
+#include "text/utf8.h"
 
 namespace morvane::ozon {
 
 namespace {
 
 // The path as text; bytes that are not UTF-8 become U+FFFD.
-std::string path_text(std::string_view path) {
-  if (is_valid_utf8(path)) return std::string(path);
-  std::string out;
-  for (char32_t c : utf8_decode_lossy(path)) utf8_append(out, c);
-  return out;
-}
+std::string path_text(std::string_view path) { return morvane::utf8_lossy(path); }
 
 // The browsers' own folders read "<host>.json" (the registry's part here).
 std::expected<void, std::string> write_browser_folders(const Json& manifest) {

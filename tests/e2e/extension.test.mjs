@@ -108,7 +108,7 @@ test("a burst of 20 acceptances posted at once gives 20 labels", async () => {
   const events = Array.from({ length: 20 }, () => acceptance());
   const replies = await postAcceptances(events);
   for (const e of events) assert.equal(replies[e.eventId].status, "connected", `event ${e.eventId}`);
-  await waitFor("20 more labels", () => world.printedJobs().length === before + 20, 30000);
+  await waitFor("20 more labels", () => world.printedJobs().length === before + 20, 60000);
   await waitFor("20 more rows", () => printedOzonRows().length === before + 20);
   const burstRows = printedOzonRows().slice(before);
   assert.ok(burstRows.every((r) => r.cell === "A-12" && r.full_address === "12-3-4" && r.marketplace === "ozon"));

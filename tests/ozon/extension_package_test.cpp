@@ -49,7 +49,9 @@ TEST(ExtensionPackage, TheManifestKeyFixesTheIdTheProgramUses) {
 
 TEST(ExtensionPackage, ManifestHasTheMembersInOrderWithCrlfAndTwoSpaces) {
   const std::string text = slurp(kManifestPath);
-  auto manifest = parse_json_text(text);
+  JsonReadOptions with_keys;
+  with_keys.top_keys = true;
+  auto manifest = parse_json_text(text, with_keys);
   ASSERT_TRUE(manifest) << manifest.error();
   EXPECT_EQ(manifest->top_keys,
             (std::vector<std::string>{"manifest_version", "name", "version", "description", "key", "permissions",

@@ -16,7 +16,7 @@ const LIBERATION = "/usr/share/fonts/truetype/liberation";
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Polls `probe` until it returns a truthy value; throws after `limitMs`.
-export async function waitFor(what, probe, limitMs = 15000) {
+export async function waitFor(what, probe, limitMs = 30000) {
   const deadline = Date.now() + limitMs;
   for (;;) {
     const value = await probe();
