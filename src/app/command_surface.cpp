@@ -1,8 +1,11 @@
 #include "app/command_surface.h"
 
+#include "app/command_table.h"
+
 namespace morvane {
 
-// The program's own commands are added here as they are built.
-shell::CommandTable command_surface(std::shared_ptr<Core>, std::shared_ptr<shell::App>) { return {}; }
+shell::CommandTable command_surface(std::shared_ptr<Core> core, std::shared_ptr<shell::App>) {
+  return make_command_table(std::move(core));
+}
 
 }  // namespace morvane

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "app/autostart.h"
 #include "app/idle_status.h"
 #include "app/shell_start.h"
 #include "ozon/host_registration.h"
@@ -41,6 +42,11 @@ std::expected<void, std::string> setup_app(std::shared_ptr<shell::App> app, std:
   if (auto r = app->create_tray(std::move(tray)); !r) return std::unexpected(r.error());
   ozon::register_native_host();
   start_thread("Ozon pipe server", [core] { ozon_pipe_thread_start(core); });
+  {
+    // The entry follows the setting; a failure here is reported by the next save.
+    std::lock_guard lock(core->settings.mutex);
+    (void)sync_autostart(core->settings.value.autostart);
+  }
   if (!started_hidden(args)) app->show_main_window();
   start_thread("WB database discovery", [core] { wb_db_discovery(core, wb_idle_status); });
   if (core->settings_copy().background) start_scanner(core);

@@ -51,6 +51,8 @@ class LoopbackBridge final : public Bridge {
   ~LoopbackBridge() override { stop(); }
 
   std::expected<void, std::string> listen() {
+    // Small answers go out at once instead of waiting for the peer's delayed ACK.
+    server_.set_tcp_nodelay(true);
     server_.new_task_queue = [] { return new httplib::ThreadPool(kConnectionThreads); };
     route();
     port_ = server_.bind_to_any_port("127.0.0.1");

@@ -13,7 +13,6 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/spooler.h"
-#include "platform/utf16.h"
 
 namespace morvane::platform::posix {
 

@@ -5,7 +5,7 @@
 #include "platform/posix/sim/registry_sim.h"
 #include "platform/posix/sim/registry_sim_model.h"
 #include "platform/registry.h"
-#include "platform/utf16.h"
+#include "text/utf16.h"
 
 namespace morvane::platform {
 
@@ -78,7 +78,7 @@ RegistryQuery registry_query_value(RegistryKey& key, std::u16string_view name, s
   const auto entry = posix::find_key_entry(world, key.path);
   if (!entry) return {kErrorFileNotFound, 0, 0};
   const json& values = world["keys"][*entry];
-  const auto stored = posix::find_value_name(values, u16_to_utf8(name));
+  const auto stored = posix::find_value_name(values, utf16_to_utf8(name));
   if (!stored) return {kErrorFileNotFound, 0, 0};
   const posix::ValueBytes v = posix::value_to_bytes(values[*stored]);
   const auto size = static_cast<std::uint32_t>(v.bytes.size());
@@ -91,7 +91,7 @@ RegistryQuery registry_query_value(RegistryKey& key, std::u16string_view name, s
 std::uint32_t registry_set_value(RegistryKey& key, std::u16string_view name, std::uint32_t type,
                                  const std::uint8_t* data, std::uint32_t size) {
   if (!may(key, kKeySetValue)) return kErrorAccessDenied;
-  const std::string value_name = u16_to_utf8(name);
+  const std::string value_name = utf16_to_utf8(name);
   bool denied = false;
   const bool written = posix::registry_update([&](json& world) {
     if (posix::hive_read_only(world)) {
@@ -109,7 +109,7 @@ std::uint32_t registry_set_value(RegistryKey& key, std::u16string_view name, std
 
 std::uint32_t registry_delete_value(RegistryKey& key, std::u16string_view name) {
   if (!may(key, kKeySetValue)) return kErrorAccessDenied;
-  const std::string value_name = u16_to_utf8(name);
+  const std::string value_name = utf16_to_utf8(name);
   std::uint32_t error = kErrorSuccess;
   const bool written = posix::registry_update([&](json& world) {
     if (posix::hive_read_only(world)) {

@@ -5,7 +5,7 @@
 
 #include "platform/posix/sim/registry_sim_model.h"
 #include "platform/registry.h"
-#include "platform/utf16.h"
+#include "text/utf16.h"
 
 namespace morvane::platform::posix {
 
@@ -73,8 +73,8 @@ std::optional<std::string> string_form(const std::uint8_t* data, std::uint32_t s
     units += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
   if (units.back() != 0) return std::nullopt;
   units.pop_back();
-  std::string text = u16_to_utf8(units);
-  if (utf8_to_u16(text) != units) return std::nullopt;
+  std::string text = utf16_to_utf8(units);
+  if (utf8_to_utf16(text) != units) return std::nullopt;
   return text;
 }
 
@@ -91,7 +91,7 @@ ValueBytes value_to_bytes(const json& value) {
   const auto data = value.find("data");
   if (data == value.end()) return out;
   if (is_string_type(out.type) && data->is_string()) {
-    for (char16_t u : utf8_to_u16(data->get<std::string>())) put_u16_le(out.bytes, u);
+    for (char16_t u : utf8_to_utf16(data->get<std::string>())) put_u16_le(out.bytes, u);
     put_u16_le(out.bytes, 0);
   } else if (out.type == kRegDword && data->is_number_unsigned()) {
     const auto v = data->get<std::uint32_t>();

@@ -10,7 +10,7 @@
 #include "platform/posix/sim/registry_sim.h"
 #include "platform/posix/sim/registry_sim_model.h"
 #include "platform/posix/world.h"
-#include "platform/utf16.h"
+#include "text/utf16.h"
 
 namespace morvane::platform::posix {
 
@@ -29,7 +29,7 @@ char16_t fold(char16_t c) {
 }
 
 std::u16string folded(std::string_view name) {
-  std::u16string out = utf8_to_u16(name);
+  std::u16string out = utf8_to_utf16(name);
   for (auto& c : out) c = fold(c);
   return out;
 }

@@ -1,0 +1,47 @@
+// print_manual, repeat_last and print_skipped: each queues a label with the
+// repeat flag set, also while test mode is on.
+#include "app/command_bodies.h"
+#include "text/white_space.h"
+#include "printing/print_request.h"
+
+namespace morvane {
+
+namespace {
+
+CommandAnswer queued(std::expected<void, std::string> r) {
+  if (!r) return std::unexpected(r.error());
+  return std::string("null");
+}
+
+}  // namespace
+
+CommandAnswer print_manual(Core& core, std::string_view marketplace, std::string_view cell) {
+  const std::string_view trimmed = trim_white_space(cell);
+  return queued(request_print(core, marketplace, "", trimmed, trimmed, true));
+}
+
+CommandAnswer repeat_last(Core& core, std::string_view marketplace, const std::optional<std::string>& expected_cell) {
+  std::optional<LastOperation> op;
+  {
+    std::lock_guard lock(core.last.mutex);
+    if (auto it = core.last.value.find(std::string(marketplace)); it != core.last.value.end()) op = it->second;
+  }
+  if (!op) return std::unexpected(kNothingPrinted);
+  if (expected_cell) {
+    const std::string_view expected = trim_white_space(*expected_cell);
+    if (!expected.empty() && expected != op->cell) return std::unexpected(kLastChanged);
+  }
+  return queued(request_print(core, marketplace, op->code, op->cell, op->full_address, true));
+}
+
+CommandAnswer print_skipped(Core& core) {
+  std::optional<SkippedScan> skipped;
+  {
+    std::lock_guard lock(core.skipped.mutex);
+    skipped = core.skipped.value;
+  }
+  if (!skipped) return std::unexpected(kNoSkippedScan);
+  return queued(request_print(core, "wb", skipped->code, skipped->cell, skipped->cell, true));
+}
+
+}  // namespace morvane

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/autostart.h"
+#include "command_fixture.h"
+#include "platform/fs.h"
+#include "platform/posix/sim/registry_sim.h"
+
+namespace morvane::testing {
+namespace {
+
+using nlohmann::json;
+namespace sim = platform::posix;
+
+class SaveSettings : public CommandTest {
+ protected:
+  std::string settings_path() const { return world.data_dir() + "/settings.json"; }
+
+  // settings.json holds `s`, Core has it, and the Run value matches its autostart.
+  void start_with(const Settings& s) {
+    core->settings.value = s;
+    ASSERT_TRUE(save_settings_file(s));
+    ASSERT_TRUE(sync_autostart(s.autostart));
+  }
+  std::string run_value() const {
+    const json keys = sim::registry_read_world()["keys"];
+    if (!keys.contains(kRunKey) || !keys[kRunKey].contains("Морвейн")) return "";
+    return keys[kRunKey]["Морвейн"]["data"];
+  }
+  static json as_arg(const Settings& s) { return {{"settings", settings_to_json(s)}}; }
+};
+
+struct Refusal {
+  const char* name;
+  json change;  // members put into the sent record
+  const char* error;
+};
+
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
+class SaveSettingsRefused : public SaveSettings, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(SaveSettingsRefused, LeavesFileRunValueAndCoreUnchanged) {
+  Settings before;
+  before.autostart = false;
+  start_with(before);
+  const std::string file = slurp(settings_path());
+  json sent = settings_to_json(before);
+  sent.update(GetParam().change);
+  sent["autostart"] = true;  // a refused record must not reach the Run key either
+  auto r = call("save_settings", {{"settings", sent}});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), GetParam().error);
+  EXPECT_EQ(slurp(settings_path()), file);
+  EXPECT_EQ(run_value(), "");
+  EXPECT_EQ(core->settings.value, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveSettingsRefused,
+    ::testing::Values(Refusal{"WidthZero", {{"width", 0}}, "Проверьте размер этикетки"},
+                      Refusal{"HeightTooLarge", {{"height", 300.5}}, "Проверьте размер этикетки"},
+                      Refusal{"AcceptanceWindowZero", {{"acceptance_window", 0}},
+                              "Время приёмки должно быть от 1 до 3600 секунд"},
+                      Refusal{"DuplicatesTooLong", {{"duplicates", 61}},
+                              "Интервал повторного скана должен быть от 0 до 60 секунд"},
+                      Refusal{"DensitySix", {{"density", 6}}, "Проверьте тип принтера и насыщенность печати"},
+                      Refusal{"UnknownMode", {{"mode", "usb"}}, "Проверьте тип принтера и насыщенность печати"},
+                      Refusal{"UnknownAddressFormat", {{"ozon_address_format", "long"}},
+                              "Проверьте формат адреса Ozon"}),
+    [](const ::testing::TestParamInfo<Refusal>& p) { return std::string(p.param.name); });
+
+TEST_F(SaveSettings, AutostartFailureSavesNothing) {
+  Settings before;
+  before.autostart = false;
+  start_with(before);
+  const std::string file = slurp(settings_path());
+  ASSERT_TRUE(sim::registry_write_world({{"keys", json::object()}, {"faults", {{"deny", {kRunKey}}}}}));
+  Settings next = before;
+  next.autostart = true;
+  next.printer = "P";
+  auto r = call("save_settings", as_arg(next));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Нет доступа к автозапуску: Access is denied. (os error 5)");
+  EXPECT_EQ(slurp(settings_path()), file);
+  EXPECT_EQ(core->settings.value, before);
+}
+
+TEST_F(SaveSettings, FailedWriteRollsAutostartBack) {
+  Settings before;
+  before.autostart = false;
+  start_with(before);
+  const std::string file = slurp(settings_path());
+  std::filesystem::create_directories(world.data_dir() + "/settings.tmp");  // the temporary cannot be written
+  Settings next = before;
+  next.autostart = true;
+  auto r = call("save_settings", as_arg(next));
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("(os error "), std::string::npos) << r.error();
+  EXPECT_EQ(run_value(), "");  // switched on, then off again
+  EXPECT_EQ(slurp(settings_path()), file);
+  EXPECT_EQ(core->settings.value, before);
+}
+
+TEST_F(SaveSettings, SuccessStoresAppliesAndAnswersTheSnapshot) {
+  Settings before;
+  before.autostart = false;
+  start_with(before);
+  core->settings_problem.value = "start-up notice";
+  core->status.value["wb"] = MarketplaceStatus{"printed", "5", "T", "D", "09:00:00"};
+  json sent = settings_to_json(before);
+  sent["autostart"] = true;
+  sent["acceptance_only"] = false;
+  sent["reaccept_print"] = false;
+  sent["acceptance_window"] = 30.5;
+  sent["zeta"] = {{"kept", 1.25}};
+  sent.erase("printer");  // a missing key takes its default
+  auto r = call("save_settings", {{"settings", sent}});
+  ASSERT_TRUE(r) << r.error();
+  const json state = json::parse(*r);
+
+  EXPECT_EQ(state["settingsProblem"], "");
+  EXPECT_EQ(state["settings"]["zeta"], json({{"kept", 1.25}}));
+  EXPECT_EQ(state["status"]["wb"]["title"], "Нет доступа к базе WB");  // recomputed: no database here
+  EXPECT_EQ(slurp(settings_path()), settings_file_text(core->settings.value));
+  EXPECT_NE(slurp(settings_path()).find(R"("zeta":{"kept":1.25})"), std::string::npos);
+  EXPECT_EQ(run_value(), autostart_command(*platform::executable_path()));
+  EXPECT_FALSE(core->wb->acceptance_only.load());
+  EXPECT_FALSE(core->wb->reaccept_print.load());
+  EXPECT_EQ(core->wb->acceptance_window, 30.5);
+  EXPECT_EQ(core->db_problem.value, kWbDbNotFound);
+
+  const auto all = events.all();
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.back().name, "status");
+  EXPECT_EQ(all.back().payload["marketplace"], "wb");
+  EXPECT_EQ(all.back().payload["status"], status_to_json(MarketplaceStatus{
+                                             state["status"]["wb"]["kind"], "", state["status"]["wb"]["title"],
+                                             state["status"]["wb"]["detail"], state["status"]["wb"]["at"]}));
+}
+
+TEST_F(SaveSettings, IdenticalSettingsStillRewriteProbeAndEmit) {
+  start_with(Settings{});
+  std::filesystem::remove(settings_path());
+  core->settings_problem.value = "x";
+  ASSERT_TRUE(call("save_settings", as_arg(Settings{})));
+  EXPECT_EQ(slurp(settings_path()), settings_file_text(Settings{}));
+  EXPECT_EQ(core->settings_problem.value, "");
+  EXPECT_EQ(events.names(), std::vector<std::string>{"status"});
+}
+
+TEST_F(SaveSettings, DatabasePathIsTrimmedOrFoundAgain) {
+  start_with(Settings{});
+  const std::string standard = world.appdata() + "/com.example/wb_point_desktop/wb_point_db.sqlite";
+  spit(standard, "");
+  Settings next;
+  next.db_path = " /elsewhere/wb.sqlite ";
+  ASSERT_TRUE(call("save_settings", as_arg(next)));
+  EXPECT_EQ(wb_db_path(*core->wb), "/elsewhere/wb.sqlite");
+  EXPECT_NE(slurp(settings_path()).find(R"("db_path":" /elsewhere/wb.sqlite ")"), std::string::npos);
+  next.db_path = "   ";
+  ASSERT_TRUE(call("save_settings", as_arg(next)));
+  EXPECT_EQ(wb_db_path(*core->wb), standard);
+}
+
+TEST_F(SaveSettings, BackgroundChangeStopsAndStartsTheScanner) {
+  start_with(Settings{});
+  ASSERT_FALSE(scanner_running());
+  Settings next;
+  next.background = false;
+  ASSERT_TRUE(call("save_settings", as_arg(next)));
+  EXPECT_FALSE(scanner_running());
+  next.background = true;
+  ASSERT_TRUE(call("save_settings", as_arg(next)));
+  for (int i = 0; i < 200 && !scanner_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(scanner_running());
+  // Unchanged: neither started nor stopped.
+  ASSERT_TRUE(call("save_settings", as_arg(next)));
+  EXPECT_TRUE(scanner_running());
+}
+
+// Two writers of settings.json (this command and the WB database discovery
+// or locate_db) share its temporary file; interleaved, one writer's rename
+// finds the temporary gone and its save fails.
+TEST_F(SaveSettings, ConcurrentWritersOfTheFileNeverFail) {
+  start_with(Settings{});
+  std::atomic<bool> stop{false};
+  std::thread other([&] {
+    while (!stop) {
+      std::lock_guard lock(core->settings.mutex);  // as the discovery thread writes
+      EXPECT_TRUE(save_settings_file(core->settings.value));
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    auto r = call("save_settings", as_arg(Settings{}));
+    ASSERT_TRUE(r) << r.error();
+  }
+  stop = true;
+  other.join();
+  EXPECT_EQ(slurp(settings_path()), settings_file_text(Settings{}));
+}
+
+}  // namespace
+}  // namespace morvane::testing
