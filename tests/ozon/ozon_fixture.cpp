@@ -68,7 +68,7 @@ OzonPipeOptions OzonPipeFixture::test_options() {
 void OzonPipeFixture::SetUp() {
   stats_path_ = world_.root() + "/stats.sqlite";
   auto db = open_stats_db_at(stats_path_);
-  ASSERT_TRUE(db.has_value()) << db.error();
+  ASSERT_TRUE(db.has_value()) << db.error().text;
   auto [tx, rx] = Channel<PrintJob>::create();
   print_rx_.emplace(std::move(rx));
   core_ = make_core(CoreInit{Settings{}, nullptr, std::move(*db), std::move(tx), ""});

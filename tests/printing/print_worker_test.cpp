@@ -61,6 +61,15 @@ TEST_F(PrintWorker, PrintedJobIsRecordedCountedAndShownInThatOrder) {
   EXPECT_EQ(all[0].marketplace, "wb");
   EXPECT_EQ(all[0].repeat, 0);
   EXPECT_EQ(all[0].code_hash, code_hash("code-A-1"));
+  {
+    // The empty error is stored as the empty text, not as NULL.
+    std::lock_guard lock(core->stats.mutex);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(core->stats.value.get(), "select quote(error) from events", -1, &stmt, nullptr);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))), "''");
+    sqlite3_finalize(stmt);
+  }
 
   const auto st = status("wb");
   EXPECT_EQ(st->kind, "printed");

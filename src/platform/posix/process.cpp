@@ -117,6 +117,8 @@ OsResult<ProcessResult> run_process(const std::string& program, const std::vecto
   return result;
 }
 
+int current_process_id() { return static_cast<int>(::getpid()); }
+
 OsResult<std::unique_ptr<Process>> start_process(const std::string& program, const std::vector<std::string>& args) {
   auto argv = argv_of(program, args);
   pid_t pid = 0;
