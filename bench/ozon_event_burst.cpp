@@ -128,8 +128,9 @@ int main() {
   }
   // The file as the program keeps it (every row is a synced commit), and in
   // memory, to show what the pipe and the queue cost without the disk.
-  bool ok = run_burst("stats file", open_stats_db_at(world.root() + "/stats.sqlite").transform_error(
-                                         [](const StatsOpenError& e) { return e.text; }));
+  auto file = open_stats_db_at(world.root() + "/stats.sqlite");
+  bool ok = run_burst("stats file", file ? std::expected<SqliteHandle, std::string>(std::move(*file))
+                                         : std::unexpected(file.error().text));
   ok = run_burst("stats in memory", open_memory_stats_db()) && ok;
   return ok ? 0 : 1;
 }
