@@ -60,7 +60,7 @@ Json valid_event(std::string_view event_id) {
 
 OzonPipeOptions OzonPipeFixture::test_options() {
   OzonPipeOptions o;
-  o.idle_timeout = std::chrono::milliseconds(2000);
+  o.request_deadline = std::chrono::milliseconds(2000);
   o.retry_delay = std::chrono::milliseconds(50);
   return o;
 }
