@@ -15,6 +15,7 @@
 #include "platform/posix/pipe_path.h"
 #include "platform/posix/pipe_server_place.h"
 #include "platform/posix/unique_fd.h"
+#include "platform/posix/wait_ready.h"
 
 namespace morvane::platform {
 
@@ -25,31 +26,8 @@ using posix::os_error;
 using posix::retry_on_eintr;
 using posix::UniqueFd;
 
-OsError timeout_error() {
-  OsError e;
-  e.code = kPipeErrorTimeout;
-  e.message = "The wait operation timed out.";
-  return e;
-}
-
 using Clock = std::chrono::steady_clock;
-
-// Waits until `fd` is ready for `events`, at most until `deadline` (none:
-// for ever).
-OsResult<void> wait_ready(int fd, short events, std::optional<Clock::time_point> deadline) {
-  pollfd p{fd, events, 0};
-  for (;;) {
-    int ms = -1;
-    if (deadline) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
-      if (left.count() <= 0) return std::unexpected(timeout_error());
-      ms = static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 1 << 30));
-    }
-    int rc = ::poll(&p, 1, ms);
-    if (rc > 0) return {};
-    if (rc < 0 && errno != EINTR) return std::unexpected(os_error(errno));
-  }
-}
+using posix::wait_ready;
 
 bool fill_address(const std::string& path, sockaddr_un& addr) {
   addr = sockaddr_un{};
