@@ -20,7 +20,7 @@
 #include "ozon/ozon_pipe_server.h"
 #include "platform/env.h"
 #include "platform/pipe.h"
-#include "platform/posix/spooler_sim.h"
+#include "support/spooler_sim.h"
 #include "printing/print_worker.h"
 #include "shell/headless_shell.h"
 #include "stats/stats_store.h"

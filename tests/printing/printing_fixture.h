@@ -18,7 +18,7 @@
 
 #include "core/core.h"
 #include "core/stats_event.h"
-#include "platform/posix/spooler_sim.h"
+#include "support/spooler_sim.h"
 #include "shell/headless_shell.h"
 #include "stats/stats_store.h"
 #include "support/test_world.h"

@@ -1,6 +1,6 @@
 // keyboard.sock: a Unix socket listener that injects the key events clients
 // write, and the client side used by the scanner simulator.
-#include "platform/posix/keyboard_feed.h"
+#include "platform/posix/sim/keyboard_feed.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -19,7 +19,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/posix/keyboard_sim.h"
+#include "platform/posix/sim/keyboard_sim.h"
 #include "platform/posix/os_error.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/posix/world.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/posix/ble_sim.h"
+#include "platform/posix/sim/ble_sim.h"
 #include "platform/posix/world.h"
 
 namespace morvane::platform::posix {

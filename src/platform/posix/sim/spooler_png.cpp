@@ -4,7 +4,7 @@
 
 
 #include "platform/fs.h"
-#include "platform/posix/spooler_sim.h"
+#include "platform/posix/sim/spooler_sim.h"
 
 namespace morvane::platform::posix {
 
