@@ -1,8 +1,9 @@
 #include "core/json_text.h"
 
+#include <algorithm>
 #include <string>
 
-#include "core/text.h"
+#include "text/utf8.h"
 
 namespace morvane {
 
@@ -14,7 +15,7 @@ using json = nlohmann::json;
 // record of the top-level keys.
 class LimitedSax : public nlohmann::json_sax<json> {
  public:
-  explicit LimitedSax(ParsedJson& out) : out_(out) {}
+  LimitedSax(ParsedJson& out, bool top_keys) : out_(out), top_keys_(top_keys) {}
 
   bool null() override { return put(nullptr); }
   bool boolean(bool v) override { return put(v); }
@@ -30,12 +31,12 @@ class LimitedSax : public nlohmann::json_sax<json> {
   bool end_array() override { return close(); }
 
   bool key(string_t& k) override {
-    if (stack_.size() == 1) out_.top_keys.push_back(k);
+    if (top_keys_ && stack_.size() == 1) out_.top_keys.push_back(k);
     key_ = k;
     return true;
   }
 
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) override {
+  bool parse_error(std::size_t position, const std::string&, const json::exception& ex) override {
     error_position = position;
     error = ex.what();
     return false;
@@ -87,88 +88,71 @@ class LimitedSax : public nlohmann::json_sax<json> {
   }
 
   ParsedJson& out_;
+  bool top_keys_;
   std::vector<json*> stack_;
   std::string key_;
 };
 
-// The reader quotes what it last read, which may be invalid UTF-8; the
-// message must stay a valid text wherever it goes.
-std::string valid_text(const std::string& s) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    std::size_t n = 1;
-    while (i + n <= s.size() && !is_valid_utf8(s.substr(i, n)) && n < 4) ++n;
-    if (i + n <= s.size() && is_valid_utf8(s.substr(i, n))) {
-      out.append(s, i, n);
-      i += n;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
-}
-
 // nlohmann's messages carry a prefix and their own position; keep the reason.
 std::string reason_of(const std::string& what) {
-  std::string s = valid_text(what);
+  // The reader quotes what it last read, which may be invalid UTF-8; the
+  // message must stay a valid text wherever it goes.
+  std::string s = utf8_lossy(what);
   if (auto p = s.find("] "); p != std::string::npos) s = s.substr(p + 2);
   if (auto p = s.find(": "); p != std::string::npos && s.rfind("parse error", 0) == 0) s = s.substr(p + 2);
   return s;
 }
 
-}  // namespace
-
-std::string json_position_suffix(std::string_view text, std::size_t byte_offset) {
-  std::size_t line = 1, column = 0;
-  for (std::size_t i = 0; i < byte_offset && i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\n') {
-      ++line;
-      column = 0;
-    } else if ((c & 0xC0) != 0x80) {
-      ++column;
-    }
-  }
+// " at line L column C" for the reader's offset: the bytes it consumed, the
+// end of the input counting as one more.
+std::string position_suffix(std::string_view text, std::size_t offset) {
+  const std::size_t end = std::min(offset, text.size());
+  const std::string_view before = text.substr(0, end);
+  const std::size_t last_lf = before.rfind('\n');
+  const std::size_t line_start = last_lf == std::string_view::npos ? 0 : last_lf + 1;
+  const auto line = 1 + static_cast<std::size_t>(std::ranges::count(before, '\n'));
+  const std::size_t column = utf8_length(before.substr(line_start)) + (offset - end);
   return " at line " + std::to_string(line) + " column " + std::to_string(column);
 }
 
-std::expected<ParsedJson, std::string> parse_json_text(std::string_view text) {
+// The offset just past the first bracket that opens level kMaxJsonDepth + 1:
+// the text parsed cleanly up to it, so tracking strings and escapes is enough.
+std::size_t too_deep_offset(std::string_view text) {
+  std::size_t depth = 0;
+  bool in_string = false, escaped = false;
+  for (std::size_t pos = 0; pos < text.size(); ++pos) {
+    const char c = text[pos];
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > static_cast<std::size_t>(kMaxJsonDepth)) return pos + 1;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return text.size();
+}
+
+}  // namespace
+
+std::expected<ParsedJson, std::string> parse_json_text(std::string_view text, JsonReadOptions options) {
+  if (options.refuse_bom && text.starts_with("\xEF\xBB\xBF"))
+    return std::unexpected("unexpected byte order mark" + position_suffix(text, 1));
   ParsedJson out;
-  LimitedSax sax(out);
+  LimitedSax sax(out, options.top_keys);
   bool ok = false;
-  std::size_t consumed = text.size();
   try {
     ok = json::sax_parse(text.begin(), text.end(), &sax, json::input_format_t::json, true, false);
   } catch (const std::exception& e) {
     return std::unexpected(std::string(e.what()));
   }
   if (ok) return out;
-  if (sax.too_deep) {
-    // The lexer stopped at the opening bracket that went one level too deep.
-    std::size_t depth = 0, pos = 0;
-    bool in_string = false, escaped = false;
-    for (; pos < text.size(); ++pos) {
-      char c = text[pos];
-      if (in_string) {
-        if (escaped) escaped = false;
-        else if (c == '\\') escaped = true;
-        else if (c == '"') in_string = false;
-        continue;
-      }
-      if (c == '"') in_string = true;
-      else if (c == '[' || c == '{') {
-        if (++depth > static_cast<std::size_t>(kMaxJsonDepth)) break;
-      } else if (c == ']' || c == '}') {
-        --depth;
-      }
-    }
-    consumed = pos + 1;
-    return std::unexpected("recursion limit exceeded" + json_position_suffix(text, consumed));
-  }
-  consumed = sax.error_position;
-  return std::unexpected(reason_of(sax.error) + json_position_suffix(text, consumed));
+  if (sax.too_deep) return std::unexpected("recursion limit exceeded" + position_suffix(text, too_deep_offset(text)));
+  return std::unexpected(reason_of(sax.error) + position_suffix(text, sax.error_position));
 }
 
 }  // namespace morvane
