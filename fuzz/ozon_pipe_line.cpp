@@ -31,7 +31,7 @@ std::shared_ptr<morvane::Core>& core() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   morvane::Core& c = *core();
   std::string_view line(reinterpret_cast<const char*>(data), size);
-  auto reply = morvane::handle_ozon_line(c, line);
+  auto reply = morvane::ozon::handle_ozon_line(c, line);
   if (!reply.is_object() || !reply.contains("ok")) std::abort();
   // The seen map only grows here (the WB consumer purges it in the program).
   std::lock_guard lock(c.seen.mutex);
