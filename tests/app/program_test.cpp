@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/settings.h"
+#include "ozon/extension_id.h"
 #include "platform/process.h"
 #include "support/program.h"
 #include "support/test_world.h"
@@ -88,7 +89,7 @@ TEST(Program, SecondLaunchNeverMovesABusyStatisticsFileAside) {
 
 TEST(Program, HostModeTouchesNoDataFolder) {
   testing::TestWorld world;
-  auto r = platform::run_process(testing::program_path(), {"chrome-extension://mlgkbfhcjnpoadeimbaclgnhkojdfepa///"}, "");
+  auto r = platform::run_process(testing::program_path(), {ozon::kExtensionOrigin + "//"}, "");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->exit_code, 0);
   EXPECT_FALSE(std::filesystem::exists(world.data_dir()));
