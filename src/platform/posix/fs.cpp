@@ -227,7 +227,7 @@ std::string absolute_path(std::string_view path) {
 OsResult<std::string> executable_path() {
   char buf[4096];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
-  if (n < 0) return std::unexpected(last_error());
+  if (n < 0) return std::unexpected(last_os_error());
   if (static_cast<std::size_t>(n) == sizeof buf) return std::unexpected(os_error(ENAMETOOLONG));
   return std::string(buf, static_cast<std::size_t>(n));
 }
