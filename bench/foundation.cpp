@@ -2,6 +2,7 @@
 // memory; the host-mode relay of one 1 KiB message against a listening pipe
 // server; record_event into a file database. Prints its figures.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -94,7 +95,34 @@ void BM_RecordEvent(benchmark::State& state) {
   for (auto _ : state) record_event(*core, row);
   state.counters["rows/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RecordEvent)->Unit(benchmark::kMicrosecond);
+// Wall time: each row is a synced commit, whose wait for the disk is no
+// processor time.
+BENCHMARK(BM_RecordEvent)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same row through a plain prepared insert on a file of the same kind:
+// the floor record_event is measured against in the same run.
+void BM_PlainSqliteInsert(benchmark::State& state) {
+  testing::TestWorld world(false);
+  auto db = open_stats_db();
+  if (!db) {
+    state.SkipWithError(db.error().text.c_str());
+    return;
+  }
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db->get(),
+                     "insert into events(at,code_hash,cell,full_address,result,error,repeat,printer,marketplace) "
+                     "values('2026-12-16T12:00:00',?,'42','','printed','',0,'Zebra','wb')",
+                     -1, &stmt, nullptr);
+  const std::string hash = code_hash("0123456789");
+  for (auto _ : state) {
+    sqlite3_bind_text(stmt, 1, hash.data(), static_cast<int>(hash.size()), SQLITE_STATIC);
+    sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+  }
+  sqlite3_finalize(stmt);
+  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PlainSqliteInsert)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 }  // namespace morvane

@@ -39,6 +39,23 @@ void BM_EncodeLabel1234(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeLabel1234)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
+// What the program sends: the one-pass writer, beside the step-by-step form
+// above (packets, frames, writes) as the same run's reference.
+void BM_EncodeLabel1234OnePass(benchmark::State& state) {
+  static morvane::testing::TestWorld world;
+  auto image = morvane::render_label("1234", 40.0, 30.0, false, false, std::nullopt);
+  if (!image) {
+    state.SkipWithError(image.error().c_str());
+    return;
+  }
+  if (morvane::niimbot_label_writes(*image) != morvane::niimbot_packet_batches(morvane::niimbot_row_packets(*image))) {
+    state.SkipWithError("the one-pass bytes differ");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(morvane::niimbot_label_writes(*image));
+}
+BENCHMARK(BM_EncodeLabel1234OnePass)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
 }  // namespace
 
 BENCHMARK_MAIN();

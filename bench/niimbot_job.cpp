@@ -13,7 +13,7 @@
 #include "niimbot/row_packets.h"
 #include "niimbot/runtime.h"
 #include "platform/env.h"
-#include "platform/posix/ble_sim.h"
+#include "support/ble_sim.h"
 
 namespace fs = std::filesystem;
 namespace sim = morvane::platform::posix;

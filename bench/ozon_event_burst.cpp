@@ -2,6 +2,7 @@
 // another, with the real print worker printing to an idle simulated printer:
 // events per second until the last one is answered, and what became of them
 // (queued, or refused by the 100-job queue limit while the printer works).
+#include <atomic>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -20,7 +21,7 @@
 #include "ozon/ozon_pipe_server.h"
 #include "platform/env.h"
 #include "platform/pipe.h"
-#include "platform/posix/spooler_sim.h"
+#include "support/spooler_sim.h"
 #include "printing/print_worker.h"
 #include "shell/headless_shell.h"
 #include "stats/stats_store.h"
@@ -90,7 +91,11 @@ bool run_burst(const char* label, std::expected<SqliteHandle, std::string> db) {
   auto core = make_core(std::move(init));
   core->app.set(std::make_shared<shell::HeadlessShell>());
   std::thread worker(print_worker, std::move(rx), core);
-  std::jthread server([core](std::stop_token stop) { serve_ozon_pipe(*core, OzonPipeOptions{}, stop); });
+  auto served = std::make_shared<std::atomic<bool>>(false);
+  std::jthread server([core, served](std::stop_token stop) {
+    serve_ozon_pipe(*core, OzonPipeOptions{}, stop);
+    *served = true;
+  });
 
   const std::string accepted = R"({"accepted":true,"ok":true,"status":"connected"})" "\n";
   int wrong = 0;
@@ -101,8 +106,13 @@ bool run_burst(const char* label, std::expected<SqliteHandle, std::string> db) {
   while (core->queue_len.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const auto drained = Clock::now() - t0;
 
+  // A ping wakes an instance that waits; between two instances the loop ends
+  // by itself, and exchange() would wait for an instance that never comes.
   server.request_stop();
-  (void)exchange("{\"type\":\"ping\"}\n");  // wakes the server so that it sees the stop
+  while (!*served) {
+    if (auto conn = platform::pipe_connect(kOzonPipeName)) (void)(*conn)->write_all("{\"type\":\"ping\"}\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   server.join();
   {
     std::lock_guard lock(core->print_tx.mutex);
@@ -128,7 +138,9 @@ int main() {
   }
   // The file as the program keeps it (every row is a synced commit), and in
   // memory, to show what the pipe and the queue cost without the disk.
-  bool ok = run_burst("stats file", open_stats_db_at(world.root() + "/stats.sqlite"));
+  auto file = open_stats_db_at(world.root() + "/stats.sqlite");
+  bool ok = run_burst("stats file", file ? std::expected<SqliteHandle, std::string>(std::move(*file))
+                                         : std::unexpected(file.error().text));
   ok = run_burst("stats in memory", open_memory_stats_db()) && ok;
   return ok ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 // pings through one host process of the built program, as a browser sends
 // them, for the mean and how many found the pipe between two instances.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -62,7 +63,11 @@ int count_replies(const std::string& out, const std::string& wanted) {
 int main() {
   morvane::testing::TestWorld world;
   auto core = make_core(CoreInit{Settings{}, nullptr, std::move(*open_memory_stats_db()), {}, ""});
-  std::jthread server([core](std::stop_token stop) { serve_ozon_pipe(*core, OzonPipeOptions{}, stop); });
+  auto served = std::make_shared<std::atomic<bool>>(false);
+  std::jthread server([core, served](std::stop_token stop) {
+    serve_ozon_pipe(*core, OzonPipeOptions{}, stop);
+    *served = true;
+  });
 
   std::vector<double> times;
   int wrong = 0;
@@ -91,8 +96,12 @@ int main() {
   std::printf("one host process, %d pings: mean %.1f us per message, %d connected, %d found no instance\n", kMessages,
               total / kMessages, answered, kMessages - answered);
 
+  // The stop may land while an instance waits (a ping wakes it) or between
+  // two instances (the loop then ends by itself): ping until it has ended.
   server.request_stop();
-  wait_for_instance();
-  (void)native_host_reply(kPing);  // wakes the server so that it sees the stop
+  while (!*served) {
+    (void)native_host_reply(kPing);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return wrong == 0 ? 0 : 1;
 }

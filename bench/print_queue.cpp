@@ -13,7 +13,7 @@
 #include "support/test_world.h"
 #include "core/core.h"
 #include "platform/env.h"
-#include "platform/posix/spooler_sim.h"
+#include "support/spooler_sim.h"
 #include "printing/print_job_run.h"
 #include "printing/print_label.h"
 #include "printing/print_request.h"

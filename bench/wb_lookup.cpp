@@ -22,8 +22,6 @@ namespace {
 using namespace morvane;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kGoodsRows = 200'000;
-constexpr int kPasses = 15;
 
 std::string code_of(int i) {
   char buf[32];
@@ -31,13 +29,14 @@ std::string code_of(int i) {
   return buf;
 }
 
-std::string write_fixture(const std::string& path) {
+std::string write_fixture(const std::string& path, int rows, bool indexes) {
   std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
   testing::WbFixture f;
-  f.goods.reserve(kGoodsRows);
-  for (int i = 0; i < kGoodsRows; ++i) {
+  f.indexes = indexes;
+  f.goods.reserve(static_cast<std::size_t>(rows));
+  for (int i = 0; i < rows; ++i) {
     testing::WbGoods g;
     g.item_uid = "uid-" + std::to_string(i);
     g.cell = std::int64_t{1 + i % 999};
@@ -111,30 +110,29 @@ void print_plan(const std::string& path) {
   sqlite3_finalize(stmt);
 }
 
-}  // namespace
-
-int main() {
-  auto dir = std::filesystem::temp_directory_path() /
-             ("morvane-bench-wb-" + std::to_string(Clock::now().time_since_epoch().count()));
-  std::filesystem::create_directories(dir);
-  std::string path = (dir / "wb_point_db.sqlite").string();
-  if (auto e = write_fixture(path); !e.empty()) {
+// One regime: a fixture of `rows` goods rows, with or without the indexes a
+// WB file may carry, and the passes for three batch sizes.
+bool run_regime(const std::filesystem::path& dir, int rows, bool indexes) {
+  std::string path = (dir / ("wb-" + std::to_string(rows) + (indexes ? "-indexed" : "") + ".sqlite")).string();
+  if (auto e = write_fixture(path, rows, indexes); !e.empty()) {
     std::fprintf(stderr, "fixture: %s\n", e.c_str());
-    return 1;
+    return false;
   }
-  std::printf("WB lookup pass over %d goods rows (median of %d passes)\n", kGoodsRows, kPasses);
+  const int passes_per_batch = rows >= 1'000'000 ? 5 : 15;
+  std::printf("WB lookup pass over %d goods rows, %s (median of %d passes)\n", rows,
+              indexes ? "indexed" : "no indexes", passes_per_batch);
   print_plan(path);
   for (int n : {1, 10, 100}) {
     std::vector<std::string> batch;
     std::map<std::string, WbLookupRequest> requests;
     for (int i = 0; i < n; ++i) {
       // Spread over the table; every tenth code is absent.
-      std::string code = i % 10 == 9 ? "absent-" + std::to_string(i) : code_of(i * (kGoodsRows / n));
+      std::string code = i % 10 == 9 ? "absent-" + std::to_string(i) : code_of(i * (rows / n));
       batch.push_back(code);
       requests[code] = WbLookupRequest{};
     }
     std::vector<double> passes, goods;
-    for (int p = 0; p < kPasses; ++p) {
+    for (int p = 0; p < passes_per_batch; ++p) {
       passes.push_back(one_pass_ms(path, batch, requests));
       goods.push_back(goods_query_ms(path, batch));
     }
@@ -143,6 +141,21 @@ int main() {
                 median / n, median_of(goods), median < 0 ? "  (pass failed)" : "");
   }
   std::error_code ec;
+  std::filesystem::remove(path, ec);
+  return true;
+}
+
+}  // namespace
+
+// The WB application decides whether its file carries indexes on the code
+// columns; we only read it, so both regimes are measured.
+int main() {
+  auto dir = std::filesystem::temp_directory_path() /
+             ("morvane-bench-wb-" + std::to_string(Clock::now().time_since_epoch().count()));
+  std::filesystem::create_directories(dir);
+  bool ok = run_regime(dir, 200'000, true);
+  for (int rows : {10'000, 100'000, 200'000, 1'000'000}) ok = run_regime(dir, rows, false) && ok;
+  std::error_code ec;
   std::filesystem::remove_all(dir, ec);
-  return 0;
+  return ok ? 0 : 1;
 }

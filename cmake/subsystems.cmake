@@ -4,7 +4,7 @@
 set(MORVANE_SUBSYSTEMS text platform core stats label niimbot updates wbdb printing scan ozon shell app)
 
 set(DEPS_text icuuc)
-set(DEPS_platform morvane_text Threads::Threads nlohmann_json::nlohmann_json ZLIB::ZLIB)
+set(DEPS_platform morvane_text Threads::Threads nlohmann_json::nlohmann_json ZLIB::ZLIB PNG::PNG)
 set(DEPS_core morvane_text morvane_platform SQLite::SQLite3 PkgConfig::SODIUM)
 set(DEPS_stats morvane_core SQLite::SQLite3 PkgConfig::SODIUM)
 set(DEPS_label morvane_core morvane_platform Freetype::Freetype ZLIB::ZLIB PkgConfig::SODIUM)

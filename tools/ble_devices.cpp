@@ -14,7 +14,7 @@
 #include <iostream>
 #include <string>
 
-#include "platform/posix/ble_sim.h"
+#include "support/ble_sim.h"
 
 namespace sim = morvane::platform::posix;
 using nlohmann::json;

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "platform/keyboard.h"
-#include "platform/posix/keyboard_feed.h"
+#include "support/keyboard_sim.h"
 #include "scan/key_table.h"
 
 namespace {

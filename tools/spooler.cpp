@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/spooler_sim.h"
+#include "support/spooler_sim.h"
 
 namespace {
 

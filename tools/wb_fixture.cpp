@@ -21,10 +21,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
-#include "../tests/support/wb_fixture.h"
+#include "support/wb_fixture.h"
 
 namespace {
 
@@ -127,8 +129,8 @@ int accept(char** argv) {
 int journal(char** argv) {
   std::string file = std::string(argv[2]) + "-journal";
   if (std::strcmp(argv[3], "on") == 0) {
-    if (auto e = morvane::testing::wb_fixture_detail::write_bytes(file, ""); !e.empty()) return fail(e);
-    return 0;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    return out ? 0 : fail("cannot write " + file);
   }
   if (std::strcmp(argv[3], "off") == 0) {
     std::error_code ec;

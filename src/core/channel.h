@@ -14,6 +14,15 @@ namespace morvane {
 template <class T>
 class Channel {
  public:
+  // What both ends share; declared first, as the ends name it.
+  struct State {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<T> queue;
+    int senders = 0;
+    bool receiver_gone = false;
+  };
+
   class Sender;
   class Receiver;
   static std::pair<Sender, Receiver> create() {
@@ -94,13 +103,6 @@ class Channel {
     std::shared_ptr<typename Channel::State> state_;
   };
 
-  struct State {
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::deque<T> queue;
-    int senders = 0;
-    bool receiver_gone = false;
-  };
 };
 
 }  // namespace morvane

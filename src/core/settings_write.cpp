@@ -1,7 +1,11 @@
 // Settings to JSON and to settings.json; the atomic JSON file writer.
+#include <atomic>
+#include <string>
+
 #include "core/data_dir.h"
 #include "core/settings.h"
 #include "platform/fs.h"
+#include "platform/process.h"
 
 namespace morvane {
 
@@ -32,6 +36,16 @@ void put_members(J& j, const Settings& s) {
   j["niimbot_name"] = s.niimbot_name;
 }
 
+// The temporary file of one write: beside the target with the extension
+// "tmp", named for this process and this write, so that a second writer
+// (another launch, another thread) never truncates or renames a file that
+// another is still writing.
+std::string temporary_path(std::string_view path) {
+  static std::atomic<unsigned> writes{0};
+  return platform::path_with_extension(
+      path, std::to_string(platform::current_process_id()) + "-" + std::to_string(writes.fetch_add(1) + 1) + ".tmp");
+}
+
 }  // namespace
 
 Json settings_to_json(const Settings& s) {
@@ -56,7 +70,7 @@ std::expected<void, std::string> write_json_atomic(std::string_view path, const 
   std::string parent = platform::path_parent(path);
   if (!parent.empty())
     if (auto r = platform::create_dirs(parent); !r) return std::unexpected(r.error().text());
-  std::string tmp = platform::path_with_extension(path, "tmp");
+  std::string tmp = temporary_path(path);
   std::string bytes;
   try {
     bytes = compact_json(value);

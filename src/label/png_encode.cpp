@@ -87,6 +87,16 @@ class Deflater {
   std::string* out_ = nullptr;
 };
 
+// Sub of one row. A dot is 1 (black, sample 0) or 0 (white, sample 255), so
+// the sample is dot - 1 modulo 256 and the "- 1" cancels between neighbours:
+// Sub(x) = dot(x) - dot(x - 1), and Sub(0) = dot(0) - 1 against the zero left
+// of the row. One subtraction per byte, with no dependency between bytes.
+std::uint8_t* sub_filtered_row(const std::uint8_t* dots, std::size_t w, std::uint8_t* out) {
+  out[0] = static_cast<std::uint8_t>(dots[0] - 1);
+  for (std::size_t x = 1; x < w; ++x) out[x] = static_cast<std::uint8_t>(dots[x] - dots[x - 1]);
+  return out + w;
+}
+
 // Each row: the filter byte, then every sample minus its left neighbour;
 // filtered a band of rows at a time so that a large label needs no second copy.
 std::string compressed_rows(const LabelImage& image) {
@@ -104,12 +114,7 @@ std::string compressed_rows(const LabelImage& image) {
     std::uint8_t* p = band.data();
     for (std::size_t y = y0; y < y1; ++y) {
       *p++ = kFilterSub;
-      std::uint8_t left = 0;
-      for (std::size_t x = 0; x < w; ++x) {
-        const std::uint8_t sample = image.pixels[y * w + x] ? 0 : 255;
-        *p++ = static_cast<std::uint8_t>(sample - left);
-        left = sample;
-      }
+      if (w > 0) p = sub_filtered_row(image.pixels.data() + y * w, w, p);
     }
     deflater.feed(band.data(), band.size());
   }

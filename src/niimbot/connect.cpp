@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include "niimbot/notification_reader.h"
 #include "niimbot/runtime.h"
@@ -125,13 +126,8 @@ std::expected<std::shared_ptr<NiimbotSession>, std::string> open_session(
 }  // namespace
 
 std::string ble_address_text(const platform::BleAddress& a) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (i) out += ':';
-    out += kDigits[a[i] >> 4];
-    out += kDigits[a[i] & 0x0F];
-  }
+  char out[18];
+  std::snprintf(out, sizeof out, "%02X:%02X:%02X:%02X:%02X:%02X", a[0], a[1], a[2], a[3], a[4], a[5]);
   return out;
 }
 

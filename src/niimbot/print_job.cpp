@@ -135,7 +135,7 @@ Result print_sequence(const NiimbotSession& s, const LabelImage& image, std::uin
 
 Result run_print_job(const std::string& address, const LabelImage& image, std::uint8_t density) {
   if (trim_white_space(address).empty()) return std::unexpected("NIIMBOT не выбран — найдите принтер в настройках");
-  const auto batches = niimbot_packet_batches(niimbot_row_packets(image));
+  const auto batches = niimbot_label_writes(image);
   auto& cache = NIIMBOT_CONNECTION();
   std::unique_lock lock(cache.lock);
   mark_last_use();

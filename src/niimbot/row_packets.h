@@ -29,4 +29,8 @@ std::vector<NiimbotRowPacket> niimbot_row_packets(const LabelImage& image);
 // than that goes alone).
 std::vector<Bytes> niimbot_packet_batches(const std::vector<NiimbotRowPacket>& packets);
 
+// The same writes as niimbot_packet_batches(niimbot_row_packets(image)),
+// made in one pass without the packets in between.
+std::vector<Bytes> niimbot_label_writes(const LabelImage& image);
+
 }  // namespace morvane

@@ -113,17 +113,19 @@ std::string native_host_reply(const std::string& body) {
   return text;
 }
 
-int native_host_main() {
+int native_host_serve(const NativeHostIo& io) {
   for (;;) {
-    auto len_bytes = platform::stdin_read_exact(4);
+    auto len_bytes = io.read_exact(4);
     if (!len_bytes || len_bytes->size() != 4) return 0;
     std::uint32_t len = read_le32(*len_bytes);
     if (len < 2 || len > kMaxMessage) return 2;
-    auto body = platform::stdin_read_exact(len);
+    auto body = io.read_exact(len);
     if (!body || body->size() != len) return 3;
     std::string reply = native_host_reply(*body);
-    if (!platform::stdout_write_flush(le32(static_cast<std::uint32_t>(reply.size())) + reply)) return 4;
+    if (!io.write_flush(le32(static_cast<std::uint32_t>(reply.size())) + reply)) return 4;
   }
 }
+
+int native_host_main() { return native_host_serve({platform::stdin_read_exact, platform::stdout_write_flush}); }
 
 }  // namespace morvane

@@ -17,7 +17,7 @@ constexpr std::size_t kReadChunk = 8192;
 
 platform::NamedPipeParams pipe_params(const OzonPipeOptions& options) {
   platform::NamedPipeParams params;
-  params.io_timeout = options.idle_timeout;
+  params.client_deadline = options.request_deadline;
   return params;
 }
 

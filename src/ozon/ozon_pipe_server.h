@@ -22,9 +22,11 @@ struct OzonPipeOptions {
   // A request line longer than this (line feed included) is dropped like a
   // failed read: no reply, the next client is served.
   std::size_t max_line_bytes = 8u << 20;
-  // A client that sends nothing (or does not take its reply) for this long
-  // is dropped the same way, so one silent client cannot stop the pipe.
-  std::chrono::milliseconds idle_timeout{10'000};
+  // The whole exchange with one client, from its connect to the last byte of
+  // the reply, ends within this; a client that is slower (silent, trickling,
+  // not taking its reply) is dropped the same way, so no client holds the
+  // pipe for longer.
+  std::chrono::milliseconds request_deadline{10'000};
   // Pause before the next try when the pipe cannot be created.
   std::chrono::milliseconds retry_delay{2'000};
 };

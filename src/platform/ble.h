@@ -11,6 +11,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -48,13 +49,10 @@ struct BleUuid {
   }
   // Lower-case text form.
   std::string text() const {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t k = 0; k < 16; ++k) {
-      if (k == 4 || k == 6 || k == 8 || k == 10) out += '-';
-      out += kDigits[bytes[k] >> 4];
-      out += kDigits[bytes[k] & 0x0F];
-    }
+    char out[37];
+    std::snprintf(out, sizeof out, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", bytes[0],
+                  bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
+                  bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
     return out;
   }
 

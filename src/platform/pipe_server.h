@@ -8,7 +8,11 @@
 // by the user only (0700), the socket is 0600, and a peer of another user is
 // refused. The socket is bound under a temporary name and renamed into place
 // once it listens, so the path exists exactly while an instance waits for a
-// client; after the client is taken the path is removed again. A stale socket
+// client; after the client is taken the path is removed again. An instance
+// takes exactly one client, as on Windows: the listener queues at most one
+// connection, and once one is queued the listener refuses every further
+// connect before the client is accepted, so no client is ever queued on an
+// instance that is about to close. A stale socket
 // of ours (nobody listens on it) is replaced; a path that is anything else is
 // never unlinked and the creation fails.
 //
@@ -31,18 +35,20 @@ namespace morvane::platform {
 
 // Parameters of CreateNamedPipeW (open mode PIPE_ACCESS_DUPLEX and pipe mode
 // PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS
-// are fixed), plus our per-operation time-out.
+// are fixed), plus our deadline for one client.
 struct NamedPipeParams {
   std::uint32_t max_instances = 255;  // PIPE_UNLIMITED_INSTANCES
   std::uint32_t out_buffer = 65536;
   std::uint32_t in_buffer = 65536;
   std::uint32_t default_timeout_ms = 0;
-  // A read or write that waits longer than this for the client fails (zero:
-  // wait for ever, as plain blocking I/O does).
-  std::chrono::milliseconds io_timeout{0};
+  // Every read and write for a client ends by this long after the client was
+  // connected; later ones fail at once (zero: no deadline, as plain blocking
+  // I/O has none). One deadline for the whole exchange, so a client that
+  // trickles a byte at a time cannot hold the instance.
+  std::chrono::milliseconds client_deadline{0};
 };
 
-// ERROR_TIMEOUT: what a read or write reports when io_timeout expires.
+// ERROR_TIMEOUT: what a read or write reports once client_deadline passed.
 inline constexpr int kPipeErrorTimeout = 1460;
 
 // One pipe instance; the destructor is CloseHandle.

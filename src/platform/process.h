@@ -36,6 +36,9 @@ class Process {
   virtual int id() const = 0;
 };
 
+// GetCurrentProcessId: this process's id.
+int current_process_id();
+
 OsResult<std::unique_ptr<Process>> start_process(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace morvane::platform

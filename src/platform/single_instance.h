@@ -30,7 +30,10 @@ struct InstanceResult {
 };
 
 // Becomes the primary (calling `on_second` on a thread of the guard for each
-// later launch), or hands `launch` to the running primary.
+// later launch), or hands `launch` to the running primary. Both ends wait
+// only briefly: the primary drops a later launch that does not send its
+// arguments within 2 s, and a later launch that cannot hand over within 5 s
+// (the primary stopped, hung or busy with a silent client) gets an error.
 std::expected<InstanceResult, std::string> acquire_single_instance(
     std::string_view identifier, const SecondLaunch& launch,
     std::function<void(SecondLaunch)> on_second);

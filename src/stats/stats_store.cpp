@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <array>
+
 #include "core/data_dir.h"
 #include "platform/fs.h"
 
@@ -17,10 +19,21 @@ constexpr const char* kSchema =
 
 std::string db_error(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
 
-std::expected<std::vector<std::string>, std::string> table_columns(sqlite3* db) {
+// What SQLite itself calls damage; busy, locked, read-only or an I/O error
+// say nothing about the file's contents.
+bool is_damage_code(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+StatsOpenError failure(sqlite3* db, int rc) { return StatsOpenError{db_error(db), is_damage_code(rc)}; }
+
+StatsOpenError damage(std::string text) { return StatsOpenError{std::move(text), true}; }
+
+std::expected<std::vector<std::string>, StatsOpenError> table_columns(sqlite3* db) {
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, "pragma table_info(events)", -1, &stmt, nullptr) != SQLITE_OK)
-    return std::unexpected(db_error(db));
+  if (int rc = sqlite3_prepare_v2(db, "pragma table_info(events)", -1, &stmt, nullptr); rc != SQLITE_OK)
+    return std::unexpected(failure(db, rc));
   std::vector<std::string> names;
   int rc = SQLITE_OK;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -28,7 +41,7 @@ std::expected<std::vector<std::string>, std::string> table_columns(sqlite3* db) 
     names.emplace_back(name ? reinterpret_cast<const char*>(name) : "");
   }
   sqlite3_finalize(stmt);
-  if (rc != SQLITE_DONE) return std::unexpected(db_error(db));
+  if (rc != SQLITE_DONE) return std::unexpected(failure(db, rc));
   return names;
 }
 
@@ -38,26 +51,71 @@ bool has(const std::vector<std::string>& names, std::string_view n) {
   return false;
 }
 
-std::expected<SqliteHandle, std::string> init_stats_schema(SqliteHandle db) {
-  if (sqlite3_exec(db.get(), kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
-    return std::unexpected(db_error(db.get()));
+// The columns every row is written with; a table without one of them drops
+// every row.
+constexpr std::array<std::string_view, 8> kBaseColumns = {"id",     "at",    "code_hash", "cell",
+                                                          "result", "error", "repeat",    "printer"};
+
+struct Migration {
+  std::string_view column;
+  const char* statement;
+};
+constexpr std::array<Migration, 2> kMigrations = {{
+    {"marketplace", "alter table events add column marketplace text not null default 'wb'"},
+    {"full_address", "alter table events add column full_address text not null default ''"},
+}};
+
+bool is_read_only_code(int rc) { return (rc & 0xff) == SQLITE_READONLY; }
+
+// SQLite's quick integrity check: "ok", or the first problem it lists.
+std::expected<void, StatsOpenError> quick_check(sqlite3* db) {
+  sqlite3_stmt* stmt = nullptr;
+  if (int rc = sqlite3_prepare_v2(db, "pragma quick_check(1)", -1, &stmt, nullptr); rc != SQLITE_OK)
+    return std::unexpected(failure(db, rc));
+  int rc = sqlite3_step(stmt);
+  const unsigned char* first = rc == SQLITE_ROW ? sqlite3_column_text(stmt, 0) : nullptr;
+  std::string verdict = first ? reinterpret_cast<const char*>(first) : "";
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_ROW) return std::unexpected(failure(db, rc));
+  if (verdict != "ok") return std::unexpected(damage(verdict));
+  return {};
+}
+
+// A file that opens but cannot take rows (another layout, a view, a damaged
+// page) counts as damaged; only a migration the file refuses as read-only is
+// excused, as such a file takes no rows anyway.
+std::expected<void, StatsOpenError> check_can_take_rows(sqlite3* db, const std::vector<std::string>& excused) {
+  auto names = table_columns(db);
+  if (!names) return std::unexpected(names.error());
+  for (std::string_view want : kBaseColumns)
+    if (!has(*names, want)) return std::unexpected(damage("в таблице events нет столбца " + std::string(want)));
+  for (const auto& m : kMigrations)
+    if (!has(*names, m.column) && !has(excused, m.column))
+      return std::unexpected(damage("в таблице events нет столбца " + std::string(m.column)));
+  return quick_check(db);
+}
+
+std::expected<SqliteHandle, StatsOpenError> init_stats_schema(SqliteHandle db) {
+  if (int rc = sqlite3_exec(db.get(), kSchema, nullptr, nullptr, nullptr); rc != SQLITE_OK)
+    return std::unexpected(failure(db.get(), rc));
   auto names = table_columns(db.get());
   if (!names) return std::unexpected(names.error());
   // A failing migration (a read-only file, say) does not fail the open.
-  if (!has(*names, "marketplace"))
-    sqlite3_exec(db.get(), "alter table events add column marketplace text not null default 'wb'", nullptr,
-                 nullptr, nullptr);
-  if (!has(*names, "full_address"))
-    sqlite3_exec(db.get(), "alter table events add column full_address text not null default ''", nullptr,
-                 nullptr, nullptr);
+  std::vector<std::string> excused;
+  for (const auto& m : kMigrations) {
+    if (has(*names, m.column)) continue;
+    if (int rc = sqlite3_exec(db.get(), m.statement, nullptr, nullptr, nullptr); is_read_only_code(rc))
+      excused.emplace_back(m.column);
+  }
+  if (auto ok = check_can_take_rows(db.get(), excused); !ok) return std::unexpected(ok.error());
   return db;
 }
 
-std::expected<SqliteHandle, std::string> open_with_schema(const std::string& name) {
+std::expected<SqliteHandle, StatsOpenError> open_with_schema(const std::string& name) {
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(name.c_str(), &raw, kOpenFlags, nullptr);
   SqliteHandle db(raw);
-  if (rc != SQLITE_OK) return std::unexpected(db_error(raw));
+  if (rc != SQLITE_OK) return std::unexpected(failure(raw, rc));
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, 5000);
   return init_stats_schema(std::move(db));
@@ -67,10 +125,10 @@ std::expected<SqliteHandle, std::string> open_with_schema(const std::string& nam
 
 std::string stats_db_path() { return platform::path_join(app_data_dir(), "stats.sqlite"); }
 
-std::expected<SqliteHandle, std::string> open_stats_db_at(std::string_view path) {
+std::expected<SqliteHandle, StatsOpenError> open_stats_db_at(std::string_view path) {
   std::string parent = platform::path_parent(path);
   if (!parent.empty())
-    if (auto r = platform::create_dirs(parent); !r) return std::unexpected(r.error().text());
+    if (auto r = platform::create_dirs(parent); !r) return std::unexpected(StatsOpenError{r.error().text(), false});
   // A plain path, never a URI: "file:" names are not ours to interpret here.
   std::string p(path);
   for (char& c : p)
@@ -79,8 +137,12 @@ std::expected<SqliteHandle, std::string> open_stats_db_at(std::string_view path)
   return open_with_schema(p);
 }
 
-std::expected<SqliteHandle, std::string> open_stats_db() { return open_stats_db_at(stats_db_path()); }
+std::expected<SqliteHandle, StatsOpenError> open_stats_db() { return open_stats_db_at(stats_db_path()); }
 
-std::expected<SqliteHandle, std::string> open_memory_stats_db() { return open_with_schema(":memory:"); }
+std::expected<SqliteHandle, std::string> open_memory_stats_db() {
+  auto db = open_with_schema(":memory:");
+  if (!db) return std::unexpected(db.error().text);
+  return std::move(*db);
+}
 
 }  // namespace morvane

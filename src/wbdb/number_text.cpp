@@ -72,25 +72,14 @@ std::optional<double> parse_float_text(std::string_view s) {
 }
 
 std::optional<std::int64_t> parse_i64_text(std::string_view s) {
-  bool negative = false;
-  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-    negative = s.front() == '-';
+  // from_chars takes a "-" but no "+"; one "+" before the digits is allowed.
+  if (s.starts_with('+')) {
     s.remove_prefix(1);
+    if (s.starts_with('-')) return std::nullopt;
   }
-  if (s.empty()) return std::nullopt;
-  for (char c : s)
-    if (c < '0' || c > '9') return std::nullopt;
-  // Accumulate negatively so that the minimum value fits.
   std::int64_t v = 0;
-  for (char c : s) {
-    int d = c - '0';
-    if (v < (std::numeric_limits<std::int64_t>::min() + d) / 10) return std::nullopt;
-    v = v * 10 - d;
-  }
-  if (!negative) {
-    if (v == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
-    v = -v;
-  }
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
   return v;
 }
 

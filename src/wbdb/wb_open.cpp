@@ -5,6 +5,22 @@
 
 namespace morvane {
 
+namespace {
+
+bool starts_with_drive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+// "file:" before an absolute path and before a relative one (which SQLite
+// then resolves from the current folder, as it does a plain name); "file:/"
+// before a drive letter, where a URI path must begin with "/".
+std::string uri_prefix(std::string_view escaped) {
+  return starts_with_drive(escaped) ? "file:/" : "file:";
+}
+
+}  // namespace
+
 std::string wb_db_uri(const std::string& path) {
   std::string text = utf8_lossy(path);
   std::string escaped;
@@ -20,8 +36,7 @@ std::string wb_db_uri(const std::string& path) {
       default: escaped += c;
     }
   }
-  std::string prefix = !escaped.empty() && escaped.front() == '/' ? "file:" : "file:/";
-  return prefix + escaped + "?immutable=1";
+  return uri_prefix(escaped) + escaped + "?immutable=1";
 }
 
 std::expected<SqliteHandle, std::string> open_wb_db(const std::string& path) {

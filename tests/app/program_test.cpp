@@ -1,5 +1,6 @@
 // The real program started in a private world.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <thread>
@@ -39,6 +40,49 @@ TEST(Program, SecondLaunchHandsOverAndTheFirstShowsItsWindow) {
   EXPECT_EQ(second->exit_code, 0);
   EXPECT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "window"}, {"do", "show"}}));
   EXPECT_FALSE((*first)->wait_for(50ms).has_value());  // still running
+  (*first)->interrupt();
+  EXPECT_EQ((*first)->wait_for(10s), 0);
+}
+
+// The running instance is stopped (as a debugger or a hung system would
+// hold it): a second launch gives up with a message instead of hanging.
+TEST(Program, SecondLaunchThatCannotHandOverExitsWithAMessage) {
+  testing::TestWorld world;
+  auto first = platform::start_process(testing::program_path(), {"--autostart"});
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}));
+  const std::string pid = std::to_string((*first)->id());
+  ASSERT_EQ(platform::run_process("/bin/kill", {"-STOP", pid}, "")->exit_code, 0);
+  // The shell folds standard error into what we read; timeout tells a hang
+  // (124) from the program's own failure.
+  auto second = platform::run_process("/bin/sh", {"-c", "timeout 30 \"$0\" 2>&1", testing::program_path()}, "");
+  (void)platform::run_process("/bin/kill", {"-CONT", pid}, "");
+  ASSERT_TRUE(second);
+  EXPECT_NE(second->exit_code, 0);
+  EXPECT_NE(second->exit_code, 124) << "the second launch hung";
+  EXPECT_NE(second->out.find("the running instance did not answer"), std::string::npos) << second->out;
+  (*first)->interrupt();
+  EXPECT_EQ((*first)->wait_for(10s), 0);
+}
+
+// Another program holds the running instance's statistics file locked while
+// a second launch starts: the live file stays where it is.
+TEST(Program, SecondLaunchNeverMovesABusyStatisticsFileAside) {
+  testing::TestWorld world;
+  auto first = platform::start_process(testing::program_path(), {"--autostart"});
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((world.data_dir() + "/stats.sqlite").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto second = platform::run_process(testing::program_path(), {}, "");
+  sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->exit_code, 0);
+  EXPECT_TRUE(std::filesystem::exists(world.data_dir() + "/stats.sqlite"));
+  for (const auto& e : std::filesystem::directory_iterator(world.data_dir()))
+    EXPECT_FALSE(e.path().filename().string().starts_with("stats.corrupt-")) << e.path();
   (*first)->interrupt();
   EXPECT_EQ((*first)->wait_for(10s), 0);
 }

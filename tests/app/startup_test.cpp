@@ -124,6 +124,55 @@ TEST_F(Startup, StatsThatCannotBeMovedFallBackToMemory) {
   EXPECT_TRUE(fs::is_directory(dir + "/stats.sqlite"));
 }
 
+TEST_F(Startup, StatsTableOfAnotherLayoutIsMovedAsideAndAFreshFileMade) {
+  fs::create_directories(dir);
+  {
+    sqlite3* raw = nullptr;
+    sqlite3_open((dir + "/stats.sqlite").c_str(), &raw);
+    sqlite3_exec(raw, "create table events(id integer primary key, at text)", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+  }
+  OpenedStats s = open_stats_at_start();
+  ASSERT_TRUE(s.db);
+  EXPECT_EQ(s.notice.rfind("История печати была повреждена. Копия сохранена: " + dir + "/stats.corrupt-", 0), 0u)
+      << s.notice;
+  // The fresh file takes rows.
+  EXPECT_EQ(sqlite3_exec(s.db.get(), "insert into events(at,result,cell) values('t','printed','1')", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+}
+
+// Another program (or the running instance) holds the file past the busy
+// time-out: the history is intact and stays where it is.
+TEST_F(Startup, BusyStatsAreNeitherMovedNorTakenForDamage) {
+  fs::create_directories(dir);
+  const std::string path = dir + "/stats.sqlite";
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  sqlite3_exec(other,
+               "create table events(id integer primary key,at text not null,code_hash text,cell text,"
+               "result text not null,error text default '',repeat integer default 0,printer text default '',"
+               "marketplace text not null default 'wb',full_address text not null default '');"
+               "insert into events(at,result) values('t','printed');begin exclusive",
+               nullptr, nullptr, nullptr);
+  OpenedStats s = open_stats_at_start();
+  sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  ASSERT_TRUE(s.db);
+  EXPECT_EQ(s.notice.rfind("История печати недоступна; до перезапуска используется временная история (", 0), 0u)
+      << s.notice;
+  for (auto& e : fs::directory_iterator(dir))
+    EXPECT_FALSE(e.path().filename().string().starts_with("stats.corrupt-")) << e.path();
+  sqlite3* check = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &check), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(check, "select count(*) from events", -1, &st, nullptr);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 1);
+  sqlite3_finalize(st);
+  sqlite3_close(check);
+}
+
 TEST(Notices, JoinWithMiddleDot) {
   EXPECT_EQ(join_notices("a", "b"), "a · b");
   EXPECT_EQ(join_notices("", "b"), "b");

@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "platform/env.h"
 #include "support/case_name.h"
+#include "support/sys_call_faults.h"
 #include "support/test_world.h"
 
 namespace morvane {
@@ -158,6 +159,17 @@ TEST(SettingsValidation, NonFiniteSizesAreRefused) {
   EXPECT_EQ(validate_settings(s), "Интервал повторного скана должен быть от 0 до 60 секунд");
 }
 
+// The temporary files of settings.json left in the data folder.
+std::vector<std::string> temporary_files(const std::string& dir) {
+  std::vector<std::string> out;
+  if (!std::filesystem::exists(dir)) return out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    std::string name = e.path().filename().string();
+    if (name.starts_with("settings.") && name.ends_with(".tmp")) out.push_back(name);
+  }
+  return out;
+}
+
 TEST(SettingsFile, SaveCreatesTheDataFolderAndRoundTrips) {
   testing::TestWorld world(false);
   Settings s;
@@ -166,7 +178,7 @@ TEST(SettingsFile, SaveCreatesTheDataFolderAndRoundTrips) {
   ASSERT_TRUE(save_settings_file(s));
   std::string text = slurp(world.data_dir() + "/settings.json");
   EXPECT_EQ(text, settings_file_text(s));
-  EXPECT_FALSE(std::filesystem::exists(world.data_dir() + "/settings.tmp"));
+  EXPECT_TRUE(temporary_files(world.data_dir()).empty());
   auto back = settings_from_text(text);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, s);
@@ -181,8 +193,91 @@ TEST(SettingsFile, FailedMoveKeepsTheOldFileAndNamesTheSystemError) {
   EXPECT_EQ(r.error().rfind("Не удалось сохранить настройки: ", 0), 0u) << r.error();
   EXPECT_NE(r.error().find("(os error "), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(world.data_dir() + "/settings.json/inner"));
-  EXPECT_TRUE(std::filesystem::exists(world.data_dir() + "/settings.tmp"));
+  EXPECT_EQ(temporary_files(world.data_dir()).size(), 1u);
 }
+
+// Another writer (a second launch, say) saves while this one sits between
+// writing its temporary file and moving it into place.
+TEST(SettingsFile, OverlappingWritersNeverShareATemporaryFile) {
+  testing::TestWorld world(false);
+  static bool nested_saved = false;
+  nested_saved = false;
+  testing::SysCallFaults faults;
+  faults.calls().rename = [](const char* from, const char* to) {
+    if (!nested_saved) {
+      nested_saved = true;
+      Settings other;
+      other.printer = "Other";
+      EXPECT_TRUE(save_settings_file(other));
+    }
+    return testing::SysCallFaults::real().rename(from, to);
+  };
+  Settings mine;
+  mine.printer = "Mine";
+  auto r = save_settings_file(mine);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(nested_saved);
+  EXPECT_EQ(slurp(world.data_dir() + "/settings.json"), settings_file_text(mine));
+  EXPECT_TRUE(temporary_files(world.data_dir()).empty());
+}
+
+struct SaveFault {
+  const char* name;
+  void (*inject)(platform::posix::FileSysCalls&);
+  const char* prefix;  // what the error text begins with
+};
+
+class SettingsSaveFault : public ::testing::TestWithParam<SaveFault> {};
+
+// A failing write, flush or move leaves the old file as it was and reports
+// the system's error.
+TEST_P(SettingsSaveFault, KeepsTheOldFileAndReportsTheError) {
+  testing::TestWorld world(false);
+  Settings old;
+  old.printer = "Old";
+  ASSERT_TRUE(save_settings_file(old));
+  const std::string before = slurp(world.data_dir() + "/settings.json");
+  {
+    testing::SysCallFaults faults;
+    GetParam().inject(faults.calls());
+    Settings next;
+    next.printer = "New";
+    auto r = save_settings_file(next);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().rfind(GetParam().prefix, 0), 0u) << r.error();
+    EXPECT_NE(r.error().find("(os error "), std::string::npos) << r.error();
+  }
+  EXPECT_EQ(slurp(world.data_dir() + "/settings.json"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SystemCalls, SettingsSaveFault,
+    ::testing::Values(
+        SaveFault{"DiskFullOnWrite",
+                  [](platform::posix::FileSysCalls& c) {
+                    c.write = [](int, const void*, std::size_t) -> ssize_t {
+                      errno = ENOSPC;
+                      return -1;
+                    };
+                  },
+                  "No space left on device"},
+        SaveFault{"FlushFails",
+                  [](platform::posix::FileSysCalls& c) {
+                    c.fsync = [](int) {
+                      errno = EIO;
+                      return -1;
+                    };
+                  },
+                  "Input/output error"},
+        SaveFault{"MoveFails",
+                  [](platform::posix::FileSysCalls& c) {
+                    c.rename = [](const char*, const char*) {
+                      errno = EACCES;
+                      return -1;
+                    };
+                  },
+                  "Не удалось сохранить настройки: Permission denied"}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST(DataDir, FallsBackToCurrentFolderWhenAppdataIsUnusable) {
   testing::TestWorld world(false);

@@ -1,8 +1,7 @@
 #include "label/png_reader.h"
 
+#include <png.h>
 #include <zlib.h>
-
-#include <cstdlib>
 
 namespace morvane::testing {
 
@@ -55,36 +54,26 @@ std::string inflate_all(const std::string& z, std::string& error) {
   return out;
 }
 
-int paeth(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return a;
-  return pb <= pc ? b : c;
-}
-
-bool unfilter(const std::string& raw, DecodedPng& out) {
+// The filter byte that starts each row of the inflated image data.
+bool row_filters(const std::string& raw, DecodedPng& out) {
   const std::size_t w = out.width, h = out.height;
   if (raw.size() != (w + 1) * h) return out.error = "wrong amount of image data", false;
-  out.samples.assign(w * h, 0);
-  for (std::size_t y = 0; y < h; ++y) {
-    const auto f = static_cast<std::uint8_t>(raw[y * (w + 1)]);
-    out.filters.push_back(f);
-    for (std::size_t x = 0; x < w; ++x) {
-      const int v = static_cast<unsigned char>(raw[y * (w + 1) + 1 + x]);
-      const int a = x ? out.samples[y * w + x - 1] : 0;
-      const int b = y ? out.samples[(y - 1) * w + x] : 0;
-      const int c = x && y ? out.samples[(y - 1) * w + x - 1] : 0;
-      int pred = 0;
-      switch (f) {
-        case 0: pred = 0; break;
-        case 1: pred = a; break;
-        case 2: pred = b; break;
-        case 3: pred = (a + b) / 2; break;
-        case 4: pred = paeth(a, b, c); break;
-        default: return out.error = "bad filter type", false;
-      }
-      out.samples[y * w + x] = static_cast<std::uint8_t>((v + pred) & 0xFF);
-    }
+  for (std::size_t y = 0; y < h; ++y) out.filters.push_back(static_cast<std::uint8_t>(raw[y * (w + 1)]));
+  return true;
+}
+
+// The samples as libpng decodes them, so that the check does not rest on a
+// second copy of our own filter code.
+bool libpng_samples(const std::string& file, DecodedPng& out) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&png, file.data(), file.size())) return out.error = png.message, false;
+  png.format = PNG_FORMAT_GRAY;
+  out.samples.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, out.samples.data(), 0, nullptr)) {
+    out.error = png.message;
+    png_image_free(&png);
+    return false;
   }
   return true;
 }
@@ -109,7 +98,7 @@ DecodedPng decode_png(const std::string& file) {
   if (out.bit_depth != 8 || out.colour_type != 0) return out.error = "not 8-bit grey", out;
   const std::string raw = inflate_all(out.zlib_stream, out.error);
   if (!out.error.empty()) return out;
-  unfilter(raw, out);
+  if (row_filters(raw, out)) libpng_samples(file, out);
   return out;
 }
 

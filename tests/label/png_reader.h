@@ -1,6 +1,6 @@
-// A PNG reader for the tests, written apart from the encoder: it walks the
-// chunks, checks every CRC, inflates the IDAT data and undoes all five row
-// filters, for 8-bit greyscale images.
+// A PNG reader for the tests, apart from the encoder: it walks the chunks,
+// checks every CRC and reads each row's filter byte from the inflated IDAT
+// data; the samples come from libpng, for 8-bit greyscale images.
 #pragma once
 
 #include <cstdint>

@@ -125,6 +125,28 @@ TEST(NiimbotBatches, OversizedFrameGoesAlone) {
   EXPECT_EQ(batches[2].size(), 10u);
 }
 
+// The one-pass writer gives the bytes of packets, then frames, then writes.
+TEST(NiimbotBatches, OnePassWritesEqualTheStepByStepOnes) {
+  const struct {
+    const char* name;
+    LabelImage image;
+  } cases[] = {
+      {"empty", LabelImage{}},
+      {"blank", pattern(8, 400, [](auto, auto) { return false; })},
+      {"black runs over 200 rows", pattern(300, 450, [](auto, auto) { return true; })},
+      {"diagonal", pattern(320, 240, [](auto x, auto y) { return x == y; })},
+      {"widest, odd width", pattern(1598, 7, [](auto x, auto y) { return (x + y) % 3 == 0; })},
+      {"width not a multiple of 8", pattern(13, 9, [](auto x, auto y) { return x == 12 || y == 0; })},
+      {"stripes", pattern(64, 50, [](auto, auto y) { return y / 5 % 2 == 0; })},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(niimbot_label_writes(c.image), niimbot_packet_batches(niimbot_row_packets(c.image))) << c.name;
+  // A raster shorter than width x height reads white where it ends.
+  LabelImage cut = pattern(16, 4, [](auto, auto) { return true; });
+  cut.pixels.resize(40);
+  EXPECT_EQ(niimbot_label_writes(cut), niimbot_packet_batches(niimbot_row_packets(cut)));
+}
+
 TEST(NiimbotAddress, TextAndMatching) {
   EXPECT_EQ(ble_address_text({0xAA, 0x0B, 0xC0, 0x01, 0xEF, 0x9F}), "AA:0B:C0:01:EF:9F");
   EXPECT_TRUE(ble_address_matches("aa:0b:c0:01:ef:9f", "AA:0B:C0:01:EF:9F"));

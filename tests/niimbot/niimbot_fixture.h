@@ -12,7 +12,7 @@
 #include "label/label_image.h"
 #include "niimbot/niimbot.h"
 #include "niimbot/timings.h"
-#include "platform/posix/ble_sim.h"
+#include "support/ble_sim.h"
 #include "support/fast_niimbot_timings.h"
 #include "support/test_world.h"
 

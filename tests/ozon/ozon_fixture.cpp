@@ -60,7 +60,7 @@ Json valid_event(std::string_view event_id) {
 
 OzonPipeOptions OzonPipeFixture::test_options() {
   OzonPipeOptions o;
-  o.idle_timeout = std::chrono::milliseconds(2000);
+  o.request_deadline = std::chrono::milliseconds(2000);
   o.retry_delay = std::chrono::milliseconds(50);
   return o;
 }
@@ -68,7 +68,7 @@ OzonPipeOptions OzonPipeFixture::test_options() {
 void OzonPipeFixture::SetUp() {
   stats_path_ = world_.root() + "/stats.sqlite";
   auto db = open_stats_db_at(stats_path_);
-  ASSERT_TRUE(db.has_value()) << db.error();
+  ASSERT_TRUE(db.has_value()) << db.error().text;
   make_test_core(Settings{}, std::move(*db));
   start_server(test_options());
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "ozon_fixture.h"
 #include "platform/pipe.h"
@@ -20,7 +21,7 @@ class OzonPipeFaultsTest : public OzonPipeFixture {
     OzonPipeFixture::SetUp();
     stop_server();
     OzonPipeOptions o = test_options();
-    o.idle_timeout = std::chrono::milliseconds(500);
+    o.request_deadline = std::chrono::milliseconds(500);
     o.max_line_bytes = 64 * 1024;
     start_server(o);
   }
@@ -78,6 +79,60 @@ TEST_F(OzonPipeFaultsTest, LineThatIsNotUtf8GetsNoReply) {
   EXPECT_EQ(pipe_exchange("{\"type\":\"ping\",\"x\":\"\xC3\x28\"}\n"), "");
   EXPECT_FALSE(contact_seen());
   EXPECT_EQ(pipe_exchange(kPing), kConnected);
+}
+
+TEST_F(OzonPipeFaultsTest, TricklingClientLosesThePipeAtTheDeadline) {
+  auto slow = connect();
+  const auto start = std::chrono::steady_clock::now();
+  // One byte every 100 ms never waits out a per-read time-out of 500 ms; the
+  // whole exchange's deadline still ends it.
+  std::thread trickle([&] {
+    for (char c : std::string(40, ' ')) {
+      if (!slow->write_all(std::string(1, c))) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  EXPECT_EQ(pipe_exchange(kPing), kConnected);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  trickle.join();
+}
+
+// How one of many simultaneous clients fared.
+enum class Outcome { served, refused, reset };
+
+Outcome exchange_once(const std::string& line) {
+  auto conn = platform::pipe_connect(kOzonPipeName);
+  if (!conn) return Outcome::refused;
+  if (!(*conn)->write_all(line)) return Outcome::refused;
+  std::string reply;
+  for (;;) {
+    auto chunk = (*conn)->read_some(8192);
+    if (!chunk || chunk->empty()) break;
+    reply += *chunk;
+    if (reply.find('\n') != std::string::npos) break;
+  }
+  return reply == kConnected ? Outcome::served : Outcome::reset;
+}
+
+// A client is served or refused at once, as on Windows; none is taken and
+// then dropped without its reply (the relay would answer "bad_response" for
+// an event that was never handled).
+TEST_F(OzonPipeFaultsTest, SimultaneousClientsAreServedOrRefusedNeverReset) {
+  int served = 0, refused = 0, reset = 0;
+  for (int round = 0; round < 10; ++round) {
+    std::vector<std::thread> clients;
+    std::vector<Outcome> outcomes(20);
+    for (std::size_t i = 0; i < outcomes.size(); ++i)
+      clients.emplace_back([&, i] { outcomes[i] = exchange_once(kPing); });
+    for (auto& c : clients) c.join();
+    for (Outcome o : outcomes) {
+      served += o == Outcome::served;
+      refused += o == Outcome::refused;
+      reset += o == Outcome::reset;
+    }
+  }
+  EXPECT_EQ(reset, 0) << served << " served, " << refused << " refused";
+  EXPECT_GT(served, 0);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST(PipeServer, ClientThatClosesIsTheEndOfTheStream) {
 TEST(PipeServer, ReadTimesOut) {
   TestWorld world;
   NamedPipeParams params;
-  params.io_timeout = std::chrono::milliseconds(50);
+  params.client_deadline = std::chrono::milliseconds(50);
   auto pipe = pipe_create_instance(kName, params);
   ASSERT_TRUE(pipe.has_value());
   auto client = pipe_connect(kName);

@@ -6,7 +6,7 @@
 #include "label/render_label.h"
 #include "niimbot/niimbot.h"
 #include "niimbot/timings.h"
-#include "platform/posix/ble_sim.h"
+#include "support/ble_sim.h"
 #include "printing/print_label.h"
 #include "printing/print_request.h"
 #include "printing/print_worker.h"

@@ -57,6 +57,15 @@ TEST_F(PrintWorker, PrintedJobIsRecordedCountedAndShownInThatOrder) {
                                            .result = "printed",
                                            .printer = "Label",
                                            .marketplace = "wb"})}));
+  {
+    // The empty error is stored as the empty text, not as NULL.
+    std::lock_guard lock(core_->stats.mutex);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(core_->stats.value.get(), "select quote(error) from events", -1, &stmt, nullptr);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))), "''");
+    sqlite3_finalize(stmt);
+  }
 
   const auto st = status("wb");
   ASSERT_TRUE(st);

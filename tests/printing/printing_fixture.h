@@ -15,7 +15,7 @@
 
 #include "core/core.h"
 #include "core/stats_event.h"
-#include "platform/posix/spooler_sim.h"
+#include "support/spooler_sim.h"
 #include "shell/headless_shell.h"
 #include "stats/stats_store.h"
 #include "support/core_fixture.h"

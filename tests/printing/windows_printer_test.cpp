@@ -1,7 +1,7 @@
 // print_label on the simulated Windows spooler: what the device receives,
 // the driver record, the 1 mm rule and every failure path with its clean-up.
 #include "label/render_label.h"
-#include "platform/posix/spooler_sim.h"
+#include "support/spooler_sim.h"
 #include "printing/print_label.h"
 #include "printing_fixture.h"
 

@@ -8,7 +8,7 @@
 #include "core/recent_scans.h"
 #include "core/stats_event.h"
 #include "platform/keyboard.h"
-#include "platform/posix/keyboard_sim.h"
+#include "support/keyboard_sim.h"
 #include "scan/decision_log.h"
 #include "scan/scan_consumer.h"
 #include "scan/scan_hook.h"

@@ -10,8 +10,7 @@
 #include <thread>
 
 #include "platform/keyboard.h"
-#include "platform/posix/keyboard_feed.h"
-#include "platform/posix/keyboard_sim.h"
+#include "support/keyboard_sim.h"
 #include "scan/scan_hook.h"
 #include "scan_fixture.h"
 

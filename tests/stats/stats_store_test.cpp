@@ -45,7 +45,7 @@ const std::vector<std::string> kAllColumns = {"id",     "at",    "code_hash", "c
 TEST(StatsStore, NewFileGetsAllTenColumnsInOrder) {
   testing::TestWorld world(false);
   auto db = open_stats_db();
-  ASSERT_TRUE(db) << db.error();
+  ASSERT_TRUE(db) << db.error().text;
   EXPECT_EQ(columns(db->get()), kAllColumns);
   EXPECT_TRUE(std::filesystem::exists(world.data_dir() + "/stats.sqlite"));
   // A second open changes nothing.
@@ -69,7 +69,7 @@ TEST(StatsStore, MigrationAddsOnlyWhatIsMissingAndKeepsOldRows) {
     sqlite3_close(raw);
   }
   auto db = open_stats_db();
-  ASSERT_TRUE(db) << db.error();
+  ASSERT_TRUE(db) << db.error().text;
   EXPECT_EQ(columns(db->get()), kAllColumns);
   auto r = rows(db->get(), "select marketplace, full_address from events");
   ASSERT_EQ(r.size(), 1u);
@@ -81,7 +81,109 @@ TEST(StatsStore, NotADatabaseFailsWithSqliteText) {
   testing::spit(world.data_dir() + "/stats.sqlite", std::string(4096, 'x'));
   auto db = open_stats_db();
   ASSERT_FALSE(db);
-  EXPECT_NE(db.error().find("not a database"), std::string::npos) << db.error();
+  EXPECT_NE(db.error().text.find("not a database"), std::string::npos) << db.error().text;
+  EXPECT_TRUE(db.error().damaged);
+}
+
+// A statistics file made by hand with the given statements.
+void make_file(const std::string& path, const std::string& sql) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  sqlite3* raw = nullptr;
+  sqlite3_open(path.c_str(), &raw);
+  exec(raw, sql.c_str());
+  sqlite3_close(raw);
+}
+
+constexpr const char* kOldLayout =
+    "create table events(id integer primary key,at text not null,code_hash text,cell text,result text not "
+    "null,error text default '',repeat integer default 0,printer text default '')";
+
+struct UnusableFile {
+  const char* name;
+  std::string sql;
+};
+
+class StatsFileThatCannotTakeRows : public ::testing::TestWithParam<UnusableFile> {};
+
+// Each of these opens in SQLite, but every row written to it would be lost.
+TEST_P(StatsFileThatCannotTakeRows, CountsAsDamaged) {
+  testing::TestWorld world(false);
+  make_file(world.data_dir() + "/stats.sqlite", GetParam().sql);
+  auto db = open_stats_db();
+  ASSERT_FALSE(db);
+  EXPECT_TRUE(db.error().damaged) << db.error().text;
+  EXPECT_FALSE(db.error().text.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, StatsFileThatCannotTakeRows,
+    ::testing::Values(
+        UnusableFile{"TableWithoutCell", "create table events(id integer primary key,at text not null,result text)"},
+        UnusableFile{"ViewOfAnotherTable",
+                     std::string(kOldLayout).replace(13, 6, "old_events") +
+                         ";create view events as select * from old_events"},
+        UnusableFile{"TableWithoutError",
+                     "create table events(id integer primary key,at text not null,code_hash text,cell text,"
+                     "result text not null,repeat integer,printer text,marketplace text,full_address text)"}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST(StatsStore, DamagedTablePageCountsAsDamaged) {
+  testing::TestWorld world(false);
+  const std::string path = world.data_dir() + "/stats.sqlite";
+  std::string sql = kOldLayout;
+  sql += ";with recursive n(i) as (select 1 union all select i+1 from n where i<2000) "
+         "insert into events(at,cell,result) select 't', printf('%0100d', i), 'printed' from n";
+  make_file(path, sql);
+  // Page 5 lies inside the table's b-tree; filled with 0xFF it is no page at all.
+  std::string bytes = testing::slurp(path);
+  ASSERT_GT(bytes.size(), 6u * 4096);
+  bytes.replace(4 * 4096, 4096, std::string(4096, '\xff'));
+  testing::spit(path, bytes);
+  auto db = open_stats_db();
+  ASSERT_FALSE(db);
+  EXPECT_TRUE(db.error().damaged) << db.error().text;
+}
+
+TEST(StatsStore, ReadOnlyFileOpensThoughItsMigrationFails) {
+  testing::TestWorld world(false);
+  const std::string path = world.data_dir() + "/stats.sqlite";
+  make_file(path, std::string(kOldLayout) + ";insert into events(at,result) values('t','printed')");
+  // A write version above 2 in the header makes SQLite treat the file as
+  // read-only, whoever runs the test.
+  std::string bytes = testing::slurp(path);
+  bytes[18] = 3;
+  testing::spit(path, bytes);
+  auto db = open_stats_db();
+  ASSERT_TRUE(db) << db.error().text;
+  EXPECT_EQ(columns(db->get()).size(), 8u);
+}
+
+TEST(StatsStore, LockedFileIsBusyNotDamaged) {
+  testing::TestWorld world(false);
+  const std::string path = world.data_dir() + "/stats.sqlite";
+  make_file(path, std::string(kOldLayout));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  exec(other, "begin exclusive");
+  auto db = open_stats_db();  // waits out the 5 s busy time-out
+  exec(other, "rollback");
+  sqlite3_close(other);
+  ASSERT_FALSE(db);
+  EXPECT_FALSE(db.error().damaged) << db.error().text;
+  EXPECT_NE(db.error().text.find("locked"), std::string::npos) << db.error().text;
+}
+
+TEST(StatsStore, EmptyFieldsAreStoredAsTextNeverNull) {
+  auto db = open_memory_stats_db();
+  ASSERT_TRUE(db);
+  auto core = make_core(CoreInit{{}, nullptr, std::move(*db), {}, ""});
+  record_event(*core, {.result = "printed", .marketplace = "wb"});
+  std::lock_guard lock(core->stats.mutex);
+  auto r = rows(core->stats.value.get(),
+                "select typeof(code_hash),typeof(cell),typeof(full_address),typeof(error),typeof(printer) "
+                "from events");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0], (std::vector<std::string>(5, "text")));
 }
 
 TEST(StatsStore, RecordEventWritesHashedCodeAndAllFields) {

@@ -27,7 +27,9 @@ TEST(WbUri, EscapesWhatWouldChangeTheUri) {
       {"/tmp/x?mode=rwc&immutable=0", "file:/tmp/x%3fmode=rwc&immutable=0?immutable=1"},
       {"/tmp/%3f", "file:/tmp/%253f?immutable=1"},
       {"\\\\server\\share\\db", "file://server/share/db?immutable=1"},
-      {"rel/db", "file:/rel/db?immutable=1"},
+      {"rel/db", "file:rel/db?immutable=1"},
+      {"rel\\sub\\db", "file:rel/sub/db?immutable=1"},
+      {"d:\\x.sqlite", "file:/d:/x.sqlite?immutable=1"},
       {"/tmp/\xFF.db", "file:/tmp/\xEF\xBF\xBD.db?immutable=1"},
   };
   for (const auto& c : cases) EXPECT_EQ(wb_db_uri(c.path), c.uri);
@@ -54,6 +56,16 @@ TEST_F(WbProbe, OpensPathsWithUriCharacters) {
   ASSERT_TRUE(db) << db.error();
   set_wb_db_path(*wb, path);
   EXPECT_EQ(probe_wb_db(*wb), "");
+}
+
+TEST_F(WbProbe, RelativePathIsResolvedFromTheCurrentFolder) {
+  write(WbVariant::full);
+  const auto before = fs::current_path();
+  fs::current_path(world.root());
+  auto db = open_wb_db("wb_point_db.sqlite");
+  fs::current_path(before);
+  ASSERT_TRUE(db) << db.error();
+  EXPECT_EQ(sqlite3_exec(db->get(), "select count(*) from goods_in_pick_point", nullptr, nullptr, nullptr), SQLITE_OK);
 }
 
 TEST_F(WbProbe, ConnectionIsReadOnly) {

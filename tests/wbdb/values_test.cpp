@@ -113,6 +113,22 @@ TEST(NumberText, FloatTexts) {
   EXPECT_TRUE(std::isnan(*parse_float_text("NaN")));
 }
 
+TEST(NumberText, IntegerTexts) {
+  const std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  const std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  const struct {
+    const char* text;
+    std::optional<std::int64_t> value;
+  } cases[] = {
+      {"42", 42}, {"+42", 42}, {"-42", -42}, {"007", 7},
+      {"9223372036854775807", kMax}, {"-9223372036854775808", kMin},
+      {"9223372036854775808", std::nullopt}, {"-9223372036854775809", std::nullopt},
+      {"", std::nullopt}, {"+", std::nullopt}, {"-", std::nullopt}, {"+-1", std::nullopt},
+      {"--1", std::nullopt}, {"1a", std::nullopt}, {" 1", std::nullopt}, {"1.0", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_i64_text(c.text), c.value) << c.text;
+}
+
 TEST(NumberText, RoundingTiesToEven) {
   struct {
     double v;

@@ -9,7 +9,18 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix/os_error.h"
+#include "platform/posix/sys_calls.h"
+#include "platform/posix/unique_fd.h"
+
 namespace morvane::platform {
+
+using posix::file_sys_calls;
+using posix::FileSysCalls;
+using posix::last_os_error;
+using posix::os_error;
+using posix::retry_on_eintr;
+using posix::UniqueFd;
 
 const char kPathSeparator = '/';
 
@@ -23,55 +34,40 @@ std::string native(std::string_view path) {
   return p;
 }
 
-OsError os_error(int code) {
-  OsError e;
-  e.code = code;
-  e.message = std::strerror(code);
-  e.not_found = code == ENOENT || code == ENOTDIR;
-  return e;
-}
-
-OsError last_error() { return os_error(errno); }
-
 bool is_sep(char c) { return c == '/' || c == '\\'; }
 
-// Closes a descriptor on every path.
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-};
+FileSysCalls& sys() { return file_sys_calls(); }
+
+int open_path(const std::string& path, int flags, mode_t mode = 0) {
+  return retry_on_eintr([&] { return sys().open(path.c_str(), flags | O_CLOEXEC, mode); });
+}
 
 OsResult<void> write_all(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(last_error());
-    }
+    ssize_t n = retry_on_eintr([&] { return sys().write(fd, bytes.data() + done, bytes.size() - done); });
+    if (n < 0) return std::unexpected(last_os_error());
     done += static_cast<std::size_t>(n);
   }
   return {};
 }
 
-OsResult<void> write_with_flags(std::string_view path, std::string_view bytes, int flags, bool sync) {
-  Fd f(::open(native(path).c_str(), flags | O_CLOEXEC, 0644));
-  if (f.fd < 0) return std::unexpected(last_error());
-  if (auto r = write_all(f.fd, bytes); !r) return r;
-  if (sync && ::fsync(f.fd) != 0) return std::unexpected(last_error());
+OsResult<void> sync_fd(int fd) {
+  if (sys().fsync(fd) != 0) return std::unexpected(last_os_error());
   return {};
 }
 
+OsResult<void> write_with_flags(std::string_view path, std::string_view bytes, int flags, bool sync) {
+  UniqueFd f(open_path(native(path), flags, 0644));
+  if (!f) return std::unexpected(last_os_error());
+  if (auto r = write_all(f.get(), bytes); !r) return r;
+  return sync ? sync_fd(f.get()) : OsResult<void>{};
+}
+
 OsResult<void> fsync_dir(const std::string& dir) {
-  Fd d(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (d.fd < 0) return std::unexpected(last_error());
-  if (::fsync(d.fd) != 0) return std::unexpected(last_error());
-  return {};
+  UniqueFd d(open_path(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY));
+  if (!d) return std::unexpected(last_os_error());
+  return sync_fd(d.get());
 }
 
 }  // namespace
@@ -107,7 +103,7 @@ std::string path_with_extension(std::string_view path, std::string_view ext) {
 
 OsResult<FileAttributes> file_attributes(std::string_view path) {
   struct stat st {};
-  if (::lstat(native(path).c_str(), &st) != 0) return std::unexpected(last_error());
+  if (::lstat(native(path).c_str(), &st) != 0) return std::unexpected(last_os_error());
   FileAttributes a;
   a.is_directory = S_ISDIR(st.st_mode);
   a.is_link = S_ISLNK(st.st_mode);
@@ -121,25 +117,22 @@ OsResult<void> create_dirs(std::string_view path) {
   for (std::size_t i = 1; i <= p.size(); ++i) {
     if (i != p.size() && p[i] != '/') continue;
     std::string part = p.substr(0, i);
-    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return std::unexpected(last_error());
+    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return std::unexpected(last_os_error());
   }
   struct stat st {};
-  if (::stat(p.c_str(), &st) != 0) return std::unexpected(last_error());
+  if (::stat(p.c_str(), &st) != 0) return std::unexpected(last_os_error());
   if (!S_ISDIR(st.st_mode)) return std::unexpected(os_error(ENOTDIR));
   return {};
 }
 
 OsResult<std::string> read_file(std::string_view path) {
-  Fd f(::open(native(path).c_str(), O_RDONLY | O_CLOEXEC));
-  if (f.fd < 0) return std::unexpected(last_error());
+  UniqueFd f(open_path(native(path), O_RDONLY));
+  if (!f) return std::unexpected(last_os_error());
   std::string out;
   char buf[65536];
   for (;;) {
-    ssize_t n = ::read(f.fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(last_error());
-    }
+    ssize_t n = retry_on_eintr([&] { return ::read(f.get(), buf, sizeof buf); });
+    if (n < 0) return std::unexpected(last_os_error());
     if (n == 0) break;
     out.append(buf, static_cast<std::size_t>(n));
   }
@@ -167,10 +160,10 @@ OsResult<void> copy_file(std::string_view from, std::string_view to) {
 OsResult<void> rename_no_replace(std::string_view from, std::string_view to) {
   // link + unlink refuses an existing target atomically, as MoveFileW does.
   std::string src = native(from), dst = native(to);
-  if (::link(src.c_str(), dst.c_str()) != 0) return std::unexpected(last_error());
-  if (::unlink(src.c_str()) != 0) {
-    OsError e = last_error();
-    ::unlink(dst.c_str());
+  if (sys().link(src.c_str(), dst.c_str()) != 0) return std::unexpected(last_os_error());
+  if (sys().unlink(src.c_str()) != 0) {
+    OsError e = last_os_error();
+    sys().unlink(dst.c_str());
     return std::unexpected(e);
   }
   return {};
@@ -180,23 +173,23 @@ OsResult<void> move_replace_durable(std::string_view from, std::string_view to) 
   std::string src = native(from), dst = native(to);
   {
     // Write-through: the moved file's data is on disk before its new name is.
-    Fd f(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
-    if (f.fd < 0) return std::unexpected(last_error());
-    if (::fsync(f.fd) != 0) return std::unexpected(last_error());
+    UniqueFd f(open_path(src, O_RDONLY));
+    if (!f) return std::unexpected(last_os_error());
+    if (auto r = sync_fd(f.get()); !r) return r;
   }
-  if (::rename(src.c_str(), dst.c_str()) != 0) return std::unexpected(last_error());
+  if (sys().rename(src.c_str(), dst.c_str()) != 0) return std::unexpected(last_os_error());
   // The rename is durable only once the folder's entry is on disk.
   return fsync_dir(native(path_parent(dst)));
 }
 
 OsResult<void> remove_file(std::string_view path) {
-  if (::unlink(native(path).c_str()) != 0) return std::unexpected(last_error());
+  if (sys().unlink(native(path).c_str()) != 0) return std::unexpected(last_os_error());
   return {};
 }
 
 OsResult<std::vector<DirEntry>> list_dir(std::string_view path) {
   DIR* dir = ::opendir(native(path).c_str());
-  if (!dir) return std::unexpected(last_error());
+  if (!dir) return std::unexpected(last_os_error());
   std::vector<DirEntry> out;
   std::string base = native(path);
   errno = 0;
@@ -234,7 +227,7 @@ std::string absolute_path(std::string_view path) {
 OsResult<std::string> executable_path() {
   char buf[4096];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
-  if (n < 0) return std::unexpected(last_error());
+  if (n < 0) return std::unexpected(last_os_error());
   if (static_cast<std::size_t>(n) == sizeof buf) return std::unexpected(os_error(ENAMETOOLONG));
   return std::string(buf, static_cast<std::size_t>(n));
 }

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -6,7 +7,9 @@
 #include <cstring>
 
 #include "platform/pipe.h"
+#include "platform/posix/os_error.h"
 #include "platform/posix/pipe_path.h"
+#include "platform/posix/unique_fd.h"
 #include "platform/posix/world.h"
 
 namespace morvane::platform {
@@ -21,30 +24,25 @@ std::string pipe_socket_path(std::string_view name) {
 
 namespace {
 
+// A socket that nobody listens on is a pipe with no instance: the same
+// "not found" as a missing path, as CreateFileW reports both.
 OsError error_of(int code) {
-  OsError e;
-  e.code = code;
-  e.message = std::strerror(code);
-  e.not_found = code == ENOENT || code == ECONNREFUSED;
+  OsError e = posix::os_error(code);
+  e.not_found = e.not_found || code == ECONNREFUSED;
   return e;
 }
 
 class SocketPipe final : public PipeConnection {
  public:
-  explicit SocketPipe(int fd) : fd_(fd) {}
-  ~SocketPipe() override { ::close(fd_); }
-  SocketPipe(const SocketPipe&) = delete;
-  SocketPipe& operator=(const SocketPipe&) = delete;
+  explicit SocketPipe(posix::UniqueFd fd) : fd_(std::move(fd)) {}
 
   OsResult<void> write_all(std::string_view bytes) override {
     std::size_t done = 0;
     while (done < bytes.size()) {
       // MSG_NOSIGNAL: a closed peer is an error value, not a SIGPIPE death.
-      ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return std::unexpected(error_of(errno));
-      }
+      ssize_t n = posix::retry_on_eintr(
+          [&] { return ::send(fd_.get(), bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL); });
+      if (n < 0) return std::unexpected(error_of(errno));
       done += static_cast<std::size_t>(n);
     }
     return {};
@@ -52,18 +50,30 @@ class SocketPipe final : public PipeConnection {
 
   OsResult<std::string> read_some(std::size_t max) override {
     std::string buf(max, '\0');
-    for (;;) {
-      ssize_t n = ::recv(fd_, buf.data(), max, 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return std::unexpected(error_of(errno));
-      buf.resize(static_cast<std::size_t>(n));
-      return buf;
-    }
+    ssize_t n = posix::retry_on_eintr([&] { return ::recv(fd_.get(), buf.data(), max, 0); });
+    if (n < 0) return std::unexpected(error_of(errno));
+    buf.resize(static_cast<std::size_t>(n));
+    return buf;
   }
 
  private:
-  int fd_;
+  posix::UniqueFd fd_;
 };
+
+// Connects without waiting: an instance that already has its one client
+// queued is busy (ERROR_PIPE_BUSY), and a client of a named pipe does not
+// wait for a busy one. Blocking again afterwards.
+OsResult<posix::UniqueFd> connect_at_once(const sockaddr_un& addr) {
+  posix::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd) return std::unexpected(error_of(errno));
+  if (posix::retry_on_eintr([&] {
+        return ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+      }) != 0)
+    return std::unexpected(error_of(errno));
+  int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return std::unexpected(error_of(errno));
+  return fd;
+}
 
 }  // namespace
 
@@ -73,14 +83,9 @@ OsResult<std::unique_ptr<PipeConnection>> pipe_connect(std::string_view name) {
   addr.sun_family = AF_UNIX;
   if (path.size() >= sizeof addr.sun_path) return std::unexpected(error_of(ENAMETOOLONG));
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::unexpected(error_of(errno));
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    int err = errno;
-    ::close(fd);
-    return std::unexpected(error_of(err));
-  }
-  return std::unique_ptr<PipeConnection>(new SocketPipe(fd));
+  auto fd = connect_at_once(addr);
+  if (!fd) return std::unexpected(fd.error());
+  return std::unique_ptr<PipeConnection>(new SocketPipe(std::move(*fd)));
 }
 
 }  // namespace morvane::platform

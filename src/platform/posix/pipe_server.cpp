@@ -6,37 +6,28 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
+#include "platform/posix/os_error.h"
 #include "platform/posix/pipe_path.h"
 #include "platform/posix/pipe_server_place.h"
+#include "platform/posix/unique_fd.h"
+#include "platform/posix/wait_ready.h"
 
 namespace morvane::platform {
 
 namespace {
 
 using posix::FileId;
-using posix::pipe_os_error;
+using posix::os_error;
+using posix::retry_on_eintr;
+using posix::UniqueFd;
 
-OsError timeout_error() {
-  OsError e;
-  e.code = kPipeErrorTimeout;
-  e.message = "The wait operation timed out.";
-  return e;
-}
-
-// Waits until `fd` is ready for `events`; a zero time-out waits for ever.
-OsResult<void> wait_ready(int fd, short events, std::chrono::milliseconds timeout) {
-  int ms = timeout.count() > 0 ? static_cast<int>(timeout.count()) : -1;
-  pollfd p{fd, events, 0};
-  for (;;) {
-    int rc = ::poll(&p, 1, ms);
-    if (rc > 0) return {};
-    if (rc == 0) return std::unexpected(timeout_error());
-    if (errno != EINTR) return std::unexpected(pipe_os_error(errno));
-  }
-}
+using Clock = std::chrono::steady_clock;
+using posix::wait_ready;
 
 bool fill_address(const std::string& path, sockaddr_un& addr) {
   addr = sockaddr_un{};
@@ -48,55 +39,57 @@ bool fill_address(const std::string& path, sockaddr_un& addr) {
 
 class SocketPipeInstance final : public NamedPipeInstance {
  public:
-  SocketPipeInstance(int listen_fd, std::string path, FileId id, std::chrono::milliseconds timeout)
-      : listen_fd_(listen_fd), path_(std::move(path)), id_(id), timeout_(timeout) {}
-  ~SocketPipeInstance() override {
-    close_client();
-    stop_listening();
-  }
+  SocketPipeInstance(UniqueFd listen_fd, std::string path, FileId id, std::chrono::milliseconds deadline)
+      : listen_fd_(std::move(listen_fd)), path_(std::move(path)), id_(id), client_deadline_(deadline) {}
+  ~SocketPipeInstance() override { stop_listening(); }
   SocketPipeInstance(const SocketPipeInstance&) = delete;
   SocketPipeInstance& operator=(const SocketPipeInstance&) = delete;
 
   OsResult<void> connect() override {
-    if (client_fd_ >= 0) return {};  // ERROR_PIPE_CONNECTED
-    if (listen_fd_ < 0) return std::unexpected(pipe_os_error(EBADF));
-    int fd = -1;
-    do {
-      fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::unexpected(pipe_os_error(errno));
+    if (client_) return {};  // ERROR_PIPE_CONNECTED
+    if (!listen_fd_) return std::unexpected(os_error(EBADF));
+    if (auto queued = wait_ready(listen_fd_.get(), POLLIN, std::nullopt); !queued) return queued;
+    // Refuse every later connect before taking this one: a connect that
+    // found the path a moment ago is refused now rather than queued on an
+    // instance that is about to close (queued connections stay acceptable).
+    ::shutdown(listen_fd_.get(), SHUT_RD);
+    UniqueFd fd(retry_on_eintr([&] { return ::accept4(listen_fd_.get(), nullptr, nullptr, SOCK_CLOEXEC); }));
+    if (!fd) {
+      int err = errno;
+      stop_listening();
+      return std::unexpected(os_error(err));
+    }
     // One instance serves one client: later clients find no pipe.
     stop_listening();
-    client_fd_ = fd;
-    if (!peer_is_us()) {
-      close_client();
-      return std::unexpected(pipe_os_error(EACCES));
-    }
+    if (!peer_is_us(fd.get())) return std::unexpected(os_error(EACCES));
+    client_ = std::move(fd);
+    if (client_deadline_.count() > 0) deadline_ = Clock::now() + client_deadline_;
     return {};
   }
 
   OsResult<std::string> read_some(std::size_t max) override {
-    if (client_fd_ < 0) return std::unexpected(pipe_os_error(ENOTCONN));
+    if (!client_) return std::unexpected(os_error(ENOTCONN));
     std::string buf(max, '\0');
     for (;;) {
-      if (auto ready = wait_ready(client_fd_, POLLIN, timeout_); !ready) return std::unexpected(ready.error());
-      ssize_t n = ::recv(client_fd_, buf.data(), max, MSG_DONTWAIT);
+      if (auto ready = wait_ready(client_.get(), POLLIN, deadline_); !ready) return std::unexpected(ready.error());
+      ssize_t n = ::recv(client_.get(), buf.data(), max, MSG_DONTWAIT);
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n < 0) return std::unexpected(pipe_os_error(errno));
+      if (n < 0) return std::unexpected(os_error(errno));
       buf.resize(static_cast<std::size_t>(n));
       return buf;
     }
   }
 
   OsResult<void> write_all(std::string_view bytes) override {
-    if (client_fd_ < 0) return std::unexpected(pipe_os_error(ENOTCONN));
+    if (!client_) return std::unexpected(os_error(ENOTCONN));
     std::size_t done = 0;
     while (done < bytes.size()) {
-      if (auto ready = wait_ready(client_fd_, POLLOUT, timeout_); !ready) return ready;
+      if (auto ready = wait_ready(client_.get(), POLLOUT, deadline_); !ready) return ready;
       // MSG_NOSIGNAL: a client that went away is an error value, not SIGPIPE.
-      ssize_t n = ::send(client_fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+      ssize_t n =
+          ::send(client_.get(), bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n < 0) return std::unexpected(pipe_os_error(errno));
+      if (n < 0) return std::unexpected(os_error(errno));
       done += static_cast<std::size_t>(n);
     }
     return {};
@@ -107,52 +100,47 @@ class SocketPipeInstance final : public NamedPipeInstance {
   OsResult<void> flush() override { return {}; }
 
   OsResult<void> disconnect() override {
-    if (client_fd_ < 0) return std::unexpected(pipe_os_error(ENOTCONN));
-    ::shutdown(client_fd_, SHUT_RDWR);
-    close_client();
+    if (!client_) return std::unexpected(os_error(ENOTCONN));
+    ::shutdown(client_.get(), SHUT_RDWR);
+    client_.reset();
     return {};
   }
 
  private:
-  bool peer_is_us() const {
+  static bool peer_is_us(int fd) {
     ucred cred{};
     socklen_t len = sizeof cred;
-    if (::getsockopt(client_fd_, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
     return cred.uid == ::geteuid();
   }
   void stop_listening() {
-    if (listen_fd_ < 0) return;
-    ::close(listen_fd_);
-    listen_fd_ = -1;
+    if (!listen_fd_) return;
+    listen_fd_.reset();
     posix::unlink_if_same(path_, id_);
   }
-  void close_client() {
-    if (client_fd_ < 0) return;
-    ::close(client_fd_);
-    client_fd_ = -1;
-  }
 
-  int listen_fd_;
-  int client_fd_ = -1;
+  UniqueFd listen_fd_;
+  UniqueFd client_;
   std::string path_;
   FileId id_;
-  std::chrono::milliseconds timeout_;
+  std::chrono::milliseconds client_deadline_;
+  std::optional<Clock::time_point> deadline_;
 };
 
-// Binds and listens under a temporary name beside the final one.
-OsResult<int> listen_at(const std::string& temp) {
+// Binds and listens under a temporary name beside the final one. A backlog
+// of 0 queues one connection at most; further connects find it full.
+OsResult<UniqueFd> listen_at(const std::string& temp) {
   sockaddr_un addr{};
-  if (!fill_address(temp, addr)) return std::unexpected(pipe_os_error(ENAMETOOLONG));
+  if (!fill_address(temp, addr)) return std::unexpected(os_error(ENAMETOOLONG));
   if (auto cleared = posix::clear_socket_path(temp); !cleared) return std::unexpected(cleared.error());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::unexpected(pipe_os_error(errno));
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) return std::unexpected(os_error(errno));
   // The folder is ours alone, so nobody reaches the socket before chmod.
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::chmod(temp.c_str(), 0600) != 0 ||
-      ::listen(fd, 0) != 0) {
+  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::chmod(temp.c_str(), 0600) != 0 ||
+      ::listen(fd.get(), 0) != 0) {
     int err = errno;
-    ::close(fd);
     ::unlink(temp.c_str());
-    return std::unexpected(pipe_os_error(err));
+    return std::unexpected(os_error(err));
   }
   return fd;
 }
@@ -165,7 +153,7 @@ OsResult<std::unique_ptr<NamedPipeInstance>> pipe_create_instance(std::string_vi
   std::string dir = path.substr(0, path.rfind('/'));
   if (auto ok = posix::ensure_private_dir(dir); !ok) return std::unexpected(ok.error());
   sockaddr_un probe{};
-  if (!fill_address(path, probe)) return std::unexpected(pipe_os_error(ENAMETOOLONG));
+  if (!fill_address(path, probe)) return std::unexpected(os_error(ENAMETOOLONG));
   if (auto cleared = posix::clear_socket_path(path); !cleared) return std::unexpected(cleared.error());
 
   std::string temp = path + "." + std::to_string(::getpid()) + ".new";
@@ -176,11 +164,9 @@ OsResult<std::unique_ptr<NamedPipeInstance>> pipe_create_instance(std::string_vi
   int err = errno;
   ::unlink(temp.c_str());
   FileId id;
-  if (linked != 0 || !posix::socket_id(path, id)) {
-    ::close(*fd);
-    return std::unexpected(pipe_os_error(linked != 0 ? err : ENOENT));
-  }
-  return std::unique_ptr<NamedPipeInstance>(new SocketPipeInstance(*fd, path, id, params.io_timeout));
+  if (linked != 0 || !posix::socket_id(path, id)) return std::unexpected(os_error(linked != 0 ? err : ENOENT));
+  return std::unique_ptr<NamedPipeInstance>(
+      new SocketPipeInstance(std::move(*fd), path, id, params.client_deadline));
 }
 
 }  // namespace morvane::platform

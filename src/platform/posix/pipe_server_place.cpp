@@ -1,5 +1,7 @@
 #include "platform/posix/pipe_server_place.h"
 
+#include "platform/posix/unique_fd.h"
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,20 +13,12 @@
 
 namespace morvane::platform::posix {
 
-OsError pipe_os_error(int code) {
-  OsError e;
-  e.code = code;
-  e.message = std::strerror(code);
-  e.not_found = code == ENOENT;
-  return e;
-}
-
 OsResult<void> ensure_private_dir(const std::string& dir) {
   struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0) return std::unexpected(pipe_os_error(errno));
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return std::unexpected(pipe_os_error(EACCES));
+  if (::lstat(dir.c_str(), &st) != 0) return std::unexpected(os_error(errno));
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return std::unexpected(os_error(EACCES));
   if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0)
-    return std::unexpected(pipe_os_error(errno));
+    return std::unexpected(os_error(errno));
   return {};
 }
 
@@ -37,12 +31,10 @@ bool someone_listens(const std::string& path) {
   addr.sun_family = AF_UNIX;
   if (path.size() >= sizeof addr.sun_path) return false;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return true;  // cannot tell: treat as live, never unlink
-  int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  int err = errno;
-  ::close(fd);
-  return rc == 0 || (err != ECONNREFUSED && err != ENOENT);
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd) return true;  // cannot tell: treat as live, never unlink
+  int rc = ::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  return rc == 0 || (errno != ECONNREFUSED && errno != ENOENT);
 }
 
 }  // namespace
@@ -51,11 +43,11 @@ OsResult<void> clear_socket_path(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return {};
-    return std::unexpected(pipe_os_error(errno));
+    return std::unexpected(os_error(errno));
   }
-  if (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) return std::unexpected(pipe_os_error(EEXIST));
-  if (someone_listens(path)) return std::unexpected(pipe_os_error(EADDRINUSE));
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return std::unexpected(pipe_os_error(errno));
+  if (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) return std::unexpected(os_error(EEXIST));
+  if (someone_listens(path)) return std::unexpected(os_error(EADDRINUSE));
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return std::unexpected(os_error(errno));
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/fs.h"
+#include "platform/posix/os_error.h"
 
 namespace morvane::platform::posix {
 
@@ -32,8 +33,5 @@ bool socket_id(const std::string& path, FileId& id);
 
 // Removes `path` only while it is still the socket `id`.
 void unlink_if_same(const std::string& path, const FileId& id);
-
-// The OsError of an errno value.
-OsError pipe_os_error(int code);
 
 }  // namespace morvane::platform::posix

@@ -11,13 +11,18 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/posix/os_error.h"
+#include "platform/posix/unique_fd.h"
+
 extern char** environ;
 
 namespace morvane::platform {
 
 namespace {
 
-OsError error_of(int code) { return OsError{code, std::strerror(code), code == ENOENT}; }
+using posix::os_error;
+using posix::retry_on_eintr;
+using posix::UniqueFd;
 
 std::vector<char*> argv_of(const std::string& program, const std::vector<std::string>& args) {
   std::vector<char*> argv;
@@ -71,45 +76,39 @@ class PosixProcess final : public Process {
 OsResult<ProcessResult> run_process(const std::string& program, const std::vector<std::string>& args,
                                     const std::string& input) {
   int in_pipe[2], out_pipe[2];
-  if (::pipe2(in_pipe, O_CLOEXEC) != 0) return std::unexpected(error_of(errno));
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) {
-    ::close(in_pipe[0]), ::close(in_pipe[1]);
-    return std::unexpected(error_of(errno));
-  }
+  if (::pipe2(in_pipe, O_CLOEXEC) != 0) return std::unexpected(os_error(errno));
+  UniqueFd in_read(in_pipe[0]), in_write(in_pipe[1]);
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return std::unexpected(os_error(errno));
+  UniqueFd out_read(out_pipe[0]), out_write(out_pipe[1]);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in_pipe[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, out_pipe[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, in_read.get(), 0);
+  posix_spawn_file_actions_adddup2(&fa, out_write.get(), 1);
   auto argv = argv_of(program, args);
   pid_t pid = 0;
   int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
-  ::close(in_pipe[0]);
-  ::close(out_pipe[1]);
-  if (rc != 0) {
-    ::close(in_pipe[1]), ::close(out_pipe[0]);
-    return std::unexpected(error_of(rc));
-  }
+  in_read.reset();
+  out_write.reset();
+  if (rc != 0) return std::unexpected(os_error(rc));
   // Feed and drain together, so neither side blocks on a full pipe.
-  std::thread feeder([fd = in_pipe[1], &input] {
+  std::thread feeder([fd = std::move(in_write), &input] {
     std::size_t done = 0;
     ::signal(SIGPIPE, SIG_IGN);
     while (done < input.size()) {
-      ssize_t n = ::write(fd, input.data() + done, input.size() - done);
+      ssize_t n = retry_on_eintr([&] { return ::write(fd.get(), input.data() + done, input.size() - done); });
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
-    ::close(fd);
   });
   ProcessResult result;
   char buf[65536];
   for (;;) {
-    ssize_t n = ::read(out_pipe[0], buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = retry_on_eintr([&] { return ::read(out_read.get(), buf, sizeof buf); });
     if (n <= 0) break;
     result.out.append(buf, static_cast<std::size_t>(n));
   }
-  ::close(out_pipe[0]);
+  out_read.reset();
   feeder.join();
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -117,11 +116,13 @@ OsResult<ProcessResult> run_process(const std::string& program, const std::vecto
   return result;
 }
 
+int current_process_id() { return static_cast<int>(::getpid()); }
+
 OsResult<std::unique_ptr<Process>> start_process(const std::string& program, const std::vector<std::string>& args) {
   auto argv = argv_of(program, args);
   pid_t pid = 0;
   int rc = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (rc != 0) return std::unexpected(error_of(rc));
+  if (rc != 0) return std::unexpected(os_error(rc));
   return std::unique_ptr<Process>(new PosixProcess(pid));
 }
 

@@ -4,6 +4,7 @@
 #include "platform/single_instance.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
@@ -13,35 +14,41 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/posix/os_error.h"
+#include "platform/posix/unique_fd.h"
+#include "platform/posix/wait_ready.h"
 #include "platform/posix/world.h"
 
 namespace morvane::platform {
 
 namespace {
 
+using posix::UniqueFd;
+using Clock = std::chrono::steady_clock;
+
+// How long the primary gives one later launch to send its line and take the
+// answer: a silent or stopped client must not keep the guard thread.
+constexpr auto kServeDeadline = std::chrono::seconds(2);
+// How long a later launch tries to hand over (the primary may still be
+// starting, its socket appears shortly after its lock) before it gives up.
+constexpr auto kHandOverDeadline = std::chrono::seconds(5);
+constexpr std::size_t kMaxLine = 1u << 20;
+
 class PosixGuard final : public InstanceGuard {
  public:
-  PosixGuard(int lock_fd, int listen_fd) : lock_fd_(lock_fd), listen_fd_(listen_fd) {}
-  ~PosixGuard() override {
-    ::close(listen_fd_);
-    ::close(lock_fd_);
-  }
-  PosixGuard(const PosixGuard&) = delete;
-  PosixGuard& operator=(const PosixGuard&) = delete;
+  PosixGuard(UniqueFd lock_fd, int listen_fd) : lock_fd_(std::move(lock_fd)), listen_fd_(listen_fd) {}
 
  private:
-  int lock_fd_;
-  int listen_fd_;
+  UniqueFd lock_fd_;
+  UniqueFd listen_fd_;
 };
 
-std::string sys_text(const char* what) {
-  int e = errno;
-  return std::string(what) + ": " + std::strerror(e) + " (os error " + std::to_string(e) + ")";
-}
+std::string sys_text(const char* what) { return std::string(what) + ": " + posix::last_os_error().text(); }
 
 bool fill_addr(sockaddr_un& addr, const std::string& path) {
   addr = {};
@@ -51,33 +58,74 @@ bool fill_addr(sockaddr_un& addr, const std::string& path) {
   return true;
 }
 
-std::string read_line(int fd) {
+// One line without its line feed; none when the peer is not done by the
+// deadline or the line grows past kMaxLine.
+std::optional<std::string> read_line(int fd, posix::SteadyTime deadline) {
   std::string line;
-  char c = 0;
-  while (line.size() < (1u << 20) && ::recv(fd, &c, 1, 0) == 1 && c != '\n') line += c;
-  return line;
+  char buf[4096];
+  for (;;) {
+    if (!posix::wait_ready(fd, POLLIN, deadline)) return std::nullopt;
+    ssize_t n = posix::retry_on_eintr([&] { return ::recv(fd, buf, sizeof buf, MSG_DONTWAIT); });
+    if (n < 0 && errno == EAGAIN) continue;
+    if (n <= 0) return line;  // closed (or failed): what came so far
+    line.append(buf, static_cast<std::size_t>(n));
+    if (auto lf = line.find('\n'); lf != std::string::npos) return line.substr(0, lf);
+    if (line.size() > kMaxLine) return std::nullopt;
+  }
+}
+
+bool send_all(int fd, std::string_view bytes, posix::SteadyTime deadline) {
+  while (!bytes.empty()) {
+    if (!posix::wait_ready(fd, POLLOUT, deadline)) return false;
+    ssize_t n = posix::retry_on_eintr(
+        [&] { return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT); });
+    if (n < 0 && errno == EAGAIN) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+SecondLaunch parse_launch(const std::string& line) {
+  SecondLaunch launch;
+  auto j = nlohmann::json::parse(line, nullptr, false);
+  if (j.is_object()) {
+    if (j["args"].is_array())
+      for (auto& a : j["args"])
+        if (a.is_string()) launch.args.push_back(a.get<std::string>());
+    if (j["cwd"].is_string()) launch.cwd = j["cwd"].get<std::string>();
+  }
+  return launch;
 }
 
 void serve(int listen_fd, std::function<void(SecondLaunch)> on_second) {
   for (;;) {
-    int client = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
+    UniqueFd client(posix::retry_on_eintr([&] { return ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC); }));
+    if (!client) {
+      if (errno == ECONNABORTED) continue;
       return;
     }
-    std::string line = read_line(client);
-    SecondLaunch launch;
-    auto j = nlohmann::json::parse(line, nullptr, false);
-    if (j.is_object()) {
-      if (j["args"].is_array())
-        for (auto& a : j["args"])
-          if (a.is_string()) launch.args.push_back(a.get<std::string>());
-      if (j["cwd"].is_string()) launch.cwd = j["cwd"].get<std::string>();
-    }
-    ::send(client, "ok\n", 3, MSG_NOSIGNAL);
-    ::close(client);
+    const auto deadline = Clock::now() + kServeDeadline;
+    auto line = read_line(client.get(), deadline);
+    if (!line) continue;  // silent, stopped or flooding: dropped unanswered
+    SecondLaunch launch = parse_launch(*line);
+    (void)send_all(client.get(), "ok\n", deadline);
+    client.reset();
     on_second(std::move(launch));
   }
+}
+
+// One attempt: true when the primary answered "ok" by the deadline.
+bool try_hand_over(const sockaddr_un& addr, const std::string& line, posix::SteadyTime deadline) {
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) return false;
+  if (posix::retry_on_eintr([&] {
+        return ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+      }) != 0)
+    return false;
+  if (!send_all(fd.get(), line, deadline)) return false;
+  auto ack = read_line(fd.get(), deadline);
+  return ack && *ack == "ok";
 }
 
 std::expected<InstanceResult, std::string> hand_over(const std::string& sock_path, const SecondLaunch& launch) {
@@ -85,21 +133,12 @@ std::expected<InstanceResult, std::string> hand_over(const std::string& sock_pat
   std::string line = msg.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   sockaddr_un addr{};
   if (!fill_addr(addr, sock_path)) return std::unexpected("instance socket path too long");
-  // The primary may still be starting: its socket appears shortly after its lock.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return std::unexpected(sys_text("socket"));
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-      ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
-      std::string ack = read_line(fd);
-      ::close(fd);
-      if (ack == "ok") return InstanceResult{InstanceRole::handed_over, nullptr};
-    } else {
-      ::close(fd);
-    }
+  const auto deadline = Clock::now() + kHandOverDeadline;
+  while (Clock::now() < deadline) {
+    if (try_hand_over(addr, line, deadline)) return InstanceResult{InstanceRole::handed_over, nullptr};
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return std::unexpected("the running instance did not answer");
+  return std::unexpected("the running instance did not answer within 5 s");
 }
 
 }  // namespace
@@ -109,26 +148,19 @@ std::expected<InstanceResult, std::string> acquire_single_instance(
   (void)identifier;  // the platform folder belongs to this one application
   std::string lock_path = posix::world_path("instance.lock");
   std::string sock_path = posix::world_path("instance.sock");
-  int lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lock_fd < 0) return std::unexpected(sys_text("instance.lock"));
-  if (::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(lock_fd);
-    return hand_over(sock_path, launch);
-  }
+  UniqueFd lock_fd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (!lock_fd) return std::unexpected(sys_text("instance.lock"));
+  if (::flock(lock_fd.get(), LOCK_EX | LOCK_NB) != 0) return hand_over(sock_path, launch);
   sockaddr_un addr{};
   if (!fill_addr(addr, sock_path)) return std::unexpected("instance socket path too long");
   ::unlink(sock_path.c_str());  // we hold the lock: any socket there is stale
-  int listen_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listen_fd < 0 || ::bind(listen_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(listen_fd, 8) != 0) {
-    std::string err = sys_text("instance.sock");
-    if (listen_fd >= 0) ::close(listen_fd);
-    ::close(lock_fd);
-    return std::unexpected(err);
-  }
+  UniqueFd listen_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!listen_fd || ::bind(listen_fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(listen_fd.get(), 8) != 0)
+    return std::unexpected(sys_text("instance.sock"));
   ::chmod(sock_path.c_str(), 0600);
-  std::thread(serve, listen_fd, std::move(on_second)).detach();
-  return InstanceResult{InstanceRole::primary, std::make_unique<PosixGuard>(lock_fd, listen_fd)};
+  std::thread(serve, listen_fd.get(), std::move(on_second)).detach();
+  return InstanceResult{InstanceRole::primary, std::make_unique<PosixGuard>(std::move(lock_fd), listen_fd.release())};
 }
 
 }  // namespace morvane::platform

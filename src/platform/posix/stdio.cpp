@@ -2,22 +2,19 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include "platform/posix/os_error.h"
 
 namespace morvane::platform {
 
-namespace {
-OsError error_of(int code) { return OsError{code, std::strerror(code), false}; }
-}  // namespace
+using posix::last_os_error;
+using posix::retry_on_eintr;
 
 OsResult<std::string> stdin_read_exact(std::size_t n) {
   std::string out(n, '\0');
   std::size_t done = 0;
   while (done < n) {
-    ssize_t r = ::read(0, out.data() + done, n - done);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return std::unexpected(error_of(errno));
+    ssize_t r = retry_on_eintr([&] { return ::read(0, out.data() + done, n - done); });
+    if (r < 0) return std::unexpected(last_os_error());
     if (r == 0) break;
     done += static_cast<std::size_t>(r);
   }
@@ -28,9 +25,8 @@ OsResult<std::string> stdin_read_exact(std::size_t n) {
 OsResult<void> stdout_write_flush(std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t r = ::write(1, bytes.data() + done, bytes.size() - done);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return std::unexpected(error_of(errno));
+    ssize_t r = retry_on_eintr([&] { return ::write(1, bytes.data() + done, bytes.size() - done); });
+    if (r < 0) return std::unexpected(last_os_error());
     done += static_cast<std::size_t>(r);
   }
   return {};

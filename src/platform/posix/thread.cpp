@@ -11,6 +11,8 @@
 #include <memory>
 #include <thread>
 
+#include "platform/posix/os_error.h"
+
 namespace morvane::platform {
 
 namespace {
@@ -31,7 +33,7 @@ std::expected<pthread_t, std::string> start(std::function<void()> body, std::siz
   pthread_attr_destroy(&attr);
   if (rc != 0) {
     delete heap_body;
-    return std::unexpected(std::string(std::strerror(rc)) + " (os error " + std::to_string(rc) + ")");
+    return std::unexpected(posix::os_error(rc).text());
   }
   return tid;
 }

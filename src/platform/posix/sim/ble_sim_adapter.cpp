@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "platform/ble.h"
-#include "platform/posix/ble_sim.h"
-#include "platform/posix/ble_sim_printer.h"
+#include "platform/posix/sim/ble_sim.h"
+#include "platform/posix/sim/ble_sim_printer.h"
 #include "platform/posix/world.h"
 
 namespace morvane::platform {

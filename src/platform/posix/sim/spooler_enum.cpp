@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "platform/fs.h"
-#include "platform/posix/spooler_model.h"
-#include "platform/posix/spooler_sim.h"
+#include "platform/posix/sim/spooler_model.h"
+#include "platform/posix/sim/spooler_sim.h"
 #include "platform/spooler.h"
 
 namespace morvane::platform::posix {

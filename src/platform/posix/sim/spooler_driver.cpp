@@ -5,8 +5,8 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "platform/posix/spooler_handles.h"
-#include "platform/posix/spooler_sim.h"
+#include "platform/posix/sim/spooler_handles.h"
+#include "platform/posix/sim/spooler_sim.h"
 #include "platform/spooler.h"
 
 namespace morvane::platform::posix {

@@ -1,6 +1,6 @@
 // keyboard.sock: a Unix socket listener that injects the key events clients
 // write, and the client side used by the scanner simulator.
-#include "platform/posix/keyboard_feed.h"
+#include "platform/posix/sim/keyboard_feed.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -19,37 +19,16 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/posix/keyboard_sim.h"
+#include "platform/posix/sim/keyboard_sim.h"
+#include "platform/posix/os_error.h"
+#include "platform/posix/unique_fd.h"
 #include "platform/posix/world.h"
 
 namespace morvane::platform::posix {
 
 namespace {
 
-OsError errno_error(int code) {
-  OsError e;
-  e.code = code;
-  e.message = std::strerror(code);
-  e.not_found = code == ENOENT || code == ENOTDIR;
-  return e;
-}
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-  Fd& operator=(Fd&& o) noexcept {
-    std::swap(fd_, o.fd_);
-    return *this;
-  }
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using Fd = UniqueFd;
 
 std::optional<sockaddr_un> socket_address(const std::string& path) {
   sockaddr_un addr{};
@@ -61,18 +40,17 @@ std::optional<sockaddr_un> socket_address(const std::string& path) {
 
 OsResult<Fd> connect_to(const std::string& path) {
   auto addr = socket_address(path);
-  if (!addr) return std::unexpected(errno_error(ENAMETOOLONG));
+  if (!addr) return std::unexpected(os_error(ENAMETOOLONG));
   Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (fd.get() < 0) return std::unexpected(errno_error(errno));
+  if (!fd) return std::unexpected(last_os_error());
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof(*addr)) != 0)
-    return std::unexpected(errno_error(errno));
+    return std::unexpected(last_os_error());
   return fd;
 }
 
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = retry_on_eintr([&] { return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); });
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -83,8 +61,7 @@ std::string read_to_end(int fd) {
   std::string out;
   char buf[4096];
   for (;;) {
-    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = retry_on_eintr([&] { return ::recv(fd, buf, sizeof buf, 0); });
     if (n <= 0) return out;
     out.append(buf, static_cast<std::size_t>(n));
   }
@@ -168,28 +145,28 @@ OsResult<void> clear_stale_socket(const std::string& path) {
   struct stat st{};
   if (::lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return {};
-    return std::unexpected(errno_error(errno));
+    return std::unexpected(last_os_error());
   }
-  if (!S_ISSOCK(st.st_mode)) return std::unexpected(errno_error(EEXIST));
-  if (connect_to(path)) return std::unexpected(errno_error(EADDRINUSE));
-  if (::unlink(path.c_str()) != 0) return std::unexpected(errno_error(errno));
+  if (!S_ISSOCK(st.st_mode)) return std::unexpected(os_error(EEXIST));
+  if (connect_to(path)) return std::unexpected(os_error(EADDRINUSE));
+  if (::unlink(path.c_str()) != 0) return std::unexpected(os_error(errno));
   return {};
 }
 
 OsResult<Fd> listen_at(const std::string& path) {
   auto addr = socket_address(path);
-  if (!addr) return std::unexpected(errno_error(ENAMETOOLONG));
+  if (!addr) return std::unexpected(os_error(ENAMETOOLONG));
   if (auto r = clear_stale_socket(path); !r) return std::unexpected(r.error());
   Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (fd.get() < 0) return std::unexpected(errno_error(errno));
+  if (!fd) return std::unexpected(last_os_error());
   // Owner-only from the moment the name exists.
   mode_t old = ::umask(0077);
   int b = ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof(*addr));
   int bind_errno = errno;
   ::umask(old);
-  if (b != 0) return std::unexpected(errno_error(bind_errno));
+  if (b != 0) return std::unexpected(os_error(bind_errno));
   ::chmod(path.c_str(), 0600);
-  if (::listen(fd.get(), 16) != 0) return std::unexpected(errno_error(errno));
+  if (::listen(fd.get(), 16) != 0) return std::unexpected(os_error(errno));
   return fd;
 }
 
@@ -223,7 +200,7 @@ OsResult<void> ensure_keyboard_feed() {
 OsResult<std::string> send_keyboard_feed(std::string_view lines) {
   auto fd = connect_to(world_path("keyboard.sock"));
   if (!fd) return std::unexpected(fd.error());
-  if (!write_all(fd->get(), lines)) return std::unexpected(errno_error(errno ? errno : EPIPE));
+  if (!write_all(fd->get(), lines)) return std::unexpected(os_error(errno ? errno : EPIPE));
   ::shutdown(fd->get(), SHUT_WR);
   return read_to_end(fd->get());
 }

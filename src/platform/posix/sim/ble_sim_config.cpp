@@ -1,9 +1,10 @@
 // Reading and writing ble/devices.json.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "platform/posix/ble_sim.h"
+#include "platform/posix/sim/ble_sim.h"
 #include "platform/posix/world.h"
 
 namespace morvane::platform::posix {
@@ -59,11 +60,11 @@ std::expected<std::vector<std::uint8_t>, std::string> hex_bytes(std::string_view
 }
 
 std::string hex_text(const std::vector<std::uint8_t>& bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;
+  char pair[3];
   for (auto b : bytes) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 0x0F];
+    std::snprintf(pair, sizeof pair, "%02X", b);
+    out += pair;
   }
   return out;
 }

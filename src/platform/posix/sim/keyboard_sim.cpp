@@ -1,5 +1,5 @@
 // The simulated system keyboard: hooks, per-thread message queues, key state.
-#include "platform/posix/keyboard_sim.h"
+#include "platform/posix/sim/keyboard_sim.h"
 
 #include <array>
 #include <atomic>
@@ -13,7 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
-#include "platform/posix/keyboard_feed.h"
+#include "platform/posix/sim/keyboard_feed.h"
 
 namespace morvane::platform {
 

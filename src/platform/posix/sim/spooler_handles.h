@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/spooler_model.h"
+#include "platform/posix/sim/spooler_model.h"
 
 namespace morvane::platform {
 

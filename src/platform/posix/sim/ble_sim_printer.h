@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/ble_sim.h"
+#include "platform/posix/sim/ble_sim.h"
 
 namespace morvane::platform::posix {
 

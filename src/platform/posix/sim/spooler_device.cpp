@@ -4,11 +4,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include "platform/fs.h"
-#include "platform/posix/spooler_handles.h"
-#include "platform/posix/spooler_sim.h"
+#include "platform/posix/sim/spooler_handles.h"
+#include "platform/posix/sim/spooler_sim.h"
 #include "platform/spooler.h"
 #include "text/utf16.h"
 
@@ -18,15 +19,26 @@ namespace {
 
 std::mutex g_jobs_mutex;
 
-// Takes the next free job number by creating its folder.
+// Takes the next free job number by creating its folder. The folder is
+// listed once per jobs folder and process; later jobs start after the last
+// number taken (mkdir still settles a race with another process).
 int allocate_job(std::string& dir) {
+  static std::map<std::string, int> last_taken;
   std::lock_guard lock(g_jobs_mutex);
   const std::string root = spooler_jobs_dir();
-  auto entries = list_dir(root);
-  int n = entries ? static_cast<int>(entries->size()) + 1 : 1;
+  auto known = last_taken.find(root);
+  int n = 1;
+  if (known != last_taken.end()) {
+    n = known->second + 1;
+  } else if (auto entries = list_dir(root)) {
+    n = static_cast<int>(entries->size()) + 1;
+  }
   for (;; ++n) {
     dir = root + "/" + std::to_string(n);
-    if (::mkdir(dir.c_str(), 0700) == 0) return n;
+    if (::mkdir(dir.c_str(), 0700) == 0) {
+      last_taken[root] = n;
+      return n;
+    }
     if (errno != EEXIST) return 0;
   }
 }

@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "platform/fs.h"
-#include "platform/posix/spooler_model.h"
-#include "platform/posix/spooler_sim.h"
+#include "platform/posix/sim/spooler_model.h"
+#include "platform/posix/sim/spooler_sim.h"
 #include "platform/posix/world.h"
 #include "text/utf16.h"
 

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <sstream>
 
-#include "platform/posix/ble_sim.h"
-#include "platform/posix/ble_sim_printer.h"
-#include "platform/posix/spooler_sim.h"
+#include "platform/posix/sim/ble_sim.h"
+#include "platform/posix/sim/ble_sim_printer.h"
+#include "platform/posix/sim/spooler_sim.h"
 #include "platform/posix/world.h"
 
 namespace morvane::platform::posix {

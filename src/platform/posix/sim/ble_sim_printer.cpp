@@ -1,4 +1,4 @@
-#include "platform/posix/ble_sim_printer.h"
+#include "platform/posix/sim/ble_sim_printer.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,0 +1,20 @@
+# One libFuzzer target per file under fuzz/ (fuzz_NAME for fuzz/NAME.cpp),
+# linked with the one subsystem whose reader it drives (MORVANE_FUZZ_LINK_NAME,
+# else the whole program). Run with scripts/fuzz NAME SECONDS.
+set(MORVANE_FUZZ_LINK_json_reader morvane_core)
+set(MORVANE_FUZZ_LINK_settings_reader morvane_core)
+set(MORVANE_FUZZ_LINK_niimbot_reassembly morvane_niimbot)
+set(MORVANE_FUZZ_LINK_host_frames morvane_ozon)
+set(MORVANE_FUZZ_LINK_ozon_pipe_line morvane_ozon)
+file(GLOB MORVANE_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
+foreach(fuzz_src ${MORVANE_FUZZ_SOURCES})
+  get_filename_component(fuzz_name ${fuzz_src} NAME_WE)
+  set(link ${MORVANE_FUZZ_LINK_${fuzz_name}})
+  if(NOT link)
+    set(link morvane_app)
+  endif()
+  add_executable(fuzz_${fuzz_name} ${fuzz_src})
+  target_link_libraries(fuzz_${fuzz_name} PRIVATE ${link})
+  target_compile_options(fuzz_${fuzz_name} PRIVATE ${MORVANE_WARNINGS})
+  target_link_options(fuzz_${fuzz_name} PRIVATE -fsanitize=fuzzer)
+endforeach()

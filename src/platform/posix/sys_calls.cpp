@@ -1,0 +1,25 @@
+#include "platform/posix/sys_calls.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+namespace morvane::platform::posix {
+
+namespace {
+
+// open is variadic; the table holds a plain three-argument form.
+int open_file(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+constexpr FileSysCalls kReal{open_file, ::write, ::fsync, ::rename, ::link, ::unlink};
+
+}  // namespace
+
+const FileSysCalls& real_file_sys_calls() { return kReal; }
+
+FileSysCalls& file_sys_calls() {
+  static FileSysCalls table = kReal;
+  return table;
+}
+
+}  // namespace morvane::platform::posix

@@ -1,0 +1,19 @@
+// Waiting for a descriptor with a deadline: the one poll loop of the posix
+// backend's sockets.
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include "platform/fs.h"
+
+namespace morvane::platform::posix {
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+// Waits until `fd` is ready for `events` (POLLIN, POLLOUT), at most until
+// `deadline` (none: for ever). Past the deadline: ERROR_TIMEOUT
+// (kPipeErrorTimeout) with the system's words for it.
+OsResult<void> wait_ready(int fd, short events, std::optional<SteadyTime> deadline);
+
+}  // namespace morvane::platform::posix
