@@ -2,14 +2,14 @@
 # subsystems it calls; cycles between static libraries are resolved by CMake.
 set(MORVANE_SUBSYSTEMS platform shell core stats label niimbot updates wbdb scan printing ozon app)
 
-set(DEPS_platform Threads::Threads nlohmann_json::nlohmann_json ZLIB::ZLIB)
+set(DEPS_platform Threads::Threads nlohmann_json::nlohmann_json ZLIB::ZLIB CURL::libcurl)
 set(DEPS_shell morvane_platform)
 # shell includes core/product.h only (header)
 set(DEPS_core morvane_shell morvane_platform SQLite::SQLite3)
 set(DEPS_stats morvane_core SQLite::SQLite3 PkgConfig::SODIUM)
 set(DEPS_label morvane_core morvane_platform Freetype::Freetype ZLIB::ZLIB PkgConfig::SODIUM)
 set(DEPS_niimbot morvane_core morvane_label morvane_platform)
-set(DEPS_updates morvane_core CURL::libcurl PkgConfig::SODIUM)
+set(DEPS_updates morvane_core morvane_platform PkgConfig::SODIUM PkgConfig::LIBZIP)
 set(DEPS_wbdb morvane_core morvane_scan SQLite::SQLite3)
 set(DEPS_scan morvane_core morvane_stats morvane_wbdb morvane_printing morvane_updates PkgConfig::SODIUM icuuc)
 set(DEPS_printing morvane_core morvane_stats morvane_label morvane_niimbot morvane_scan morvane_updates)

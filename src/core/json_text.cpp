@@ -1,5 +1,6 @@
 #include "core/json_text.h"
 
+#include <set>
 #include <string>
 
 #include "core/text.h"
@@ -31,6 +32,7 @@ class LimitedSax : public nlohmann::json_sax<json> {
 
   bool key(string_t& k) override {
     if (stack_.size() == 1) out_.top_keys.push_back(k);
+    if (!frames_.back().keys.insert(k).second) out_.repeated_keys.push_back(frames_.back().pointer + "/" + escaped(k));
     key_ = k;
     return true;
   }
@@ -65,6 +67,11 @@ class LimitedSax : public nlohmann::json_sax<json> {
       too_deep = true;
       return false;
     }
+    std::string pointer;
+    if (!frames_.empty())
+      pointer = frames_.back().pointer + "/" +
+                (stack_.back()->is_array() ? std::to_string(stack_.back()->size()) : escaped(key_));
+    frames_.push_back(Frame{std::move(pointer), {}});
     json* slot = nullptr;
     if (stack_.empty()) {
       out_.value = std::move(v);
@@ -83,8 +90,26 @@ class LimitedSax : public nlohmann::json_sax<json> {
 
   bool close() {
     stack_.pop_back();
+    frames_.pop_back();
     return true;
   }
+
+  // A key as a JSON pointer step ("~" and "/" escaped).
+  static std::string escaped(const std::string& k) {
+    std::string out;
+    for (char c : k) {
+      if (c == '~') out += "~0";
+      else if (c == '/') out += "~1";
+      else out += c;
+    }
+    return out;
+  }
+
+  struct Frame {
+    std::string pointer;
+    std::set<std::string> keys;
+  };
+  std::vector<Frame> frames_;
 
   ParsedJson& out_;
   std::vector<json*> stack_;

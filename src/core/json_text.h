@@ -20,6 +20,9 @@ struct ParsedJson {
   nlohmann::json value;
   // Keys of the top-level object in the order written (duplicates repeated).
   std::vector<std::string> top_keys;
+  // Every key written again in the same object, at any depth, as a JSON
+  // pointer to it ("/platforms/windows-x86_64/url"), in reading order.
+  std::vector<std::string> repeated_keys;
 };
 
 // Parses one JSON value; only white space may follow it. The error text is

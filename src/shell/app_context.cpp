@@ -1,5 +1,6 @@
 #include "shell/app_context.h"
 
+#include "build_settings.h"
 #include "core/product.h"
 
 namespace morvane::shell {
@@ -9,6 +10,8 @@ AppContext build_app_context() {
   ctx.product_title = product::kTitle;
   ctx.version = product::kVersion;
   ctx.identifier = product::kIdentifier;
+  ctx.update_endpoint = build_settings::kUpdateEndpoint;
+  ctx.update_public_key = build_settings::kUpdatePublicKey;
   return ctx;
 }
 

@@ -17,6 +17,9 @@ struct AppContext {
   std::string version;
   std::string identifier;
   WindowConfig main_window;
+  // The updater's configuration, fixed by the build.
+  std::string update_endpoint;    // https URL template
+  std::string update_public_key;  // base64 of a minisign public-key file
 };
 
 AppContext build_app_context();

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -129,13 +132,16 @@ OsResult<void> create_dirs(std::string_view path) {
   return {};
 }
 
-OsResult<std::string> read_file(std::string_view path) {
+OsResult<std::string> read_file(std::string_view path) { return read_file_at_most(path, UINT64_MAX); }
+
+OsResult<std::string> read_file_at_most(std::string_view path, std::uint64_t max_bytes) {
   Fd f(::open(native(path).c_str(), O_RDONLY | O_CLOEXEC));
   if (f.fd < 0) return std::unexpected(last_error());
   std::string out;
   char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(f.fd, buf, sizeof buf);
+  while (out.size() < max_bytes) {
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buf, max_bytes - out.size()));
+    ssize_t n = ::read(f.fd, buf, want);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(last_error());
@@ -222,6 +228,13 @@ std::string current_dir() {
   char buf[4096];
   if (!::getcwd(buf, sizeof buf)) return ".";
   return buf;
+}
+
+OsResult<std::string> create_private_temp_dir(std::string_view prefix) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + std::string(prefix) + "XXXXXX";
+  if (!::mkdtemp(templ.data())) return std::unexpected(last_error());
+  return templ;
 }
 
 }  // namespace morvane::platform
