@@ -24,3 +24,10 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
     gtest_discover_tests(test_${sub} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endif()
 endforeach()
+
+# The updater tests run the local vendor service in process, on its fixture set.
+if(TARGET test_updates)
+  target_link_libraries(test_updates PRIVATE morvane_update_vendor)
+  target_compile_definitions(test_updates PRIVATE MORVANE_UPDATE_FIXTURES="${MORVANE_UPDATE_FIXTURES}")
+  add_dependencies(test_updates update_fixtures)
+endif()
