@@ -100,6 +100,8 @@ VendorServer::VendorServer(Fixtures fixtures, int port) : state_(std::make_share
   st.port = port == 0 ? st.server->bind_to_any_port("127.0.0.1") : (st.server->bind_to_port("127.0.0.1", port) ? port : -1);
   if (st.port <= 0) throw std::runtime_error("vendor server: cannot listen on 127.0.0.1");
   st.thread = std::thread([&st] { st.server->listen_after_bind(); });
+  // stop() only reaches a listener that already runs.
+  while (!st.server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 VendorServer::~VendorServer() {
