@@ -77,13 +77,18 @@ std::expected<std::optional<FoundUpdate>, std::string> Updater::fetch_release(co
   return release;
 }
 
-std::expected<std::optional<UpdateInfo>, std::string> Updater::check_for_update(const std::shared_ptr<Core>& core) {
+std::expected<std::optional<UpdateInfo>, std::string> Updater::check_for_update(const std::shared_ptr<Core>& core,
+                                                                                const Publish& publish) {
+  auto done = [&](std::optional<UpdateInfo> result) {
+    if (publish) publish(result);
+    return result;
+  };
   auto release = fetch_release(update_endpoint_text(config_.endpoint));
   if (!release) return std::unexpected(release.error());
   if (!*release) {
     { std::lock_guard lock(downloaded_.mutex); downloaded_.value.reset(); }
     { std::lock_guard lock(offered_.mutex); offered_.value.reset(); }
-    return std::optional<UpdateInfo>();
+    return done(std::nullopt);
   }
   FoundUpdate found = std::move(**release);
   bool already = false;
@@ -98,11 +103,12 @@ std::expected<std::optional<UpdateInfo>, std::string> Updater::check_for_update(
   if (already) {
     info.ready = true;
     info.phase = "ready";
-    return info;
+    return done(info);
   }
   info.phase = "downloading";
   { std::lock_guard lock(downloaded_.mutex); downloaded_.value.reset(); }
   { std::lock_guard lock(offered_.mutex); offered_.value = std::move(found); }
+  done(info);
   if (!download_running_.exchange(true)) {
     // The task keeps the updater alive when it is shared (as the program's is).
     runner_([self = weak_from_this().lock(), me = this, core, info] { me->download_update(core, info); });

@@ -11,6 +11,14 @@ void store_update(Core& core, const std::optional<UpdateInfo>& info) {
   core.update.value = info;
 }
 
+// Stores and sends a check's result before any download it starts can end.
+Updater::Publish publish_to(Core& core) {
+  return [&core](const std::optional<UpdateInfo>& info) {
+    store_update(core, info);
+    emit_update(core, info);
+  };
+}
+
 }  // namespace
 
 void emit_update(Core& core, const std::optional<UpdateInfo>& info) {
@@ -18,10 +26,8 @@ void emit_update(Core& core, const std::optional<UpdateInfo>& info) {
 }
 
 std::expected<std::string, std::string> check_update(Updater& updater, const std::shared_ptr<Core>& core) {
-  auto result = updater.check_for_update(core);
+  auto result = updater.check_for_update(core, publish_to(*core));
   if (!result) return std::unexpected(result.error());
-  store_update(*core, *result);
-  emit_update(*core, *result);
   return serialize_update_info(*result ? &**result : nullptr).dump();
 }
 
@@ -33,10 +39,7 @@ std::expected<std::string, std::string> install_update(Updater& updater, Core& c
 
 void update_check_loop(std::shared_ptr<Updater> updater, std::shared_ptr<Core> core) {
   for (;;) {
-    if (auto result = updater->check_for_update(core)) {
-      store_update(*core, *result);
-      emit_update(*core, *result);
-    }
+    (void)updater->check_for_update(core, publish_to(*core));
     std::this_thread::sleep_for(updater->config().check_interval);
   }
 }

@@ -51,9 +51,15 @@ class Updater : public std::enable_shared_from_this<Updater> {
 
   const UpdaterConfig& config() const { return config_; }
 
+  // What a successful check's caller does with the result (store it in
+  // Core.update, send "update"); it runs before a download starts, so the
+  // download's outcome always comes after it.
+  using Publish = std::function<void(const std::optional<UpdateInfo>&)>;
+
   // One check. None: no newer version. Starts the download of a newly found
   // version in the background without waiting for it.
-  std::expected<std::optional<UpdateInfo>, std::string> check_for_update(const std::shared_ptr<Core>& core);
+  std::expected<std::optional<UpdateInfo>, std::string> check_for_update(const std::shared_ptr<Core>& core,
+                                                                         const Publish& publish = {});
 
   // The background download started by a check (public for tests).
   void download_update(const std::shared_ptr<Core>& core, UpdateInfo info);

@@ -25,6 +25,9 @@ class InstallTest : public UpdatesTest {
     hooks.stop_scanner = [this] { ++stops; };
     hooks.start_scanner = [this] { ++starts; };
     hooks.cleanup_before_exit = [this] { ++cleanups; };
+    // A start that slips through shows as a failure here instead of ending
+    // the test process; the death test lifts this.
+    refuse_starts(2);
   }
 
   UpdaterConfig fast_config() {
@@ -110,7 +113,6 @@ TEST_F(InstallTest, AQueueThatNeverEmptiesCancelsAndKeepsTheDownload) {
 
 TEST_F(InstallTest, AQueueThatEmptiesInTimeLetsTheInstallationGoOn) {
   auto u = downloaded();
-  refuse_starts(2);
   core->queue_len.store(1);
   std::thread worker([this] {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -212,7 +214,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(InstallTest, TheSetupProgramStartedIsTheVerifiedFileInAFolderOfItsOwn) {
   auto u = downloaded();
-  refuse_starts(2);  // see the start without ending this process
   hooks.current_args = {"--autostart"};
   ASSERT_FALSE(install_update(*u, *core, hooks));
   auto logged = starts_logged();
@@ -229,7 +230,6 @@ TEST_F(InstallTest, TheSetupProgramStartedIsTheVerifiedFileInAFolderOfItsOwn) {
 
 TEST_F(InstallTest, TheSetupProgramInAnArchiveIsTakenOutUnderANameOfOurOwn) {
   auto u = downloaded("bundle.zip");
-  refuse_starts(2);
   ASSERT_FALSE(install_update(*u, *core, hooks));
   auto logged = starts_logged();
   ASSERT_EQ(logged.size(), 1u);
@@ -249,7 +249,6 @@ class InstallPackage : public InstallTest, public ::testing::WithParamInterface<
 
 TEST_P(InstallPackage, RunsMsiexecFromTheSystemFolder) {
   auto u = downloaded("package.msi");
-  refuse_starts(2);
   if (GetParam().systemroot) platform::env_set("SYSTEMROOT", *GetParam().systemroot);
   else platform::env_unset("SYSTEMROOT");
   ASSERT_FALSE(install_update(*u, *core, hooks));
@@ -271,6 +270,7 @@ TEST_F(InstallTest, ASuccessfulStartEndsTheProcessWithCodeZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto u = downloaded();
   hooks.cleanup_before_exit = [] { std::fputs("clean-up ran\n", stderr); };
+  fs::remove(world.platform_dir() + "/shell_execute_code");
   EXPECT_EXIT((void)install_update(*u, *core, hooks), ::testing::ExitedWithCode(0), "clean-up ran");
 }
 
