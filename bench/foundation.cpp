@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "core/stats_event.h"
 #include "ozon/extension_id.h"
 #include "ozon/native_host.h"
 #include "platform/pipe_server.h"
@@ -89,7 +90,8 @@ void BM_RecordEvent(benchmark::State& state) {
   testing::TestWorld world(false);
   auto db = open_stats_db();
   auto core = make_core(CoreInit{{}, nullptr, std::move(*db), {}, ""});
-  for (auto _ : state) record_event(*core, "0123456789", "42", "printed", "", false, "Zebra", "wb", "");
+  const StatsEvent row{.code = "0123456789", .cell = "42", .result = "printed", .printer = "Zebra", .marketplace = "wb"};
+  for (auto _ : state) record_event(*core, row);
   state.counters["rows/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RecordEvent)->Unit(benchmark::kMicrosecond);

@@ -1,25 +1,42 @@
-# One static library per subsystem folder under src/. Each library lists the
-# subsystems it calls; cycles between static libraries are resolved by CMake.
-set(MORVANE_SUBSYSTEMS platform shell core stats label niimbot updates wbdb scan printing ozon app)
+# One library per folder under src/, listed bottom to top: each library names
+# only libraries above it in this table, so the graph has no cycles and a
+# dependency on a later library stops the configure step.
+set(MORVANE_SUBSYSTEMS text platform core stats label niimbot updates wbdb printing scan ozon shell app)
 
-set(DEPS_platform Threads::Threads nlohmann_json::nlohmann_json ZLIB::ZLIB CURL::libcurl)
-set(DEPS_shell morvane_platform)
-# shell includes core/product.h only (header)
-set(DEPS_core morvane_shell morvane_platform SQLite::SQLite3)
+set(DEPS_text)
+set(DEPS_platform morvane_text Threads::Threads nlohmann_json::nlohmann_json ZLIB::ZLIB CURL::libcurl)
+set(DEPS_core morvane_text morvane_platform SQLite::SQLite3 PkgConfig::SODIUM icuuc)
 set(DEPS_stats morvane_core SQLite::SQLite3 PkgConfig::SODIUM)
 set(DEPS_label morvane_core morvane_platform Freetype::Freetype ZLIB::ZLIB PkgConfig::SODIUM)
 set(DEPS_niimbot morvane_core morvane_label morvane_platform)
 set(DEPS_updates morvane_core morvane_platform PkgConfig::SODIUM PkgConfig::LIBZIP)
-set(DEPS_wbdb morvane_core morvane_scan SQLite::SQLite3)
-set(DEPS_scan morvane_core morvane_stats morvane_wbdb morvane_printing morvane_updates PkgConfig::SODIUM icuuc)
-set(DEPS_printing morvane_core morvane_stats morvane_label morvane_niimbot morvane_scan morvane_updates)
-set(DEPS_ozon morvane_core morvane_stats morvane_printing morvane_scan)
+set(DEPS_wbdb morvane_core SQLite::SQLite3)
+set(DEPS_printing morvane_core morvane_stats morvane_label morvane_niimbot)
+set(DEPS_scan morvane_core morvane_stats morvane_wbdb morvane_printing PkgConfig::SODIUM)
+set(DEPS_ozon morvane_core morvane_stats morvane_printing)
+set(DEPS_shell morvane_core morvane_platform)
 set(DEPS_app morvane_core morvane_stats morvane_label morvane_niimbot morvane_updates morvane_wbdb
     morvane_scan morvane_printing morvane_ozon morvane_shell morvane_platform)
 
+# check_includes.cmake reads the table above and stops here.
+if(CMAKE_SCRIPT_MODE_FILE)
+  return()
+endif()
+
+set(MORVANE_PLATFORM_BACKEND posix CACHE STRING "Backend of src/platform: posix (this machine) or win32")
+set_property(CACHE MORVANE_PLATFORM_BACKEND PROPERTY STRINGS posix win32)
+
 foreach(sub ${MORVANE_SUBSYSTEMS})
+  foreach(dep ${DEPS_${sub}})
+    if(dep MATCHES "^morvane_" AND NOT TARGET ${dep})
+      message(FATAL_ERROR "morvane_${sub} depends on ${dep}, which is not below it in the subsystem table")
+    endif()
+  endforeach()
   if(sub STREQUAL "platform")
-    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/posix/*.cpp)
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/*.cpp)
+    file(GLOB_RECURSE backend_srcs CONFIGURE_DEPENDS
+         ${CMAKE_SOURCE_DIR}/src/platform/${MORVANE_PLATFORM_BACKEND}/*.cpp)
+    list(APPEND srcs ${backend_srcs})
   else()
     file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${sub}/*.cpp)
   endif()

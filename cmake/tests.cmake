@@ -4,7 +4,7 @@ include(GoogleTest)
 file(GLOB MORVANE_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
 add_library(morvane_test_support STATIC ${MORVANE_TEST_SUPPORT})
 target_include_directories(morvane_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(morvane_test_support PUBLIC morvane_core morvane_platform SQLite::SQLite3 GTest::gtest)
+target_link_libraries(morvane_test_support PUBLIC morvane_shell morvane_core morvane_platform SQLite::SQLite3 GTest::gtest)
 target_compile_definitions(morvane_test_support PUBLIC
   MORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}" MORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
@@ -24,6 +24,16 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
     gtest_discover_tests(test_${sub} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endif()
 endforeach()
+
+# The includes of src/ follow the floors and the subsystem table; the second
+# test shows the check naming each upward include of a small tree.
+add_test(NAME Structure.IncludesRunDownward
+         COMMAND ${CMAKE_COMMAND} -DSRC_DIR=${CMAKE_SOURCE_DIR}/src -P ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake)
+add_test(NAME Structure.UpwardIncludesAreNamed
+         COMMAND ${CMAKE_COMMAND} -DSRC_DIR=${CMAKE_SOURCE_DIR}/tests/structure/upward
+                 -P ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake)
+set_tests_properties(Structure.UpwardIncludesAreNamed PROPERTIES PASS_REGULAR_EXPRESSION
+  "core/record.h includes scan/scan_hook.h: scan is above core\n *wbdb/lookup.h includes scan/scan_order.h: the subsystem table does not let wbdb call scan[ \n]*$")
 
 # The updater tests run the local vendor service in process, on its fixture set.
 if(TARGET test_updates)

@@ -2,13 +2,11 @@
 
 #include <sqlite3.h>
 
-#include "shell/app.h"
-
 namespace morvane {
 
 void SqliteCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
-void AppCell::set(std::shared_ptr<shell::App> app) {
+void AppCell::set(std::shared_ptr<EventSink> app) {
   std::call_once(once_, [&] {
     owner_ = std::move(app);
     ptr_.store(owner_.get(), std::memory_order_release);
@@ -21,7 +19,7 @@ Settings Core::settings_copy() const {
 }
 
 void Core::emit(std::string_view event, const nlohmann::json& payload) const {
-  if (shell::App* a = app.get()) (void)a->emit(event, payload);
+  if (EventSink* a = app.get()) (void)a->emit(event, payload);
 }
 
 std::shared_ptr<Core> make_core(CoreInit init) {

@@ -16,20 +16,18 @@
 #include <string>
 
 #include "core/channel.h"
+#include "core/event_sink.h"
+#include "core/marketplace_status.h"
+#include "core/print_job.h"
+#include "core/scan_types.h"
 #include "core/settings.h"
+#include "core/update_info.h"
 #include "platform/clock.h"
-#include "printing/print_job.h"
-#include "scan/marketplace_status.h"
-#include "scan/scan_types.h"
-#include "updates/update_info.h"
 
 struct sqlite3;
 
 namespace morvane {
 
-namespace shell {
-class App;
-}
 struct WbDatabase;
 
 // A value with the mutex that guards it.
@@ -52,17 +50,18 @@ struct ScanOrder {
   bool draining = false;  // a worker is applying results; the others leave theirs here
 };
 
-// Core.app: written at most once, read without a lock.
+// Core.app, the shell's application handle as the sink of events: written at
+// most once, read without a lock.
 class AppCell {
  public:
-  shell::App* get() const { return ptr_.load(std::memory_order_acquire); }
+  EventSink* get() const { return ptr_.load(std::memory_order_acquire); }
   // Keeps the first handle; later calls leave it in place.
-  void set(std::shared_ptr<shell::App> app);
+  void set(std::shared_ptr<EventSink> app);
 
  private:
-  std::atomic<shell::App*> ptr_{nullptr};
+  std::atomic<EventSink*> ptr_{nullptr};
   std::once_flag once_;
-  std::shared_ptr<shell::App> owner_;
+  std::shared_ptr<EventSink> owner_;
 };
 
 struct Core {

@@ -53,4 +53,11 @@ std::expected<OzonEvent, std::string> read_ozon_event(const nlohmann::json& even
   return out;
 }
 
+StatsEvent ozon_event_row(const OzonEvent& event) {
+  return {.code = event.article_id,
+          .cell = event.shelf_address,
+          .full_address = event.address,
+          .marketplace = "ozon"};
+}
+
 }  // namespace morvane::ozon

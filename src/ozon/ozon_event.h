@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/stats_event.h"
+
 namespace morvane::ozon {
 
 struct OzonEvent {
@@ -23,6 +25,10 @@ struct OzonEvent {
 // 1 to `max` characters, none below U+0020. Else "Некорректное поле " + key.
 std::expected<std::string, std::string> ozon_event_text_field(const nlohmann::json& event,
                                                               std::string_view key, std::size_t max);
+
+// The statistics row of an event without its result: the article as code, the
+// shelf address as cell, the full address and the marketplace "ozon".
+StatsEvent ozon_event_row(const OzonEvent& event);
 
 // All members in their order; the first failing rule's text.
 std::expected<OzonEvent, std::string> read_ozon_event(const nlohmann::json& event);

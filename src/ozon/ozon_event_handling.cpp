@@ -1,9 +1,9 @@
 #include "ozon/ozon_event_handling.h"
 
+#include "core/outcome.h"
 #include "ozon/ozon_seen.h"
+#include "printing/print_refusal.h"
 #include "printing/print_request.h"
-#include "scan/marketplace_status.h"
-#include "stats/stats_store.h"
 
 namespace morvane::ozon {
 
@@ -13,27 +13,14 @@ constexpr std::string_view kOzon = "ozon";
 
 void skip_already_received(Core& core, const OzonEvent& event) {
   std::string detail = "Ячейка " + event.shelf_address + " · полный адрес " + event.address;
-  record_event(core, event.article_id, event.shelf_address, "skipped", "Товар уже был принят", false, "", kOzon,
-               event.address);
-  set_status(core, kOzon,
-             make_cell_status("skipped", event.shelf_address, "Товар уже принят — печать пропущена", detail));
-  emit_stats_changed(core);
-}
-
-void record_refusal(Core& core, const OzonEvent& event, std::string_view refusal) {
-  std::string reason = strip_unavailable_prefix(refusal);
-  record_event(core, event.article_id, event.shelf_address, "skipped", reason, false, "", kOzon, event.address);
-  set_status(core, kOzon, make_cell_status("denied", event.shelf_address, "Печать пропущена", capitalize_first(reason)));
-  emit_stats_changed(core);
+  StatsEvent row = ozon_event_row(event);
+  row.result = "skipped";
+  row.error = "Товар уже был принят";
+  report_outcome(core, row,
+                 make_cell_status("skipped", event.shelf_address, "Товар уже принят — печать пропущена", detail));
 }
 
 }  // namespace
-
-std::string strip_unavailable_prefix(std::string_view refusal) {
-  static constexpr std::string_view kPrefix = "Печать недоступна: ";
-  while (refusal.starts_with(kPrefix)) refusal.remove_prefix(kPrefix.size());
-  return std::string(refusal);
-}
 
 void handle_ozon_event(Core& core, const OzonEvent& event) {
   const Settings settings = core.settings_copy();
@@ -48,7 +35,7 @@ void handle_ozon_event(Core& core, const OzonEvent& event) {
     return;
   }
   auto queued = request_print(core, kOzon, event.article_id, label, event.address, false);
-  if (!queued) record_refusal(core, event, queued.error());
+  if (!queued) record_refused_print(core, ozon_event_row(event), queued.error());
 }
 
 }  // namespace morvane::ozon

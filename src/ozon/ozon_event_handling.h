@@ -13,7 +13,4 @@ namespace morvane::ozon {
 
 void handle_ozon_event(Core& core, const OzonEvent& event);
 
-// The refusal text of request_print without its leading "Печать недоступна: ".
-std::string strip_unavailable_prefix(std::string_view refusal);
-
 }  // namespace morvane::ozon

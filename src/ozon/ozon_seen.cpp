@@ -4,9 +4,9 @@
 #include <chrono>
 #include <string>
 
+#include "core/outcome.h"
+#include "core/recent_scans.h"
 #include "platform/clock.h"
-#include "scan/recent_scans.h"
-#include "stats/stats_store.h"
 
 namespace morvane::ozon {
 
@@ -46,9 +46,11 @@ SeenOutcome note_ozon_event(Core& core, const OzonEvent& event, double duplicate
   forget_old_scans(seen, now);
 
   if (!repeat) return SeenOutcome::kNew;
-  record_event(core, event.article_id, event.shelf_address, "repeat", "Мгновенный дубль", true, "", "ozon",
-               event.address);
-  emit_stats_changed(core);
+  StatsEvent row = ozon_event_row(event);
+  row.result = "repeat";
+  row.error = "Мгновенный дубль";
+  row.repeat = true;
+  report_outcome(core, row, std::nullopt);  // a repeat sets no status
   return SeenOutcome::kRepeat;
 }
 

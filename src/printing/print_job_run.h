@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/core.h"
-#include "printing/print_job.h"
+#include "core/print_job.h"
 
 namespace morvane {
 

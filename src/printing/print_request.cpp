@@ -2,11 +2,11 @@
 
 #include <optional>
 
+#include "core/marketplace_status.h"
+#include "core/outcome.h"
 #include "core/text.h"
+#include "core/update_info.h"
 #include "printing/print_queue.h"
-#include "scan/marketplace_status.h"
-#include "stats/stats_store.h"
-#include "updates/update_info.h"
 
 namespace morvane {
 
@@ -95,13 +95,16 @@ void record_test_result(Core& core, std::string_view marketplace, std::string_vi
   const std::string note_text(note);
   const std::string error =
       std::string(would_print ? "напечаталось бы" : "печать пропущена") + " — " + note_text;
-  record_event(core, code, cell, "test", error, false, "", marketplace, full_address);
-  set_status(core, marketplace,
-             make_cell_status("test", cell,
-                              would_print ? "Проверка: напечаталось бы"
-                                          : "Проверка: не напечаталось бы",
-                              note_text + " · печать выключена режимом проверки"));
-  emit_stats_changed(core);
+  report_outcome(core,
+                 {.code = std::string(code),
+                  .cell = std::string(cell),
+                  .full_address = std::string(full_address),
+                  .result = "test",
+                  .error = error,
+                  .marketplace = std::string(marketplace)},
+                 make_cell_status("test", cell,
+                                  would_print ? "Проверка: напечаталось бы" : "Проверка: не напечаталось бы",
+                                  note_text + " · печать выключена режимом проверки"));
 }
 
 }  // namespace morvane

@@ -1,10 +1,10 @@
 #include "printing/print_worker.h"
 
+#include "core/marketplace_status.h"
+#include "core/outcome.h"
 #include "printing/print_job_run.h"
 #include "printing/print_label.h"
 #include "printing/print_queue.h"
-#include "scan/marketplace_status.h"
-#include "stats/stats_store.h"
 
 namespace morvane {
 
@@ -28,14 +28,17 @@ MarketplaceStatus outcome_status(const PrintJob& job,
 void run_print_job(Core& core, const PrintJob& job, const PrintFunction& print) {
   const Settings settings = core.settings_copy();
   const auto result = print(settings, job.cell);  // no lock of Core held here
-  record_event(core, job.code, job.cell, result ? "printed" : "error",
-               result ? std::string_view() : std::string_view(result.error()), job.repeat,
-               printer_name(settings), job.marketplace, job.full_address);
+  const StatsEvent row{.code = job.code,
+                       .cell = job.cell,
+                       .full_address = job.full_address,
+                       .result = result ? "printed" : "error",
+                       .error = result ? std::string() : result.error(),
+                       .repeat = job.repeat,
+                       .printer = printer_name(settings),
+                       .marketplace = job.marketplace};
   // The row is written before the count goes down.
-  const std::uint64_t left = core.queue_len.fetch_sub(1) - 1;
-  emit_queue(core, left);
-  set_status(core, job.marketplace, outcome_status(job, result));
-  emit_stats_changed(core);
+  report_outcome(core, row, outcome_status(job, result),
+                 [&] { emit_queue(core, core.queue_len.fetch_sub(1) - 1); });
 }
 
 void run_print_loop(Channel<PrintJob>::Receiver& rx, Core& core, const PrintFunction& print) {

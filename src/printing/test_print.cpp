@@ -5,9 +5,9 @@
 #include <mutex>
 #include <optional>
 
+#include "core/stats_event.h"
 #include "platform/thread.h"
 #include "printing/print_label.h"
-#include "stats/stats_store.h"
 
 namespace morvane {
 

@@ -4,16 +4,16 @@
 #include <thread>
 
 #include "core/core.h"
+#include "core/marketplace_status.h"
+#include "core/outcome.h"
+#include "core/recent_scans.h"
 #include "core/text.h"
+#include "core/update_info.h"
 #include "platform/thread.h"
 #include "scan/corner_qr.h"
 #include "scan/decision_log.h"
-#include "scan/marketplace_status.h"
-#include "scan/recent_scans.h"
 #include "scan/scan_hook.h"
 #include "scan/scan_worker.h"
-#include "stats/stats_store.h"
-#include "updates/update_info.h"
 
 namespace morvane {
 
@@ -22,17 +22,11 @@ namespace {
 // The hook thread has had this long to install its hook.
 constexpr std::chrono::milliseconds kHookStartGrace{200};
 
-void record_scan_row(Core& core, const std::string& code, std::string_view result,
-                     std::string_view error, bool repeat) {
-  record_event(core, code, "", result, error, repeat, "", "wb", "");
-}
-
 bool stopped_by_update(Core& core, const std::string& code) {
   if (!update_required(core)) return false;
-  record_scan_row(core, code, "skipped", "Нужно обновить программу", false);
-  set_status(core, "wb",
-             make_status("denied", "Скан пропущен", "Нужно обновить программу — нажмите «Обновить» вверху"));
-  emit_stats_changed(core);
+  report_outcome(core,
+                 {.code = code, .result = "skipped", .error = "Нужно обновить программу", .marketplace = "wb"},
+                 make_status("denied", "Скан пропущен", "Нужно обновить программу — нажмите «Обновить» вверху"));
   return true;
 }
 
@@ -43,12 +37,10 @@ bool stopped_for_safety(Core& core, const std::string& code) {
     problem = core.db_problem.value;
   }
   if (!lacks_acceptance_mark(problem)) return false;
-  record_scan_row(core, code, "skipped", problem, false);
-  set_status(core, "wb",
-             make_status("skipped", "Скан пропущен для безопасности",
-                         "Версия базы WB не позволяет отличить приёмку от выдачи. Обновите WB_PVZ или "
-                         "напечатайте ячейку вручную"));
-  emit_stats_changed(core);
+  report_outcome(core, {.code = code, .result = "skipped", .error = problem, .marketplace = "wb"},
+                 make_status("skipped", "Скан пропущен для безопасности",
+                             "Версия базы WB не позволяет отличить приёмку от выдачи. Обновите WB_PVZ или "
+                             "напечатайте ячейку вручную"));
   return true;
 }
 
@@ -69,9 +61,8 @@ bool is_repeat(Core& core, const std::string& code) {
   remember_scan(seen, key, now);
   forget_old_scans(seen, now);
   if (!elapsed || !(interval > *elapsed)) return false;
-  record_scan_row(core, code, "repeat", "", true);
-  set_status(core, "wb", make_status("repeat", "Повторный скан пропущен", "Тот же товар отсканирован ещё раз"));
-  emit_stats_changed(core);
+  report_outcome(core, {.code = code, .result = "repeat", .repeat = true, .marketplace = "wb"},
+                 make_status("repeat", "Повторный скан пропущен", "Тот же товар отсканирован ещё раз"));
   return true;
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "scan/scan_types.h"
+#include "core/scan_types.h"
 
 namespace morvane {
 

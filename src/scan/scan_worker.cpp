@@ -1,21 +1,20 @@
 #include "scan/scan_worker.h"
 
 #include "core/core.h"
+#include "core/marketplace_status.h"
+#include "core/outcome.h"
 #include "platform/desktop.h"
 #include "printing/print_queue.h"
+#include "printing/print_refusal.h"
 #include "printing/print_request.h"
 #include "scan/decision_log.h"
-#include "scan/marketplace_status.h"
 #include "scan/scan_order.h"
-#include "stats/stats_store.h"
 #include "wbdb/wb_database.h"
 #include "wbdb/wb_lookup.h"
 
 namespace morvane {
 
 namespace {
-
-constexpr std::string_view kPrintUnavailable = "Печать недоступна: ";
 
 WbLookupResult error_result(const std::string& code, std::string reason) {
   WbLookupResult r;
@@ -29,15 +28,6 @@ bool test_mode(Core& core) {
   return core.settings.value.test_mode;
 }
 
-// A refused WB print is recorded like the Ozon bridge's: a "skipped" row and
-// a "denied" status, so that the scan does not stay on "searching".
-void record_refused_print(Core& core, const WbLookupResult& r, const std::string& cell, std::string text) {
-  while (text.starts_with(kPrintUnavailable)) text.erase(0, kPrintUnavailable.size());
-  record_event(core, r.code, cell, "skipped", text, false, "", "wb", "");
-  set_status(core, "wb", make_cell_status("denied", cell, "Печать пропущена", capitalize_first(text)));
-  emit_stats_changed(core);
-}
-
 void apply_print(Core& core, const WbLookupResult& r) {
   const std::string& cell = *r.cell_to_print;
   if (test_mode(core)) {
@@ -46,7 +36,7 @@ void apply_print(Core& core, const WbLookupResult& r) {
     return;
   }
   if (auto sent = request_print(core, "wb", r.code, cell, cell, r.reaccept); !sent)
-    record_refused_print(core, r, cell, sent.error());
+    record_refused_print(core, {.code = r.code, .cell = cell, .marketplace = "wb"}, sent.error());
 }
 
 void apply_skip(Core& core, const WbLookupResult& r) {
@@ -63,10 +53,9 @@ void apply_skip(Core& core, const WbLookupResult& r) {
     record_test_result(core, "wb", r.code, r.cell, "", false, note);
     return;
   }
-  record_event(core, r.code, r.cell, "skipped", r.reason, false, "", "wb", "");
-  set_status(core, "wb",
-             make_cell_status("skipped", r.cell, "Печать пропущена", note + " — можно напечатать вручную"));
-  emit_stats_changed(core);
+  report_outcome(core,
+                 {.code = r.code, .cell = r.cell, .result = "skipped", .error = r.reason, .marketplace = "wb"},
+                 make_cell_status("skipped", r.cell, "Печать пропущена", note + " — можно напечатать вручную"));
 }
 
 void apply_error(Core& core, const WbLookupResult& r) {
@@ -74,11 +63,10 @@ void apply_error(Core& core, const WbLookupResult& r) {
     std::lock_guard lock(core.skipped.mutex);
     core.skipped.value.reset();
   }
-  record_event(core, r.code, "", "not_found", r.reason, false, "", "wb", "");
   std::string title = r.reason.empty() ? "Товар не найден в базе WB" : r.reason;
-  set_status(core, "wb", make_cell_status("notfound", "", title, "ШК " + code_tail(r.code)));
-  platform::warning_beep();  // the program's only beep
-  emit_stats_changed(core);
+  report_outcome(core, {.code = r.code, .result = "not_found", .error = r.reason, .marketplace = "wb"},
+                 make_cell_status("notfound", "", title, "ШК " + code_tail(r.code)),
+                 [] { platform::warning_beep(); });  // the program's only beep
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "scan/scan_types.h"
+#include "core/scan_types.h"
 
 namespace morvane {
 

@@ -12,15 +12,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/event_sink.h"
+
 namespace morvane::shell {
 
-class App {
+class App : public EventSink {
  public:
-  virtual ~App() = default;
-
   // Sends a named event with a JSON payload to the front end. False when it
   // could not be delivered; callers drop that.
-  bool emit(std::string_view event, const nlohmann::json& payload);
+  bool emit(std::string_view event, const nlohmann::json& payload) override;
 
   // Called for every emitted event, on the emitting thread (the bridge's event
   // stream subscribes here).

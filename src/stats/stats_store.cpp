@@ -1,10 +1,8 @@
 #include "stats/stats_store.h"
 
-#include <sodium.h>
 #include <sqlite3.h>
 
 #include "core/data_dir.h"
-#include "platform/clock.h"
 #include "platform/fs.h"
 
 namespace morvane {
@@ -65,10 +63,6 @@ std::expected<SqliteHandle, std::string> open_with_schema(const std::string& nam
   return init_stats_schema(std::move(db));
 }
 
-void bind_text(sqlite3_stmt* stmt, int index, std::string_view text) {
-  sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
 }  // namespace
 
 std::string stats_db_path() { return platform::path_join(app_data_dir(), "stats.sqlite"); }
@@ -88,48 +82,5 @@ std::expected<SqliteHandle, std::string> open_stats_db_at(std::string_view path)
 std::expected<SqliteHandle, std::string> open_stats_db() { return open_stats_db_at(stats_db_path()); }
 
 std::expected<SqliteHandle, std::string> open_memory_stats_db() { return open_with_schema(":memory:"); }
-
-std::string code_hash(std::string_view code) {
-  if (code.empty()) return "";
-  unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(code.data()), code.size());
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(2 * sizeof digest);
-  for (unsigned char b : digest) {
-    out += kHex[b >> 4];
-    out += kHex[b & 0xF];
-  }
-  return out;
-}
-
-void record_event(Core& core, std::string_view code, std::string_view cell, std::string_view result,
-                  std::string_view error, bool repeat, std::string_view printer, std::string_view marketplace,
-                  std::string_view full_address) {
-  const std::string at = platform::local_time_text("%Y-%m-%dT%H:%M:%S");
-  const std::string hash = code_hash(code);
-  std::lock_guard lock(core.stats.mutex);
-  sqlite3* db = core.stats.value.get();
-  if (!db) return;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db,
-                         "insert into events(at,code_hash,cell,full_address,result,error,repeat,printer,"
-                         "marketplace) values(?,?,?,?,?,?,?,?,?)",
-                         -1, &stmt, nullptr) != SQLITE_OK)
-    return;  // the row is lost; writers never see a failure
-  bind_text(stmt, 1, at);
-  bind_text(stmt, 2, hash);
-  bind_text(stmt, 3, cell);
-  bind_text(stmt, 4, full_address);
-  bind_text(stmt, 5, result);
-  bind_text(stmt, 6, error);
-  sqlite3_bind_int(stmt, 7, repeat ? 1 : 0);
-  bind_text(stmt, 8, printer);
-  bind_text(stmt, 9, marketplace);
-  sqlite3_step(stmt);
-  sqlite3_finalize(stmt);
-}
-
-void emit_stats_changed(Core& core) { core.emit("stats-changed", nullptr); }
 
 }  // namespace morvane

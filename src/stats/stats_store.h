@@ -1,5 +1,5 @@
 // The statistics store: stats.sqlite in the data folder with its one table
-// `events`, one row per outcome. Writers never see a failure.
+// `events`, one row per outcome (written by record_event, core/stats_event.h).
 #pragma once
 
 #include <expected>
@@ -20,17 +20,5 @@ std::expected<SqliteHandle, std::string> open_memory_stats_db();
 
 // The path of stats.sqlite in the data folder.
 std::string stats_db_path();
-
-
-// Adds one row under the Core.stats lock; a failure is dropped.
-void record_event(Core& core, std::string_view code, std::string_view cell, std::string_view result,
-                  std::string_view error, bool repeat, std::string_view printer,
-                  std::string_view marketplace, std::string_view full_address);
-
-// Sends "stats-changed" (payload null) once Core.app is set.
-void emit_stats_changed(Core& core);
-
-// Lower-case hexadecimal SHA-256 of the bytes; "" for an empty text.
-std::string code_hash(std::string_view code);
 
 }  // namespace morvane

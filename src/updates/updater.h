@@ -18,7 +18,7 @@
 
 #include "core/core.h"
 #include "updates/found_update.h"
-#include "updates/update_info.h"
+#include "core/update_info.h"
 #include "updates/updater_config.h"
 
 namespace morvane {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "scan/marketplace_status.h"
+#include "core/marketplace_status.h"
 
 namespace morvane {
 

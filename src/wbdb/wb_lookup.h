@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "core/scan_types.h"
 #include "platform/clock.h"
-#include "scan/scan_types.h"
 #include "wbdb/wb_database.h"
 
 namespace morvane {

@@ -7,12 +7,14 @@
 #include <chrono>
 #include <functional>
 
+#include "core/recent_scans.h"
+#include "core/stats_event.h"
+#include "core/update_info.h"
 #include "ozon/ozon_event_handling.h"
 #include "ozon_fixture.h"
 #include "platform/clock.h"
-#include "scan/recent_scans.h"
+#include "printing/print_refusal.h"
 #include "stats/stats_store.h"
-#include "updates/update_info.h"
 
 namespace morvane::testing {
 namespace {
@@ -196,7 +198,7 @@ TEST(OzonRefusalText, LeadingUnavailablePrefixesGo) {
       {"Очередь печати остановлена", "Очередь печати остановлена"},
       {"x Печать недоступна: y", "x Печать недоступна: y"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(ozon::strip_unavailable_prefix(in), out) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(strip_unavailable_prefix(in), out) << in;
 }
 
 TEST_F(OzonEventsTest, SameEventIdWithinTenMinutesHasNoEffect) {

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/core.h"
+#include "core/stats_event.h"
 #include "platform/posix/spooler_sim.h"
 #include "shell/headless_shell.h"
 #include "stats/stats_store.h"

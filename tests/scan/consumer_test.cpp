@@ -5,10 +5,11 @@
 
 #include <thread>
 
+#include "core/recent_scans.h"
+#include "core/stats_event.h"
 #include "platform/keyboard.h"
 #include "platform/posix/keyboard_sim.h"
 #include "scan/decision_log.h"
-#include "scan/recent_scans.h"
 #include "scan/scan_consumer.h"
 #include "scan/scan_hook.h"
 #include "scan_fixture.h"

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/capitalize_first.h"
+#include "core/marketplace_status.h"
 #include "scan/decision_log.h"
-#include "scan/marketplace_status.h"
 
 namespace morvane {
 namespace {

@@ -1,6 +1,7 @@
 // Scan workers against a fixture WB database and the real lookup thread.
 #include <gtest/gtest.h>
 
+#include "core/stats_event.h"
 #include "platform/clock.h"
 #include "scan/scan_consumer.h"
 #include "scan/scan_worker.h"

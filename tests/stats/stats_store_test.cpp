@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/stats_event.h"
 #include "shell/headless_shell.h"
 #include "stats/stats_store.h"
 #include "support/test_world.h"
@@ -88,8 +89,14 @@ TEST(StatsStore, RecordEventWritesHashedCodeAndAllFields) {
   auto db = open_memory_stats_db();
   ASSERT_TRUE(db);
   auto core = make_core(CoreInit{{}, nullptr, std::move(*db), {}, ""});
-  record_event(*core, "abc", "12", "printed", "", true, "Zebra", "ozon", "ул. Ленина, 1");
-  record_event(*core, "", "", "not_found", "нет", false, "", "wb", "");
+  record_event(*core, {.code = "abc",
+                       .cell = "12",
+                       .full_address = "ул. Ленина, 1",
+                       .result = "printed",
+                       .repeat = true,
+                       .printer = "Zebra",
+                       .marketplace = "ozon"});
+  record_event(*core, {.result = "not_found", .error = "нет", .marketplace = "wb"});
   std::lock_guard lock(core->stats.mutex);
   auto r = rows(core->stats.value.get(),
                 "select code_hash,cell,full_address,result,error,repeat,printer,marketplace,length(at) from events "
@@ -105,7 +112,8 @@ TEST(StatsStore, RecordEventOnForeignLayoutIsDroppedSilently) {
   ASSERT_TRUE(db);
   exec(db->get(), "drop table events; create table events(id integer primary key, at text)");
   auto core = make_core(CoreInit{{}, nullptr, std::move(*db), {}, ""});
-  record_event(*core, "x", "1", "printed", "", false, "", "wb", "");  // must not throw or crash
+  // Must not throw or crash.
+  record_event(*core, {.code = "x", .cell = "1", .result = "printed", .marketplace = "wb"});
   std::lock_guard lock(core->stats.mutex);
   EXPECT_TRUE(rows(core->stats.value.get(), "select * from events").empty());
 }
@@ -117,7 +125,8 @@ TEST(StatsStore, ConcurrentWritersLoseNoRow) {
   std::vector<std::thread> writers;
   for (int t = 0; t < 4; ++t)
     writers.emplace_back([&] {
-      for (int i = 0; i < 100; ++i) record_event(*core, "c", "1", "printed", "", false, "", "wb", "");
+      const StatsEvent row{.code = "c", .cell = "1", .result = "printed", .marketplace = "wb"};
+      for (int i = 0; i < 100; ++i) record_event(*core, row);
     });
   for (auto& w : writers) w.join();
   std::lock_guard lock(core->stats.mutex);

@@ -1,8 +1,11 @@
+#include "core/capitalize_first.h"
+
+#include <algorithm>
+#include <cstdint>
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
-
-#include "scan/marketplace_status.h"
 
 namespace morvane {
 

@@ -1,4 +1,4 @@
-#include "updates/update_info.h"
+#include "core/update_info.h"
 
 #include "core/core.h"
 

@@ -1,4 +1,4 @@
-#include "scan/recent_scans.h"
+#include "core/recent_scans.h"
 
 namespace morvane {
 

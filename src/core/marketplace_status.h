@@ -38,7 +38,4 @@ MarketplaceStatus make_cell_status(std::string_view kind, std::string_view cell,
 // {"marketplace", "status"} when Core.app is set.
 void set_status(Core& core, std::string_view marketplace, MarketplaceStatus status);
 
-// The text with its first character replaced by its Unicode upper case.
-std::string capitalize_first(std::string_view text);
-
 }  // namespace morvane

@@ -1,4 +1,4 @@
-#include "scan/marketplace_status.h"
+#include "core/marketplace_status.h"
 
 #include "core/core.h"
 #include "platform/clock.h"
