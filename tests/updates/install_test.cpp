@@ -307,3 +307,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace morvane::testing
+
+namespace morvane::testing {
+namespace {
+
+TEST(ReadInstaller, TellsTheKindsApartAndBoundsAnInstallerInAnArchive) {
+  auto fx = update_fixtures();
+  auto setup = read_installer(fx.bytes("setup.exe"), 1'000'000);
+  ASSERT_TRUE(setup);
+  EXPECT_EQ(setup->kind, InstallerKind::setup_program);
+  auto package = read_installer(fx.bytes("package.msi"), 1'000'000);
+  ASSERT_TRUE(package);
+  EXPECT_EQ(package->kind, InstallerKind::package);
+  auto zipped = read_installer(fx.bytes("bundle.zip"), 1'000'000);
+  ASSERT_TRUE(zipped);
+  EXPECT_EQ(zipped->bytes, fx.bytes("setup.exe"));
+  auto too_big = read_installer(fx.bytes("bundle.zip"), 100);
+  ASSERT_FALSE(too_big);
+  EXPECT_EQ(too_big.error(), "the installer in the update archive is larger than the size limit");
+  EXPECT_EQ(read_installer("PK\x03\x04 broken", 1000).error().rfind("cannot read the update archive: ", 0), 0u);
+  EXPECT_EQ(read_installer(fx.bytes("unknown.bin"), 1000).error(), "invalid updater binary format");
+}
+
+}  // namespace
+}  // namespace morvane::testing
