@@ -2,7 +2,8 @@
 # Floors, bottom to top: text < platform < core < the subsystems < shell < app.
 # A file includes its own folder or a lower floor; one subsystem includes
 # another only when the subsystem table lets its library call that one
-# (directly or through others). Files directly in src/ (main.cpp) are app.
+# (directly or through others), and the table itself lists each library
+# after those it calls. Files directly in src/ (main.cpp) are app.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/subsystems.cmake)
 
@@ -19,20 +20,27 @@ function(floor_of folder out)
   set(${out} ${rank} PARENT_SCOPE)
 endfunction()
 
-# What each library may call, through every path of the table.
+set(faults)
+
+# What each library may call, through every path of the table. A library
+# named before it is listed would close a cycle.
+set(listed)
 foreach(sub ${MORVANE_SUBSYSTEMS})
   set(reach_${sub})
   foreach(dep ${DEPS_${sub}})
     if(dep MATCHES "^morvane_(.+)$")
+      if(NOT CMAKE_MATCH_1 IN_LIST listed)
+        list(APPEND faults "the subsystem table lets ${sub} call ${CMAKE_MATCH_1}, which is not below it")
+      endif()
       list(APPEND reach_${sub} ${CMAKE_MATCH_1} ${reach_${CMAKE_MATCH_1}})
     endif()
   endforeach()
   list(REMOVE_DUPLICATES reach_${sub})
+  list(APPEND listed ${sub})
 endforeach()
 
 file(GLOB_RECURSE sources RELATIVE ${SRC_DIR} ${SRC_DIR}/*.h ${SRC_DIR}/*.cpp)
 list(SORT sources)
-set(faults)
 foreach(file ${sources})
   if(file MATCHES "^([^/]+)/")
     set(from ${CMAKE_MATCH_1})
@@ -61,5 +69,5 @@ endforeach()
 
 if(faults)
   list(JOIN faults "\n  " text)
-  message(FATAL_ERROR "Includes that run upward:\n  ${text}")
+  message(FATAL_ERROR "Dependencies that run upward:\n  ${text}")
 endif()

@@ -3,9 +3,9 @@
 # dependency on a later library stops the configure step.
 set(MORVANE_SUBSYSTEMS text platform core stats label niimbot updates wbdb printing scan ozon shell app)
 
-set(DEPS_text)
+set(DEPS_text icuuc)
 set(DEPS_platform morvane_text Threads::Threads nlohmann_json::nlohmann_json ZLIB::ZLIB CURL::libcurl)
-set(DEPS_core morvane_text morvane_platform SQLite::SQLite3 PkgConfig::SODIUM icuuc)
+set(DEPS_core morvane_text morvane_platform SQLite::SQLite3 PkgConfig::SODIUM)
 set(DEPS_stats morvane_core SQLite::SQLite3 PkgConfig::SODIUM)
 set(DEPS_label morvane_core morvane_platform Freetype::Freetype ZLIB::ZLIB PkgConfig::SODIUM)
 set(DEPS_niimbot morvane_core morvane_label morvane_platform)

@@ -1,6 +1,7 @@
 #include "app/idle_status.h"
 
 #include "scan/scan_hook.h"
+#include "wbdb/wb_database.h"
 
 namespace morvane {
 
@@ -21,8 +22,8 @@ MarketplaceStatus wb_idle_status(Core& core) {
     problem = core.db_problem.value;
   }
   if (!problem.empty()) {
-    bool no_mark = problem.find("нет отметки о приёмке") != std::string::npos;
-    return make_cell_status("error", "", no_mark ? "Автопечать WB остановлена" : "Нет доступа к базе WB", problem);
+    const char* title = lacks_acceptance_mark(problem) ? "Автопечать WB остановлена" : "Нет доступа к базе WB";
+    return make_cell_status("error", "", title, problem);
   }
   if (!scanner_running() && !setting(core, &Settings::background))
     return make_cell_status("paused", "", "Сканирование на паузе",

@@ -6,13 +6,13 @@
 #include "app/shell_start.h"
 #include "app/startup.h"
 #include "core/data_dir.h"
-#include "core/text.h"
 #include "ozon/native_host.h"
 #include "platform/env.h"
 #include "platform/process.h"
 #include "platform/thread.h"
 #include "printing/print_worker.h"
 #include "shell/app_context.h"
+#include "text/white_space.h"
 #include "wbdb/wb_database.h"
 
 namespace morvane {

@@ -1,7 +1,7 @@
 #include "app/startup.h"
 
-#include "core/text.h"
 #include "platform/fs.h"
+#include "text/utf8.h"
 
 namespace morvane {
 

@@ -1,9 +1,10 @@
 #include "core/json_text.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
-#include "core/text.h"
+#include "text/utf8.h"
 
 namespace morvane {
 
@@ -15,7 +16,7 @@ using json = nlohmann::json;
 // record of the top-level keys.
 class LimitedSax : public nlohmann::json_sax<json> {
  public:
-  explicit LimitedSax(ParsedJson& out) : out_(out) {}
+  LimitedSax(ParsedJson& out, const JsonReadOptions& options) : out_(out), options_(options) {}
 
   bool null() override { return put(nullptr); }
   bool boolean(bool v) override { return put(v); }
@@ -31,13 +32,14 @@ class LimitedSax : public nlohmann::json_sax<json> {
   bool end_array() override { return close(); }
 
   bool key(string_t& k) override {
-    if (stack_.size() == 1) out_.top_keys.push_back(k);
-    if (!frames_.back().keys.insert(k).second) out_.repeated_keys.push_back(frames_.back().pointer + "/" + escaped(k));
+    if (options_.top_keys && stack_.size() == 1) out_.top_keys.push_back(k);
+    if (options_.repeated_keys && !frames_.back().keys.insert(k).second)
+      out_.repeated_keys.push_back(frames_.back().pointer + "/" + escaped(k));
     key_ = k;
     return true;
   }
 
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) override {
+  bool parse_error(std::size_t position, const std::string&, const json::exception& ex) override {
     error_position = position;
     error = ex.what();
     return false;
@@ -67,11 +69,13 @@ class LimitedSax : public nlohmann::json_sax<json> {
       too_deep = true;
       return false;
     }
-    std::string pointer;
-    if (!frames_.empty())
-      pointer = frames_.back().pointer + "/" +
-                (stack_.back()->is_array() ? std::to_string(stack_.back()->size()) : escaped(key_));
-    frames_.push_back(Frame{std::move(pointer), {}});
+    if (options_.repeated_keys) {
+      std::string pointer;
+      if (!frames_.empty())
+        pointer = frames_.back().pointer + "/" +
+                  (stack_.back()->is_array() ? std::to_string(stack_.back()->size()) : escaped(key_));
+      frames_.push_back(Frame{std::move(pointer), {}});
+    }
     json* slot = nullptr;
     if (stack_.empty()) {
       out_.value = std::move(v);
@@ -90,7 +94,7 @@ class LimitedSax : public nlohmann::json_sax<json> {
 
   bool close() {
     stack_.pop_back();
-    frames_.pop_back();
+    if (options_.repeated_keys) frames_.pop_back();
     return true;
   }
 
@@ -105,95 +109,79 @@ class LimitedSax : public nlohmann::json_sax<json> {
     return out;
   }
 
+  // One open container: its pointer and, for an object, the keys seen.
   struct Frame {
     std::string pointer;
     std::set<std::string> keys;
   };
-  std::vector<Frame> frames_;
 
   ParsedJson& out_;
+  JsonReadOptions options_;
+  std::vector<Frame> frames_;
   std::vector<json*> stack_;
   std::string key_;
 };
 
-// The reader quotes what it last read, which may be invalid UTF-8; the
-// message must stay a valid text wherever it goes.
-std::string valid_text(const std::string& s) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    std::size_t n = 1;
-    while (i + n <= s.size() && !is_valid_utf8(s.substr(i, n)) && n < 4) ++n;
-    if (i + n <= s.size() && is_valid_utf8(s.substr(i, n))) {
-      out.append(s, i, n);
-      i += n;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
-}
-
 // nlohmann's messages carry a prefix and their own position; keep the reason.
 std::string reason_of(const std::string& what) {
-  std::string s = valid_text(what);
+  // The reader quotes what it last read, which may be invalid UTF-8; the
+  // message must stay a valid text wherever it goes.
+  std::string s = utf8_lossy(what);
   if (auto p = s.find("] "); p != std::string::npos) s = s.substr(p + 2);
   if (auto p = s.find(": "); p != std::string::npos && s.rfind("parse error", 0) == 0) s = s.substr(p + 2);
   return s;
 }
 
-}  // namespace
-
-std::string json_position_suffix(std::string_view text, std::size_t byte_offset) {
-  std::size_t line = 1, column = 0;
-  for (std::size_t i = 0; i < byte_offset && i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\n') {
-      ++line;
-      column = 0;
-    } else if ((c & 0xC0) != 0x80) {
-      ++column;
-    }
-  }
+// " at line L column C" for the reader's offset: the bytes it consumed, the
+// end of the input counting as one more.
+std::string position_suffix(std::string_view text, std::size_t offset) {
+  const std::size_t end = std::min(offset, text.size());
+  const std::string_view before = text.substr(0, end);
+  const std::size_t last_lf = before.rfind('\n');
+  const std::size_t line_start = last_lf == std::string_view::npos ? 0 : last_lf + 1;
+  const auto line = 1 + static_cast<std::size_t>(std::ranges::count(before, '\n'));
+  const std::size_t column = utf8_length(before.substr(line_start)) + (offset - end);
   return " at line " + std::to_string(line) + " column " + std::to_string(column);
 }
 
-std::expected<ParsedJson, std::string> parse_json_text(std::string_view text) {
+// The offset just past the first bracket that opens level kMaxJsonDepth + 1:
+// the text parsed cleanly up to it, so tracking strings and escapes is enough.
+std::size_t too_deep_offset(std::string_view text) {
+  std::size_t depth = 0;
+  bool in_string = false, escaped = false;
+  for (std::size_t pos = 0; pos < text.size(); ++pos) {
+    const char c = text[pos];
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > static_cast<std::size_t>(kMaxJsonDepth)) return pos + 1;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return text.size();
+}
+
+}  // namespace
+
+std::expected<ParsedJson, std::string> parse_json_text(std::string_view text, JsonReadOptions options) {
+  if (options.refuse_bom && text.starts_with("\xEF\xBB\xBF"))
+    return std::unexpected("unexpected byte order mark" + position_suffix(text, 1));
   ParsedJson out;
-  LimitedSax sax(out);
+  LimitedSax sax(out, options);
   bool ok = false;
-  std::size_t consumed = text.size();
   try {
     ok = json::sax_parse(text.begin(), text.end(), &sax, json::input_format_t::json, true, false);
   } catch (const std::exception& e) {
     return std::unexpected(std::string(e.what()));
   }
   if (ok) return out;
-  if (sax.too_deep) {
-    // The lexer stopped at the opening bracket that went one level too deep.
-    std::size_t depth = 0, pos = 0;
-    bool in_string = false, escaped = false;
-    for (; pos < text.size(); ++pos) {
-      char c = text[pos];
-      if (in_string) {
-        if (escaped) escaped = false;
-        else if (c == '\\') escaped = true;
-        else if (c == '"') in_string = false;
-        continue;
-      }
-      if (c == '"') in_string = true;
-      else if (c == '[' || c == '{') {
-        if (++depth > static_cast<std::size_t>(kMaxJsonDepth)) break;
-      } else if (c == ']' || c == '}') {
-        --depth;
-      }
-    }
-    consumed = pos + 1;
-    return std::unexpected("recursion limit exceeded" + json_position_suffix(text, consumed));
-  }
-  consumed = sax.error_position;
-  return std::unexpected(reason_of(sax.error) + json_position_suffix(text, consumed));
+  if (sax.too_deep) return std::unexpected("recursion limit exceeded" + position_suffix(text, too_deep_offset(text)));
+  return std::unexpected(reason_of(sax.error) + position_suffix(text, sax.error_position));
 }
 
 }  // namespace morvane

@@ -10,8 +10,4 @@ void forget_old_scans(SeenMap& seen, platform::MonoTime now) {
   std::erase_if(seen, [&](const auto& entry) { return entry.second <= now && now - entry.second >= kSeenKeep; });
 }
 
-bool lacks_acceptance_mark(std::string_view problem) {
-  return problem.find("нет отметки о приёмке") != std::string_view::npos;
-}
-
 }  // namespace morvane

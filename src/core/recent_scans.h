@@ -22,8 +22,4 @@ void remember_scan(SeenMap& seen, std::string_view key, platform::MonoTime at);
 // Removes every entry aged kSeenKeep or more at `now` (a later instant stays).
 void forget_old_scans(SeenMap& seen, platform::MonoTime now);
 
-// The database problem text says the WB database has no acceptance mark, so an
-// acceptance cannot be told from an issue.
-bool lacks_acceptance_mark(std::string_view problem);
-
 }  // namespace morvane

@@ -132,7 +132,7 @@ std::expected<Settings, std::string> settings_from_json(const Json& value) {
 std::expected<Settings, std::string> settings_from_text(std::string_view text) {
   static constexpr std::string_view kBom = "\xEF\xBB\xBF";
   while (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
-  auto parsed = parse_json_text(text);
+  auto parsed = parse_json_text(text, {.top_keys = true});
   if (!parsed) return std::unexpected(parsed.error());
   return read_object(parsed->value, parsed->top_keys);
 }

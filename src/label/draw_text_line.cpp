@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "label/checked_round.h"
-#include "core/text.h"
 #include "label/measure_text.h"
+#include "text/utf8.h"
 
 namespace morvane::label {
 

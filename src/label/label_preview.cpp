@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "label/label_size.h"
-#include "core/text.h"
 #include "label/png_encode.h"
 #include "label/render_label.h"
 #include "platform/clock.h"
+#include "text/utf8.h"
 
 namespace morvane {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/text.h"
+#include "text/utf8.h"
 
 namespace morvane::label {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "label/label_size.h"
-#include "core/text.h"
 #include "label/layout_label.h"
 #include "label/rotate_label.h"
+#include "text/white_space.h"
 
 namespace morvane {
 

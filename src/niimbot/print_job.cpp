@@ -5,7 +5,6 @@
 #include <optional>
 #include <utility>
 
-#include "core/text.h"
 #include "niimbot/connect.h"
 #include "niimbot/niimbot.h"
 #include "niimbot/row_packets.h"
@@ -13,6 +12,7 @@
 #include "niimbot/text.h"
 #include "niimbot/timings.h"
 #include "niimbot/transport.h"
+#include "text/white_space.h"
 
 namespace morvane {
 

@@ -7,10 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/json_text.h"
-#include "core/text.h"
 #include "ozon/extension_id.h"
+#include "ozon/ozon_message.h"
 #include "platform/pipe.h"
 #include "platform/stdio.h"
+#include "text/utf8.h"
 
 namespace morvane {
 
@@ -35,11 +36,10 @@ json failure(std::string_view status, std::optional<std::string> error) {
 json app_not_running() { return failure("app_not_running", "program_not_found"); }
 json bad_response() { return failure("bad_response", std::nullopt); }
 
-std::expected<json, std::string> parse_request(std::string_view body) {
-  // A byte-order mark is not JSON; the reader would skip it silently.
-  if (body.substr(0, 3) == "\xEF\xBB\xBF")
-    return std::unexpected("unexpected byte order mark" + json_position_suffix(body, 1));
-  auto parsed = parse_json_text(body);
+// The relay reads both directions as the pipe server reads its lines, so a
+// body it refuses gets the server's own error text.
+std::expected<json, std::string> parse_line(std::string_view text) {
+  auto parsed = parse_json_text(text, ozon::kPipeJson);
   if (!parsed) return std::unexpected(parsed.error());
   return std::move(parsed->value);
 }
@@ -70,9 +70,9 @@ json relay(const json& request) {
     case Exchange::too_long: return bad_response();
     case Exchange::ok: break;
   }
-  auto parsed = parse_json_text(reply_line);
+  auto parsed = parse_line(reply_line);
   if (!parsed) return bad_response();
-  return std::move(parsed->value);
+  return std::move(*parsed);
 }
 
 std::uint32_t read_le32(const std::string& b) {
@@ -98,7 +98,7 @@ bool is_native_host_invocation(const std::vector<std::string>& args) {
 }
 
 std::string native_host_reply(const std::string& body) {
-  auto request = parse_request(body);
+  auto request = parse_line(body);
   if (!request) return failure("bad_request", request.error()).dump(-1, ' ', false, json::error_handler_t::replace);
   json reply = relay(*request);
   if (reply.is_object() && request->is_object() && request->contains("requestId"))

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "core/text.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
 
 namespace morvane::ozon {
 

@@ -1,10 +1,11 @@
 #include "ozon/ozon_message.h"
 
+#include "core/json_text.h"
 #include "ozon/ozon_event.h"
 #include "ozon/ozon_event_handling.h"
-#include "ozon/ozon_json.h"
 #include "ozon/ozon_reply.h"
 #include "platform/clock.h"
+#include "text/utf8.h"
 
 namespace morvane::ozon {
 
@@ -38,20 +39,11 @@ Json handle_event_message(Core& core, const Json& message) {
 
 }  // namespace
 
-std::string first_chars(std::string_view text, std::size_t count) {
-  std::size_t seen = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    // A scalar value starts at every byte that is not a continuation byte.
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == count) return std::string(text.substr(0, i));
-  }
-  return std::string(text);
-}
-
 Json handle_ozon_line(Core& core, std::string_view line) {
-  auto parsed = parse_pipe_json(line);
+  auto parsed = parse_json_text(line, kPipeJson);
   if (!parsed) return reply_bad_request(parsed.error());
   note_contact(core);
-  const Json& message = *parsed;
+  const Json& message = parsed->value;
   if (!message.is_object()) return reply_unknown_type();
   note_extension_version(core, message);
   auto type = message.find("type");

@@ -9,15 +9,17 @@
 #include <nlohmann/json.hpp>
 
 #include "core/core.h"
+#include "core/json_text.h"
 
 namespace morvane::ozon {
+
+// How the pipe's lines are read (and the relay's, so both give one error
+// text): a byte-order mark is not JSON on the pipe.
+inline constexpr JsonReadOptions kPipeJson{.refuse_bom = true};
 
 // How many characters of `extensionVersion` are kept.
 inline constexpr std::size_t kExtensionVersionChars = 32;
 
 nlohmann::json handle_ozon_line(Core& core, std::string_view line);
-
-// The first `count` Unicode scalar values of valid UTF-8 text.
-std::string first_chars(std::string_view text, std::size_t count);
 
 }  // namespace morvane::ozon

@@ -4,10 +4,10 @@
 #include <string_view>
 #include <thread>
 
-#include "core/text.h"
 #include "ozon/ozon_message.h"
 #include "ozon/ozon_reply.h"
 #include "platform/pipe_server.h"
+#include "text/utf8.h"
 
 namespace morvane {
 

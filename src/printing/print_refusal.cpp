@@ -1,7 +1,7 @@
 #include "printing/print_refusal.h"
 
-#include "core/capitalize_first.h"
 #include "core/outcome.h"
+#include "text/case_mapping.h"
 
 namespace morvane {
 

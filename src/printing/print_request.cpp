@@ -4,9 +4,10 @@
 
 #include "core/marketplace_status.h"
 #include "core/outcome.h"
-#include "core/text.h"
 #include "core/update_info.h"
 #include "printing/print_queue.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
 
 namespace morvane {
 

@@ -9,7 +9,7 @@
 
 #include "platform/spooler.h"
 #include "platform/thread.h"
-#include "printing/wide_text.h"
+#include "text/utf16.h"
 
 namespace morvane {
 
@@ -40,7 +40,7 @@ std::vector<std::string> enum_printer_names() {
   for (std::uint32_t i = 0; i < count; ++i) {
     PrinterInfo4 info;
     std::memcpy(&info, buffer + std::size_t{i} * sizeof info, sizeof info);
-    if (info.printer_name) names.push_back(from_wide(info.printer_name));
+    if (info.printer_name) names.push_back(utf16_to_utf8(info.printer_name));
   }
   std::stable_sort(names.begin(), names.end());  // std::string compares bytes
   return names;

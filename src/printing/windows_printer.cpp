@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "core/product.h"
-#include "core/text.h"
+#include "platform/spooler.h"
 #include "printing/label_bitmap.h"
 #include "printing/paper_size.h"
-#include "printing/wide_text.h"
-#include "platform/spooler.h"
+#include "text/utf16.h"
+#include "text/white_space.h"
 
 namespace morvane {
 
@@ -95,7 +95,7 @@ std::expected<void, std::string> print_page(DeviceContext dc, const LabelImage& 
 }
 
 std::expected<void, std::string> print_document(DeviceContext dc, const LabelImage& image) {
-  const std::u16string doc_name = to_wide(product::kTitle);
+  const std::u16string doc_name = utf8_to_utf16(product::kTitle);
   DocInfo info{};
   info.cbSize = sizeof(DocInfo);
   info.lpszDocName = doc_name.c_str();
@@ -118,7 +118,7 @@ std::expected<void, std::string> print_on_windows_printer(const Settings& s,
   if (trim_white_space(s.printer).empty()) return std::unexpected("Принтер не выбран");
   // The wide API would stop at a NUL and could open a different printer.
   if (s.printer.find('\0') != std::string::npos) return std::unexpected(not_found(s.printer));
-  const std::u16string name = to_wide(s.printer);
+  const std::u16string name = utf8_to_utf16(s.printer);
   auto record = label_record(name, s);
   if (!record) return std::unexpected(std::move(record.error()));
   DcGuard dc(create_dc(u"WINSPOOL", name.c_str(), nullptr, record->get()));

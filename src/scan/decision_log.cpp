@@ -5,6 +5,7 @@
 #include "core/data_dir.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "text/utf8.h"
 
 namespace morvane {
 
@@ -23,8 +24,6 @@ std::string one_line(std::string_view entry) {
     if (c == '\r' || c == '\n') c = ' ';
   return out;
 }
-
-bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -47,23 +46,10 @@ void decision_log(std::string_view entry) {
   (void)platform::append_file(path, line);
 }
 
-std::string code_tail(std::string_view code) {
-  std::size_t start = code.size();
-  int chars = 0;
-  while (start > 0 && chars < 4) {
-    --start;
-    if (!is_continuation(code[start])) ++chars;
-  }
-  std::string out = "…";
-  out.append(code.substr(start));
-  return out;
-}
+std::string code_tail(std::string_view code) { return "…" + last_chars(code, 4); }
 
 std::string short_code(std::string_view code) {
-  std::size_t count = 0;
-  for (char c : code)
-    if (!is_continuation(c)) ++count;
-  return code_tail(code) + " (" + std::to_string(count) + " зн.)";
+  return code_tail(code) + " (" + std::to_string(utf8_length(code)) + " зн.)";
 }
 
 }  // namespace morvane

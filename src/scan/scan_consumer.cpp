@@ -7,13 +7,14 @@
 #include "core/marketplace_status.h"
 #include "core/outcome.h"
 #include "core/recent_scans.h"
-#include "core/text.h"
 #include "core/update_info.h"
 #include "platform/thread.h"
 #include "scan/corner_qr.h"
 #include "scan/decision_log.h"
 #include "scan/scan_hook.h"
 #include "scan/scan_worker.h"
+#include "text/white_space.h"
+#include "wbdb/wb_database.h"
 
 namespace morvane {
 

@@ -64,7 +64,10 @@ std::expected<Entry, std::string> read_entry(const json& obj, const char* missin
 
 std::expected<std::optional<FoundUpdate>, std::string> read_release_manifest(std::string_view body,
                                                                              const SemVer& current) {
-  auto parsed = parse_json_text(body);
+  JsonReadOptions options;
+  options.top_keys = true;
+  options.repeated_keys = true;
+  auto parsed = parse_json_text(body, options);
   if (!parsed) return std::unexpected(parsed.error());
   const json& m = parsed->value;
   if (!m.is_object()) return std::unexpected("the release JSON is not an object");

@@ -11,9 +11,6 @@ struct sqlite3_value;
 
 namespace morvane {
 
-// UTF-8 with every invalid sequence (maximal subpart) replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 // Integer: decimal; real: shortest positional text; text: the bytes as UTF-8
 // (invalid sequences replaced); NULL and blob: none.
 std::optional<std::string> sql_value_text(sqlite3_value* value);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/text.h"
+#include "text/white_space.h"
 #include "wbdb/number_text.h"
 
 namespace morvane {

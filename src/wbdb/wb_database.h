@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/core.h"
@@ -119,6 +120,9 @@ std::expected<SqliteHandle, std::string> open_wb_db(const std::string& path);
 
 inline constexpr const char* kWbDbNotFound = "База WB не найдена — укажите её в настройках";
 inline constexpr const char* kWbDbNoMark = "В базе WB нет отметки о приёмке — печатаются все сканы";
+// Whether a problem text says what kWbDbNoMark says: the database has no
+// acceptance mark, so an acceptance cannot be told from an issue.
+bool lacks_acceptance_mark(std::string_view problem);
 
 // Checks the file in use: the problem text, empty when usable. Stores
 // has_acceptance_column and has_status_columns when the table could be read.

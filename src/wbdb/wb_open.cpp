@@ -1,6 +1,6 @@
 #include <sqlite3.h>
 
-#include "wbdb/sql_value.h"
+#include "text/utf8.h"
 #include "wbdb/wb_database.h"
 
 namespace morvane {

@@ -23,6 +23,10 @@ bool can_prepare(sqlite3* db, const char* sql) { return prepare_wb(db, sql) != n
 
 }  // namespace
 
+bool lacks_acceptance_mark(std::string_view problem) {
+  return problem.find("нет отметки о приёмке") != std::string_view::npos;
+}
+
 std::string probe_wb_db(WbDatabase& wb) {
   auto path = wb_db_path(wb);
   if (!path || !is_wb_db_file(*path)) return kWbDbNotFound;

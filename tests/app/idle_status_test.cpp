@@ -4,6 +4,7 @@
 #include "app/shell_start.h"
 #include "platform/desktop.h"
 #include "shell/headless_shell.h"
+#include "support/case_name.h"
 #include "support/program.h"
 #include "support/test_world.h"
 
@@ -11,11 +12,17 @@ namespace morvane {
 namespace {
 
 struct IdleCase {
+  const char* name;
   const char* db_problem;
   bool background, test_mode, acceptance_only;
   const char* kind;
   const char* title;
 };
+
+void PrintTo(const IdleCase& c, std::ostream* os) {
+  *os << "db_problem \"" << c.db_problem << "\", background " << c.background << ", test_mode " << c.test_mode
+      << ", acceptance_only " << c.acceptance_only << " -> " << c.kind << " \"" << c.title << "\"";
+}
 
 class WbIdleStatus : public ::testing::TestWithParam<IdleCase> {};
 
@@ -39,12 +46,15 @@ TEST_P(WbIdleStatus, FirstMatchingRuleWins) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, WbIdleStatus,
     ::testing::Values(
-        IdleCase{"В базе WB нет отметки о приёмке", false, true, true, "error", "Автопечать WB остановлена"},
-        IdleCase{"База WB не найдена", false, true, true, "error", "Нет доступа к базе WB"},
-        IdleCase{"", false, true, true, "paused", "Сканирование на паузе"},
-        IdleCase{"", true, true, true, "ready", "Режим проверки"},
-        IdleCase{"", true, false, true, "ready", "Готов к сканированию"},
-        IdleCase{"", true, false, false, "ready", "Готов к сканированию"}));
+        IdleCase{"NoAcceptanceMarkStopsAutoPrint", "В базе WB нет отметки о приёмке", false, true, true, "error",
+                 "Автопечать WB остановлена"},
+        IdleCase{"OtherDbProblemMeansNoAccess", "База WB не найдена", false, true, true, "error",
+                 "Нет доступа к базе WB"},
+        IdleCase{"BackgroundOffIsPaused", "", false, true, true, "paused", "Сканирование на паузе"},
+        IdleCase{"TestModeIsNamed", "", true, true, true, "ready", "Режим проверки"},
+        IdleCase{"ReadyWithAcceptanceOnly", "", true, false, true, "ready", "Готов к сканированию"},
+        IdleCase{"ReadyWithoutAcceptanceOnly", "", true, false, false, "ready", "Готов к сканированию"}),
+    testing::CaseName());
 
 TEST(WindowHandler, CloseOnlyHidesTheWindow) {
   testing::TestWorld world(false);

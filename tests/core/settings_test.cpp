@@ -7,6 +7,7 @@
 #include "core/data_dir.h"
 #include "core/settings.h"
 #include "platform/env.h"
+#include "support/case_name.h"
 #include "support/test_world.h"
 
 namespace morvane {
@@ -41,9 +42,14 @@ TEST(SettingsText, LeadingByteOrderMarksAndWhiteSpaceAreSkipped) {
 }
 
 struct BadText {
+  const char* name;
   const char* text;
   const char* error_part;
 };
+
+void PrintTo(const BadText& c, std::ostream* os) {
+  *os << testing::shown(c.text) << " -> error with " << testing::shown(c.error_part);
+}
 
 class SettingsTextRefused : public ::testing::TestWithParam<BadText> {};
 
@@ -55,13 +61,18 @@ TEST_P(SettingsTextRefused, WithReaderError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsTextRefused,
-    ::testing::Values(BadText{"", "line 1 column 0"}, BadText{"[]", "expected a settings object"},
-                      BadText{R"({"width":"58"})", "`width`"}, BadText{R"({"density":3.0})", "`density`"},
-                      BadText{R"({"density":9223372036854775808})", "`density`"},
-                      BadText{R"({"background":1})", "`background`"}, BadText{R"({"printer":null})", "`printer`"},
-                      BadText{R"({"mode":"a","mode":"b"})", "duplicate field `mode`"},
-                      BadText{R"({} {})", "line 1 column 4"}, BadText{"{\n\"a\":tru}", "line 2 column"},
-                      BadText{"\"x\"", "expected a settings object"}));
+    ::testing::Values(BadText{"Empty", "", "line 1 column 1"},
+                      BadText{"Array", "[]", "expected a settings object"},
+                      BadText{"WidthAsText", R"({"width":"58"})", "`width`"},
+                      BadText{"DensityAsFloat", R"({"density":3.0})", "`density`"},
+                      BadText{"DensityBeyondInt64", R"({"density":9223372036854775808})", "`density`"},
+                      BadText{"BackgroundAsNumber", R"({"background":1})", "`background`"},
+                      BadText{"PrinterNull", R"({"printer":null})", "`printer`"},
+                      BadText{"KnownKeyTwice", R"({"mode":"a","mode":"b"})", "duplicate field `mode`"},
+                      BadText{"SecondValue", R"({} {})", "line 1 column 4"},
+                      BadText{"BadLiteralOnLineTwo", "{\n\"a\":tru}", "line 2 column"},
+                      BadText{"String", "\"x\"", "expected a settings object"}),
+    testing::CaseName());
 
 TEST(SettingsText, UnknownKeyWrittenTwiceKeepsLastValue) {
   auto s = settings_from_text(R"({"zeta":1,"zeta":2})");
@@ -100,9 +111,14 @@ TEST(SettingsJson, TextsEscapeOnlyWhatJsonNeeds) {
 }
 
 struct Validation {
+  const char* name;
   const char* json;
   const char* problem;  // "" for none
 };
+
+void PrintTo(const Validation& c, std::ostream* os) {
+  *os << c.json << " -> \"" << c.problem << '"';
+}
 
 class SettingsValidation : public ::testing::TestWithParam<Validation> {};
 
@@ -114,18 +130,24 @@ TEST_P(SettingsValidation, FirstProblemDecides) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsValidation,
-    ::testing::Values(Validation{R"({})", ""},
-                      Validation{R"({"width":200,"height":300,"acceptance_window":3600,"duplicates":60,"density":5})", ""},
-                      Validation{R"({"duplicates":0,"density":1,"acceptance_window":0.5})", ""},
-                      Validation{R"({"width":0})", "Проверьте размер этикетки"},
-                      Validation{R"({"height":300.5})", "Проверьте размер этикетки"},
-                      Validation{R"({"width":250,"ozon_address_format":"x"})", "Проверьте размер этикетки"},
-                      Validation{R"({"acceptance_window":0})", "Время приёмки должно быть от 1 до 3600 секунд"},
-                      Validation{R"({"acceptance_window":3600.5})", "Время приёмки должно быть от 1 до 3600 секунд"},
-                      Validation{R"({"duplicates":-0.1})", "Интервал повторного скана должен быть от 0 до 60 секунд"},
-                      Validation{R"({"mode":"Windows"})", "Проверьте тип принтера и насыщенность печати"},
-                      Validation{R"({"density":6})", "Проверьте тип принтера и насыщенность печати"},
-                      Validation{R"({"ozon_address_format":"Full"})", "Проверьте формат адреса Ozon"}));
+    ::testing::Values(
+        Validation{"Defaults", R"({})", ""},
+        Validation{"UpperBounds", R"({"width":200,"height":300,"acceptance_window":3600,"duplicates":60,"density":5})",
+                   ""},
+        Validation{"LowerBounds", R"({"duplicates":0,"density":1,"acceptance_window":0.5})", ""},
+        Validation{"ZeroWidth", R"({"width":0})", "Проверьте размер этикетки"},
+        Validation{"HeightOverMaximum", R"({"height":300.5})", "Проверьте размер этикетки"},
+        Validation{"SizeCheckedFirst", R"({"width":250,"ozon_address_format":"x"})", "Проверьте размер этикетки"},
+        Validation{"ZeroAcceptanceWindow", R"({"acceptance_window":0})", "Время приёмки должно быть от 1 до 3600 секунд"},
+        Validation{"AcceptanceWindowOverMaximum", R"({"acceptance_window":3600.5})",
+                   "Время приёмки должно быть от 1 до 3600 секунд"},
+        Validation{"NegativeDuplicates", R"({"duplicates":-0.1})",
+                   "Интервал повторного скана должен быть от 0 до 60 секунд"},
+        Validation{"ModeIsCaseSensitive", R"({"mode":"Windows"})", "Проверьте тип принтера и насыщенность печати"},
+        Validation{"DensityOverMaximum", R"({"density":6})", "Проверьте тип принтера и насыщенность печати"},
+        Validation{"AddressFormatIsCaseSensitive", R"({"ozon_address_format":"Full"})",
+                   "Проверьте формат адреса Ozon"}),
+    testing::CaseName());
 
 TEST(SettingsValidation, NonFiniteSizesAreRefused) {
   Settings s;

@@ -1,5 +1,4 @@
 // The device search: name filter, order, and its failures.
-#include "core/text.h"
 #include <gtest/gtest.h>
 
 #include "niimbot/text.h"
@@ -101,10 +100,7 @@ TEST_F(NiimbotDiscovery, DamagedDevicesFileIsAClearError) {
   EXPECT_EQ(slurp(world.platform_dir() + "/ble/devices.json"), "{\"devices\": [");
 }
 
-TEST(NiimbotText, TrimAndUpperCasePrefix) {
-  EXPECT_EQ(trim_white_space(" \t\u00a0AA:BB\u3000\n"), "AA:BB");
-  EXPECT_EQ(trim_white_space("\u2003"), "");
-  EXPECT_EQ(trim_white_space("A B"), "A B");
+TEST(NiimbotText, UpperCasePrefix) {
   EXPECT_TRUE(upper_case_starts_with("niimbot", "NIIMBOT"));
   EXPECT_TRUE(upper_case_starts_with("d11_h", "D11"));
   EXPECT_FALSE(upper_case_starts_with("d1", "D11"));

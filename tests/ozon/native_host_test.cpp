@@ -9,6 +9,7 @@
 #include "ozon/native_host.h"
 #include "platform/pipe_server.h"
 #include "platform/process.h"
+#include "support/case_name.h"
 #include "support/program.h"
 #include "support/test_world.h"
 
@@ -46,9 +47,14 @@ TEST(NativeHostMode, DetectedFromTheCommandLine) {
 }
 
 struct Framing {
+  const char* name;
   std::string input;
   int exit_code;
 };
+
+void PrintTo(const Framing& c, std::ostream* os) {
+  *os << testing::shown(c.input) << " -> exit code " << c.exit_code;
+}
 
 class NativeHostFraming : public ::testing::TestWithParam<Framing> {};
 
@@ -58,9 +64,12 @@ TEST_P(NativeHostFraming, EndsWithItsCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NativeHostFraming,
-                         ::testing::Values(Framing{"", 0}, Framing{std::string("\x02\x00", 2), 0},
-                                           Framing{le32(0), 2}, Framing{le32(1), 2}, Framing{le32(1048577), 2},
-                                           Framing{le32(10) + "{}", 3}));
+                         ::testing::Values(Framing{"NoInputEndsCleanly", "", 0},
+                                           Framing{"CutLengthEndsCleanly", std::string("\x02\x00", 2), 0},
+                                           Framing{"ZeroLength", le32(0), 2}, Framing{"CutBody", le32(1), 2},
+                                           Framing{"LengthOverOneMebibyte", le32(1048577), 2},
+                                           Framing{"BodyShorterThanLength", le32(10) + "{}", 3}),
+                         testing::CaseName());
 
 TEST(NativeHost, WithoutTheProgramEveryRequestIsAnsweredNotRunning) {
   testing::TestWorld world(false);
@@ -145,9 +154,14 @@ TEST(NativeHostRelay, ANonUtf8ReplyMeansNotRunning) {
 }
 
 struct BadBody {
+  const char* name;
   std::string body;
   std::string error_part;
 };
+
+void PrintTo(const BadBody& c, std::ostream* os) {
+  *os << testing::shown(c.body) << " -> error with " << testing::shown(c.error_part);
+}
 
 class NativeHostBadRequest : public ::testing::TestWithParam<BadBody> {};
 
@@ -162,9 +176,12 @@ TEST_P(NativeHostBadRequest, IsRefusedWithoutUsingThePipe) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NativeHostBadRequest,
-    ::testing::Values(BadBody{R"({"requestId":1} x)", " at line 1 column 17"},
-                      BadBody{"\xEF\xBB\xBF{}", " at line 1 column 1"}, BadBody{"\"\xff\"", " at line 1 column"},
-                      BadBody{std::string(200, '[') + std::string(200, ']'), "recursion limit exceeded at line 1 column 129"}));
+    ::testing::Values(BadBody{"TextAfterTheValue", R"({"requestId":1} x)", " at line 1 column 17"},
+                      BadBody{"ByteOrderMark", "\xEF\xBB\xBF{}", " at line 1 column 1"},
+                      BadBody{"NotUtf8", "\"\xff\"", " at line 1 column"},
+                      BadBody{"NestedDeeperThan128", std::string(200, '[') + std::string(200, ']'),
+                              "recursion limit exceeded at line 1 column 129"}),
+    testing::CaseName());
 
 }  // namespace
 }  // namespace morvane

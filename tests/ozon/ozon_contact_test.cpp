@@ -59,13 +59,5 @@ TEST_F(OzonContactTest, ExtensionVersionIsKeptToThirtyTwoCharacters) {
   }
 }
 
-TEST(OzonFirstChars, CountsScalarValues) {
-  EXPECT_EQ(ozon::first_chars("", 32), "");
-  EXPECT_EQ(ozon::first_chars("abc", 2), "ab");
-  EXPECT_EQ(ozon::first_chars("жёлтый", 3), "жёл");
-  EXPECT_EQ(ozon::first_chars("a😀b", 2), "a😀");
-  EXPECT_EQ(ozon::first_chars("a😀b", 5), "a😀b");
-}
-
 }  // namespace
 }  // namespace morvane::testing

@@ -79,22 +79,16 @@ TEST_F(OzonEventsTest, AlreadyReceivedItemIsSkippedUnlessPrintingReceivedIsOn) {
   with_settings([](Settings& s) { s.test_mode = true; });  // the skip comes before test mode
   EXPECT_EQ(send(event), kAccepted);
   EXPECT_TRUE(take_jobs().empty());
-  auto all = rows();
-  ASSERT_EQ(all.size(), 1u);
-  EXPECT_EQ(all[0].result, "skipped");
-  EXPECT_EQ(all[0].error, "Товар уже был принят");
-  EXPECT_EQ(all[0].cell, "A-12");
-  EXPECT_EQ(all[0].full_address, "Склад 1, стеллаж 4, A-12");
-  EXPECT_EQ(all[0].marketplace, "ozon");
-  EXPECT_EQ(all[0].repeat, 0);
-  EXPECT_EQ(all[0].printer, "");
-  EXPECT_EQ(all[0].code_hash, code_hash("123456"));
+  EXPECT_EQ(rows(), (std::vector{row_of({.code = "123456",
+                                           .cell = "A-12",
+                                           .full_address = "Склад 1, стеллаж 4, A-12",
+                                           .result = "skipped",
+                                           .error = "Товар уже был принят",
+                                           .marketplace = "ozon"})}));
   auto status = ozon_status();
   ASSERT_TRUE(status);
-  EXPECT_EQ(status->kind, "skipped");
-  EXPECT_EQ(status->cell, "A-12");
-  EXPECT_EQ(status->title, "Товар уже принят — печать пропущена");
-  EXPECT_EQ(status->detail, "Ячейка A-12 · полный адрес Склад 1, стеллаж 4, A-12");
+  EXPECT_EQ(untimed(*status), (MarketplaceStatus{"skipped", "A-12", "Товар уже принят — печать пропущена",
+                                                 "Ячейка A-12 · полный адрес Склад 1, стеллаж 4, A-12", ""}));
   auto names = event_names();
   EXPECT_EQ(names, (std::vector<std::string>{"status", "stats-changed"}));
 
@@ -126,15 +120,17 @@ TEST_F(OzonEventsTest, TestModeReportsInsteadOfPrinting) {
   });
   EXPECT_EQ(send(valid_event("t-1")), kAccepted);
   EXPECT_TRUE(take_jobs().empty());
-  auto all = rows();
-  ASSERT_EQ(all.size(), 1u);
-  EXPECT_EQ(all[0].result, "test");
-  EXPECT_EQ(all[0].error, "напечаталось бы — приёмка в Ozon");
-  EXPECT_EQ(all[0].cell, "Склад 1, стеллаж 4, A-12");  // the label text
-  EXPECT_EQ(all[0].marketplace, "ozon");
+  EXPECT_EQ(rows(), (std::vector{row_of({.code = "123456",
+                                           .cell = "Склад 1, стеллаж 4, A-12",  // the label text
+                                           .full_address = "Склад 1, стеллаж 4, A-12",
+                                           .result = "test",
+                                           .error = "напечаталось бы — приёмка в Ozon",
+                                           .marketplace = "ozon"})}));
   auto status = ozon_status();
   ASSERT_TRUE(status);
-  EXPECT_EQ(status->kind, "test");
+  EXPECT_EQ(untimed(*status),
+            (MarketplaceStatus{"test", "Склад 1, стеллаж 4, A-12", "Проверка: напечаталось бы",
+                               "приёмка в Ozon · печать выключена режимом проверки", ""}));
 }
 
 TEST_F(OzonEventsTest, RefusedPrintIsRecordedAsDenied) {
@@ -168,16 +164,17 @@ TEST_F(OzonEventsTest, RefusedPrintIsRecordedAsDenied) {
     EXPECT_EQ(send(event), kAccepted) << c.name;
     auto all = rows();
     ASSERT_FALSE(all.empty()) << c.name;
-    EXPECT_EQ(all.back().result, "skipped") << c.name;
-    EXPECT_EQ(all.back().error, c.row_error) << c.name;
-    EXPECT_EQ(all.back().cell, c.shelf) << c.name;
-    EXPECT_EQ(all.back().repeat, 0) << c.name;
+    EXPECT_EQ(all.back(), row_of({.code = std::to_string(n),
+                                  .cell = c.shelf,
+                                  .full_address = "Склад 1, стеллаж 4, A-12",
+                                  .result = "skipped",
+                                  .error = c.row_error,
+                                  .marketplace = "ozon"}))
+        << c.name;
     auto status = ozon_status();
     ASSERT_TRUE(status) << c.name;
-    EXPECT_EQ(status->kind, "denied") << c.name;
-    EXPECT_EQ(status->title, "Печать пропущена") << c.name;
-    EXPECT_EQ(status->detail, c.status_detail) << c.name;
-    EXPECT_EQ(status->cell, c.shelf) << c.name;
+    EXPECT_EQ(untimed(*status), (MarketplaceStatus{"denied", c.shelf, "Печать пропущена", c.status_detail, ""}))
+        << c.name;
   }
 }
 
@@ -238,13 +235,13 @@ TEST_F(OzonEventsTest, SameArticleAndAddressWithinDuplicatesIsARepeat) {
   clock.advance(std::chrono::seconds(2));
   EXPECT_EQ(send(valid_event("d-2")), kAccepted);
   EXPECT_EQ(take_jobs().size(), 1u);
-  auto all = rows();
-  ASSERT_EQ(all.size(), 1u);
-  EXPECT_EQ(all[0].result, "repeat");
-  EXPECT_EQ(all[0].error, "Мгновенный дубль");
-  EXPECT_EQ(all[0].repeat, 1);
-  EXPECT_EQ(all[0].cell, "A-12");
-  EXPECT_EQ(all[0].full_address, "Склад 1, стеллаж 4, A-12");
+  EXPECT_EQ(rows(), (std::vector{row_of({.code = "123456",
+                                           .cell = "A-12",
+                                           .full_address = "Склад 1, стеллаж 4, A-12",
+                                           .result = "repeat",
+                                           .error = "Мгновенный дубль",
+                                           .repeat = true,
+                                           .marketplace = "ozon"})}));
   // The repeat key is refreshed by the repeat: 4 s after it is still within 5 s.
   clock.advance(std::chrono::seconds(4));
   send(valid_event("d-3"));

@@ -69,12 +69,7 @@ void OzonPipeFixture::SetUp() {
   stats_path_ = world_.root() + "/stats.sqlite";
   auto db = open_stats_db_at(stats_path_);
   ASSERT_TRUE(db.has_value()) << db.error();
-  auto [tx, rx] = Channel<PrintJob>::create();
-  print_rx_.emplace(std::move(rx));
-  core_ = make_core(CoreInit{Settings{}, nullptr, std::move(*db), std::move(tx), ""});
-  app_ = std::make_shared<shell::HeadlessShell>();
-  events_.attach(*app_);
-  core_->app.set(app_);
+  make_test_core(Settings{}, std::move(*db));
   start_server(test_options());
 }
 
@@ -98,19 +93,6 @@ void OzonPipeFixture::stop_server() {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   server_.reset();
-}
-
-std::vector<StatsRow> OzonPipeFixture::rows() const { return read_stats_rows(*core_); }
-
-std::vector<PrintJob> OzonPipeFixture::take_jobs() { return take_queued_jobs(*core_, *print_rx_, jobs_taken_); }
-
-std::vector<std::string> OzonPipeFixture::event_names() const { return events_.names(); }
-
-std::optional<MarketplaceStatus> OzonPipeFixture::ozon_status() const {
-  std::lock_guard lock(core_->status.mutex);
-  auto it = core_->status.value.find("ozon");
-  if (it == core_->status.value.end()) return std::nullopt;
-  return it->second;
 }
 
 }  // namespace morvane::testing

@@ -1,28 +1,18 @@
-// A running Ozon pipe server in a private test world: a real statistics file,
-// the real print channel (its jobs are collected here instead of printed), a
-// headless shell whose events are recorded, and a client that talks to the
-// server over its socket.
+// A running Ozon pipe server on the core fixture: a real statistics file, and
+// a client that talks to the server over its socket.
 #pragma once
 
-#include "support/core_harness.h"
-
-#include <gtest/gtest.h>
-
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <utility>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "core/core.h"
 #include "ozon/ozon_pipe_server.h"
-#include "shell/headless_shell.h"
-#include "support/test_world.h"
+#include "support/core_fixture.h"
 
 namespace morvane::testing {
 
@@ -41,7 +31,7 @@ Json event_message(const Json& event);
 // A valid event with the given id (article 123456, shelf A-12).
 Json valid_event(std::string_view event_id);
 
-class OzonPipeFixture : public ::testing::Test {
+class OzonPipeFixture : public CoreFixture {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -51,31 +41,13 @@ class OzonPipeFixture : public ::testing::Test {
   void stop_server();
   static OzonPipeOptions test_options();
 
-  // Changes the core's settings in place.
-  template <class F>
-  void with_settings(F change) {
-    std::lock_guard lock(core_->settings.mutex);
-    change(core_->settings.value);
-  }
-
-  std::vector<StatsRow> rows() const;
-  // The print jobs queued since the last call.
-  std::vector<PrintJob> take_jobs();
-  // Names of the events sent to the front end, in order.
-  std::vector<std::string> event_names() const;
-  std::optional<MarketplaceStatus> ozon_status() const;
+  std::optional<MarketplaceStatus> ozon_status() const { return status_of("ozon"); }
   bool contact_seen() const {
     std::lock_guard lock(core_->ozon_seen.mutex);
     return core_->ozon_seen.value.has_value();
   }
 
-  TestWorld world_;
   std::string stats_path_;
-  std::shared_ptr<Core> core_;
-  std::shared_ptr<shell::HeadlessShell> app_;
-  std::optional<Channel<PrintJob>::Receiver> print_rx_;
-  std::uint64_t jobs_taken_ = 0;
-  EventLog events_;
   std::optional<std::jthread> server_;
   std::shared_ptr<std::atomic<bool>> server_done_;
   OzonPipeOptions options_;

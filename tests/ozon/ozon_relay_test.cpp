@@ -58,6 +58,35 @@ TEST_F(OzonRelayTest, RepliesReachTheBrowserWithReplyTo) {
   for (const auto& c : cases) EXPECT_EQ(relay(c.body), c.reply) << c.name;
 }
 
+// The relay answers a body it cannot read with the pipe reader's own text, so
+// the same bytes must give the same reply at both ends; columns count
+// characters, so text before the fault that is not ASCII moves them alike.
+TEST_F(OzonRelayTest, BadRequestsReadTheSameAtBothEnds) {
+  struct SameCase {
+    const char* name;
+    std::string line;  // sent as the relay's body and as the pipe's line
+    std::string error;
+  };
+  const SameCase cases[] = {
+      {"Cyrillic before the fault", "{\"a\":\"ééé\" x}\n", "; expected '}' at line 1 column 12"},
+      {"text after the value", "{\"адрес\":\"Склад\"}\tж\n", " at line 1 column 19"},
+      {"four-byte character", "[\"\U0001F600\",]\n", " at line 1 column 6"},
+      {"byte order mark", "\xEF\xBB\xBF{\"type\":\"ping\"}\n", "unexpected byte order mark at line 1 column 1"},
+      {"too deep after Cyrillic", "[\"ёж\"," + std::string(128, '[') + std::string(128, ']') + "]\n",
+       "recursion limit exceeded at line 1 column 134"},
+  };
+  for (const auto& c : cases) {
+    const std::string from_relay = relay(c.line);
+    std::string from_pipe = pipe_exchange(c.line);
+    EXPECT_TRUE(from_pipe.ends_with("\n")) << c.name << ": " << from_pipe;
+    if (from_pipe.ends_with("\n")) from_pipe.pop_back();
+    EXPECT_EQ(from_relay, from_pipe) << c.name;
+    Json reply = Json::parse(from_relay, nullptr, false);
+    EXPECT_EQ(reply.value("status", ""), "bad_request") << c.name << ": " << from_relay;
+    EXPECT_TRUE(reply.value("error", "").ends_with(c.error)) << c.name << ": " << from_relay;
+  }
+}
+
 TEST_F(OzonRelayTest, EventThroughTheRelayIsQueued) {
   Json message = event_message(valid_event("relay-1"));
   message["requestId"] = 42;

@@ -4,6 +4,7 @@
 
 #include "platform/env.h"
 #include "platform/fs.h"
+#include "support/case_name.h"
 #include "support/test_world.h"
 
 namespace morvane::platform {
@@ -68,10 +69,15 @@ TEST_F(Files, CopyReplacesAndListingSeesLinks) {
 }
 
 struct PathCase {
+  const char* name;
   const char* path;
   const char* ext;
   const char* expected;
 };
+
+void PrintTo(const PathCase& c, std::ostream* os) {
+  *os << "\"" << c.path << "\" with \"" << c.ext << "\" -> \"" << c.expected << "\"";
+}
 
 class PathExtension : public ::testing::TestWithParam<PathCase> {};
 
@@ -79,11 +85,13 @@ TEST_P(PathExtension, ReplacesOnlyTheFileNamesExtension) {
   EXPECT_EQ(path_with_extension(GetParam().path, GetParam().ext), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PathExtension,
-                         ::testing::Values(PathCase{"a/settings.json", "tmp", "a/settings.tmp"},
-                                           PathCase{"a/stats.sqlite", "corrupt-1.sqlite", "a/stats.corrupt-1.sqlite"},
-                                           PathCase{"a.b/file", "tmp", "a.b/file.tmp"},
-                                           PathCase{"c:\\x.y\\name.json", "tmp", "c:\\x.y\\name.tmp"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PathExtension,
+    ::testing::Values(PathCase{"ReplacesTheExtension", "a/settings.json", "tmp", "a/settings.tmp"},
+                      PathCase{"NewExtensionWithDots", "a/stats.sqlite", "corrupt-1.sqlite", "a/stats.corrupt-1.sqlite"},
+                      PathCase{"DotInFolderNameIsNoExtension", "a.b/file", "tmp", "a.b/file.tmp"},
+                      PathCase{"BackslashSeparatesFolders", "c:\\x.y\\name.json", "tmp", "c:\\x.y\\name.tmp"}),
+    morvane::testing::CaseName());
 
 TEST(Env, TellsUnsetInvalidAndValueApart) {
   env_unset("MORVANE_TEST_VAR");

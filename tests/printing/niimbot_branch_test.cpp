@@ -48,19 +48,21 @@ class NiimbotBranch : public PrintingTest {
 
 TEST_F(NiimbotBranch, WorkerPrintsTheRasterAndNamesThePrinter) {
   set_settings([](Settings& s) { s = niimbot_settings(7); });
-  std::thread worker(print_worker, std::move(rx), core);
-  ASSERT_TRUE(request_print(*core, "ozon", "art", "B-12", "full", false).has_value());
-  ASSERT_TRUE(events.wait_for("stats-changed", 1));
+  std::thread worker(print_worker, std::move(*print_rx_), core_);
+  ASSERT_TRUE(request_print(*core_, "ozon", "art", "B-12", "full", false).has_value());
+  ASSERT_TRUE(events_.wait_for("stats-changed", 1));
   {
-    std::lock_guard lock(core->print_tx.mutex);
-    core->print_tx.value = Channel<PrintJob>::Sender();
+    std::lock_guard lock(core_->print_tx.mutex);
+    core_->print_tx.value = Channel<PrintJob>::Sender();
   }
   worker.join();
 
-  const auto all = rows();
-  ASSERT_EQ(all.size(), 1u);
-  EXPECT_EQ(all[0].result, "printed") << all[0].error;
-  EXPECT_EQ(all[0].printer, "B21-0001");
+  EXPECT_EQ(rows(), (std::vector{row_of({.code = "art",
+                                           .cell = "B-12",
+                                           .full_address = "full",
+                                           .result = "printed",
+                                           .printer = "B21-0001",
+                                           .marketplace = "ozon"})}));
   const auto labels = sim::sim_printed_labels();
   ASSERT_EQ(labels.size(), 1u);
   EXPECT_EQ(labels[0].meta["density"], 5);

@@ -23,11 +23,11 @@ std::string repeat_text(const std::string& piece, int n) {
 class RequestPrint : public PrintingTest {
  protected:
   void expect_nothing_changed() {
-    EXPECT_EQ(core->queue_len.load(), 0u);
-    EXPECT_TRUE(events.all().empty());
+    EXPECT_EQ(core_->queue_len.load(), 0u);
+    EXPECT_TRUE(events_.all().empty());
     EXPECT_FALSE(status("wb").has_value());
-    std::lock_guard lock(core->last.mutex);
-    EXPECT_TRUE(core->last.value.empty());
+    std::lock_guard lock(core_->last.mutex);
+    EXPECT_TRUE(core_->last.value.empty());
   }
 };
 
@@ -54,7 +54,7 @@ TEST_F(RequestPrint, RefusedCellsChangeNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto r = request_print(*core, "wb", "code", c.cell, c.cell, false);
+    auto r = request_print(*core_, "wb", "code", c.cell, c.cell, false);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(), c.text);
     expect_nothing_changed();
@@ -66,21 +66,21 @@ TEST_F(RequestPrint, AcceptedCellsKeepTheirSpaces) {
                                           repeat_text("9", 64)};
   for (const auto& cell : cells) {
     SCOPED_TRACE(cell);
-    ASSERT_TRUE(request_print(*core, "ozon", "art", cell, "full " + cell, false).has_value());
-    auto job = rx.recv();
+    ASSERT_TRUE(request_print(*core_, "ozon", "art", cell, "full " + cell, false).has_value());
+    auto job = print_rx_->recv();
     ASSERT_TRUE(job.has_value());
     EXPECT_EQ(job->cell, cell);
     EXPECT_EQ(status("ozon")->cell, cell);
-    std::lock_guard lock(core->last.mutex);
-    EXPECT_EQ(core->last.value.at("ozon").cell, cell);
+    std::lock_guard lock(core_->last.mutex);
+    EXPECT_EQ(core_->last.value.at("ozon").cell, cell);
   }
 }
 
 TEST_F(RequestPrint, AcceptedRequestRecordsQueuesAndAnnounces) {
-  ASSERT_TRUE(request_print(*core, "wb", "CODE1", " 17 ", "addr", true).has_value());
+  ASSERT_TRUE(request_print(*core_, "wb", "CODE1", " 17 ", "addr", true).has_value());
 
-  EXPECT_EQ(core->queue_len.load(), 1u);
-  auto job = rx.recv();
+  EXPECT_EQ(core_->queue_len.load(), 1u);
+  auto job = print_rx_->recv();
   ASSERT_TRUE(job.has_value());
   EXPECT_EQ(job->marketplace, "wb");
   EXPECT_EQ(job->code, "CODE1");
@@ -88,8 +88,8 @@ TEST_F(RequestPrint, AcceptedRequestRecordsQueuesAndAnnounces) {
   EXPECT_EQ(job->full_address, "addr");
   EXPECT_TRUE(job->repeat);
   {
-    std::lock_guard lock(core->last.mutex);
-    const LastOperation& op = core->last.value.at("wb");
+    std::lock_guard lock(core_->last.mutex);
+    const LastOperation& op = core_->last.value.at("wb");
     EXPECT_EQ(op.code, "CODE1");
     EXPECT_EQ(op.cell, " 17 ");
     EXPECT_EQ(op.full_address, "addr");
@@ -102,7 +102,7 @@ TEST_F(RequestPrint, AcceptedRequestRecordsQueuesAndAnnounces) {
   EXPECT_EQ(st->detail, "Ячейка  17  отправлена на принтер");
   EXPECT_EQ(st->at.size(), 8u);
 
-  auto log = events.all();
+  auto log = events_.all();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].name, "queue");
   EXPECT_EQ(log[0].payload.dump(), "1");
@@ -112,27 +112,27 @@ TEST_F(RequestPrint, AcceptedRequestRecordsQueuesAndAnnounces) {
 }
 
 TEST_F(RequestPrint, NewerRequestReplacesLastOperationOfItsMarketplaceOnly) {
-  ASSERT_TRUE(request_print(*core, "wb", "a", "1", "1", false).has_value());
-  ASSERT_TRUE(request_print(*core, "ozon", "b", "2", "full 2", false).has_value());
-  ASSERT_TRUE(request_print(*core, "wb", "c", "3", "3", false).has_value());
-  std::lock_guard lock(core->last.mutex);
-  ASSERT_EQ(core->last.value.size(), 2u);
-  EXPECT_EQ(core->last.value.at("wb").code, "c");
-  EXPECT_EQ(core->last.value.at("ozon").full_address, "full 2");
+  ASSERT_TRUE(request_print(*core_, "wb", "a", "1", "1", false).has_value());
+  ASSERT_TRUE(request_print(*core_, "ozon", "b", "2", "full 2", false).has_value());
+  ASSERT_TRUE(request_print(*core_, "wb", "c", "3", "3", false).has_value());
+  std::lock_guard lock(core_->last.mutex);
+  ASSERT_EQ(core_->last.value.size(), 2u);
+  EXPECT_EQ(core_->last.value.at("wb").code, "c");
+  EXPECT_EQ(core_->last.value.at("ozon").full_address, "full 2");
 }
 
 TEST_F(RequestPrint, HundredJobsFillTheQueue) {
-  core->queue_len = 100;
-  auto r = request_print(*core, "wb", "", "5", "5", false);
+  core_->queue_len = 100;
+  auto r = request_print(*core_, "wb", "", "5", "5", false);
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), kFull);
-  EXPECT_EQ(core->queue_len.load(), 100u);
-  EXPECT_TRUE(events.all().empty());
+  EXPECT_EQ(core_->queue_len.load(), 100u);
+  EXPECT_TRUE(events_.all().empty());
 
-  core->queue_len = 99;  // the worker finished one
-  ASSERT_TRUE(request_print(*core, "wb", "", "5", "5", false).has_value());
-  EXPECT_EQ(core->queue_len.load(), 100u);
-  EXPECT_EQ(events.all().front().payload.dump(), "100");
+  core_->queue_len = 99;  // the worker finished one
+  ASSERT_TRUE(request_print(*core_, "wb", "", "5", "5", false).has_value());
+  EXPECT_EQ(core_->queue_len.load(), 100u);
+  EXPECT_EQ(events_.all().front().payload.dump(), "100");
 }
 
 TEST_F(RequestPrint, ConcurrentCallersNeverCountMoreThanHundred) {
@@ -141,7 +141,7 @@ TEST_F(RequestPrint, ConcurrentCallersNeverCountMoreThanHundred) {
   for (int t = 0; t < 8; ++t)
     callers.emplace_back([&] {
       for (int i = 0; i < 40; ++i) {
-        auto r = request_print(*core, "ozon", "x", "7", "7", false);
+        auto r = request_print(*core_, "ozon", "x", "7", "7", false);
         (r ? accepted : refused)++;
         if (!r) {
           EXPECT_EQ(r.error(), kFull);
@@ -151,56 +151,56 @@ TEST_F(RequestPrint, ConcurrentCallersNeverCountMoreThanHundred) {
   for (auto& c : callers) c.join();
   EXPECT_EQ(accepted.load(), 100);
   EXPECT_EQ(refused.load(), 220);
-  EXPECT_EQ(core->queue_len.load(), 100u);
+  EXPECT_EQ(core_->queue_len.load(), 100u);
 }
 
 TEST_F(RequestPrint, MandatoryUpdateRefusesAfterTheCellChecks) {
   {
-    std::lock_guard lock(core->update.mutex);
-    core->update.value = UpdateInfo{"3.0.0", "", true, false, "downloading", ""};
+    std::lock_guard lock(core_->update.mutex);
+    core_->update.value = UpdateInfo{"3.0.0", "", true, false, "downloading", ""};
   }
-  auto r = request_print(*core, "wb", "", "12", "12", false);
+  auto r = request_print(*core_, "wb", "", "12", "12", false);
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "Печать недоступна: нужно обновить программу");
-  EXPECT_EQ(request_print(*core, "wb", "", " ", " ", false).error(), kEmpty);
+  EXPECT_EQ(request_print(*core_, "wb", "", " ", " ", false).error(), kEmpty);
   expect_nothing_changed();
 
   {
-    std::lock_guard lock(core->update.mutex);
-    core->update.value->mandatory = false;
+    std::lock_guard lock(core_->update.mutex);
+    core_->update.value->mandatory = false;
   }
-  EXPECT_TRUE(request_print(*core, "wb", "", "12", "12", false).has_value());
+  EXPECT_TRUE(request_print(*core_, "wb", "", "12", "12", false).has_value());
 }
 
 TEST_F(RequestPrint, WbRequestForgetsTheSkippedScanOzonDoesNot) {
   {
-    std::lock_guard lock(core->skipped.mutex);
-    core->skipped.value = SkippedScan{"c", "44"};
+    std::lock_guard lock(core_->skipped.mutex);
+    core_->skipped.value = SkippedScan{"c", "44"};
   }
-  ASSERT_TRUE(request_print(*core, "ozon", "a", "1", "1", false).has_value());
+  ASSERT_TRUE(request_print(*core_, "ozon", "a", "1", "1", false).has_value());
   {
-    std::lock_guard lock(core->skipped.mutex);
-    EXPECT_TRUE(core->skipped.value.has_value());
+    std::lock_guard lock(core_->skipped.mutex);
+    EXPECT_TRUE(core_->skipped.value.has_value());
   }
-  ASSERT_TRUE(request_print(*core, "wb", "c", "44", "44", true).has_value());
-  std::lock_guard lock(core->skipped.mutex);
-  EXPECT_FALSE(core->skipped.value.has_value());
+  ASSERT_TRUE(request_print(*core_, "wb", "c", "44", "44", true).has_value());
+  std::lock_guard lock(core_->skipped.mutex);
+  EXPECT_FALSE(core_->skipped.value.has_value());
 }
 
 TEST_F(RequestPrint, StoppedWorkerUndoesOnlyTheCount) {
   {
-    [[maybe_unused]] auto gone = std::move(rx);
+    [[maybe_unused]] auto gone = std::move(*print_rx_);
   }
-  auto r = request_print(*core, "wb", "c", "8", "8", false);
+  auto r = request_print(*core_, "wb", "c", "8", "8", false);
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "Очередь печати остановлена — перезапустите программу");
-  EXPECT_EQ(core->queue_len.load(), 0u);
+  EXPECT_EQ(core_->queue_len.load(), 0u);
   EXPECT_EQ(status("wb")->kind, "queued");
   {
-    std::lock_guard lock(core->last.mutex);
-    EXPECT_EQ(core->last.value.at("wb").cell, "8");
+    std::lock_guard lock(core_->last.mutex);
+    EXPECT_EQ(core_->last.value.at("wb").cell, "8");
   }
-  const auto log = events.all();
+  const auto log = events_.all();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[0].name, "queue");
   EXPECT_EQ(log[0].payload.dump(), "1");
@@ -233,29 +233,26 @@ TEST_F(RequestPrint, TestModeReportWritesOneRowAndStatusOnly) {
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
-    record_test_result(*core, "ozon", "ART", "A-1", "Full A-1", cases[i].would_print,
+    record_test_result(*core_, "ozon", "ART", "A-1", "Full A-1", cases[i].would_print,
                        "приёмка в Ozon");
     auto all = rows();
     ASSERT_EQ(all.size(), i + 1);
-    const StatsRow& row = all.back();
-    EXPECT_EQ(row.result, "test");
-    EXPECT_EQ(row.error, cases[i].error);
-    EXPECT_EQ(row.printer, "");
-    EXPECT_EQ(row.repeat, 0);
-    EXPECT_EQ(row.cell, "A-1");
-    EXPECT_EQ(row.full_address, "Full A-1");
-    EXPECT_EQ(row.marketplace, "ozon");
-    EXPECT_EQ(row.code_hash, code_hash("ART"));
+    EXPECT_EQ(all.back(), row_of({.code = "ART",
+                                  .cell = "A-1",
+                                  .full_address = "Full A-1",
+                                  .result = "test",
+                                  .error = cases[i].error,
+                                  .marketplace = "ozon"}));
     auto st = status("ozon");
-    EXPECT_EQ(st->kind, "test");
-    EXPECT_EQ(st->title, cases[i].title);
-    EXPECT_EQ(st->detail, "приёмка в Ozon · печать выключена режимом проверки");
+    ASSERT_TRUE(st);
+    EXPECT_EQ(untimed(*st), (MarketplaceStatus{"test", "A-1", cases[i].title,
+                                               "приёмка в Ozon · печать выключена режимом проверки", ""}));
   }
-  EXPECT_EQ(events.names(),
+  EXPECT_EQ(events_.names(),
             (std::vector<std::string>{"status", "stats-changed", "status", "stats-changed"}));
-  EXPECT_EQ(core->queue_len.load(), 0u);
-  std::lock_guard lock(core->last.mutex);
-  EXPECT_TRUE(core->last.value.empty());
+  EXPECT_EQ(core_->queue_len.load(), 0u);
+  std::lock_guard lock(core_->last.mutex);
+  EXPECT_TRUE(core_->last.value.empty());
 }
 
 }  // namespace

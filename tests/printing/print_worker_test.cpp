@@ -22,17 +22,17 @@ class PrintWorker : public PrintingTest {
   }
   ~PrintWorker() override { stop(); }
 
-  void start() { worker = std::thread(print_worker, std::move(rx), core); }
+  void start() { worker = std::thread(print_worker, std::move(*print_rx_), core_); }
   // Dropping the last sender ends the worker once the queue is empty.
   void stop() {
     {
-      std::lock_guard lock(core->print_tx.mutex);
-      core->print_tx.value = Channel<PrintJob>::Sender();
+      std::lock_guard lock(core_->print_tx.mutex);
+      core_->print_tx.value = Channel<PrintJob>::Sender();
     }
     if (worker.joinable()) worker.join();
   }
   void request(const std::string& cell, bool repeat = false, const std::string& market = "wb") {
-    ASSERT_TRUE(request_print(*core, market, "code-" + cell, cell, "full " + cell, repeat));
+    ASSERT_TRUE(request_print(*core_, market, "code-" + cell, cell, "full " + cell, repeat));
   }
 
   std::thread worker;
@@ -41,31 +41,26 @@ class PrintWorker : public PrintingTest {
 TEST_F(PrintWorker, PrintedJobIsRecordedCountedAndShownInThatOrder) {
   start();
   request("A-1");
-  ASSERT_TRUE(events.wait_for("stats-changed", 1));
+  ASSERT_TRUE(events_.wait_for("stats-changed", 1));
 
-  const auto log = events.all();
+  const auto log = events_.all();
   std::vector<std::string> seen;
   for (const auto& e : log) seen.push_back(e.name + (e.name == "queue" ? e.payload.dump() : ""));
   EXPECT_EQ(seen, (std::vector<std::string>{"queue1", "status", "queue0", "status",
                                             "stats-changed"}));
   EXPECT_EQ(log[3].payload["status"]["kind"], "printed");
-  EXPECT_EQ(core->queue_len.load(), 0u);
+  EXPECT_EQ(core_->queue_len.load(), 0u);
 
-  const auto all = rows();
-  ASSERT_EQ(all.size(), 1u);
-  EXPECT_EQ(all[0].result, "printed");
-  EXPECT_EQ(all[0].error, "");
-  EXPECT_EQ(all[0].printer, "Label");
-  EXPECT_EQ(all[0].cell, "A-1");
-  EXPECT_EQ(all[0].full_address, "full A-1");
-  EXPECT_EQ(all[0].marketplace, "wb");
-  EXPECT_EQ(all[0].repeat, 0);
-  EXPECT_EQ(all[0].code_hash, code_hash("code-A-1"));
+  EXPECT_EQ(rows(), (std::vector{row_of({.code = "code-A-1",
+                                           .cell = "A-1",
+                                           .full_address = "full A-1",
+                                           .result = "printed",
+                                           .printer = "Label",
+                                           .marketplace = "wb"})}));
 
   const auto st = status("wb");
-  EXPECT_EQ(st->kind, "printed");
-  EXPECT_EQ(st->cell, "A-1");
-  EXPECT_EQ(st->title, "Передано принтеру");
+  ASSERT_TRUE(st);
+  EXPECT_EQ(untimed(*st), (MarketplaceStatus{"printed", "A-1", "Передано принтеру", st->detail, ""}));
   EXPECT_TRUE(std::regex_match(
       st->detail, std::regex("\\d\\d:\\d\\d:\\d\\d · физический выход этикетки зависит от принтера")))
       << st->detail;
@@ -83,34 +78,45 @@ TEST_F(PrintWorker, PrintedJobIsRecordedCountedAndShownInThatOrder) {
 TEST_F(PrintWorker, RepeatedJobSaysSoInStatusAndRow) {
   start();
   request("7", true, "ozon");
-  ASSERT_TRUE(events.wait_for("stats-changed", 1));
+  ASSERT_TRUE(events_.wait_for("stats-changed", 1));
   EXPECT_TRUE(std::regex_match(
       status("ozon")->detail,
       std::regex("\\d\\d:\\d\\d:\\d\\d · повтор · физический выход этикетки зависит от принтера")));
-  EXPECT_EQ(rows().at(0).repeat, 1);
-  EXPECT_EQ(rows().at(0).marketplace, "ozon");
+  EXPECT_EQ(rows(), (std::vector{row_of({.code = "code-7",
+                                           .cell = "7",
+                                           .full_address = "full 7",
+                                           .result = "printed",
+                                           .repeat = true,
+                                           .printer = "Label",
+                                           .marketplace = "ozon"})}));
 }
 
 TEST_F(PrintWorker, FailedJobIsRecordedAndTheWorkerGoesOn) {
   set_settings([](Settings& s) { s.printer = "  "; });
   start();
   request("1");
-  ASSERT_TRUE(events.wait_for("stats-changed", 1));
+  ASSERT_TRUE(events_.wait_for("stats-changed", 1));
   auto st = status("wb");
-  EXPECT_EQ(st->kind, "error");
-  EXPECT_EQ(st->title, "Ошибка печати");
-  EXPECT_EQ(st->detail, "Принтер не выбран");
-  EXPECT_EQ(core->queue_len.load(), 0u);
+  ASSERT_TRUE(st);
+  EXPECT_EQ(untimed(*st), (MarketplaceStatus{"error", "1", "Ошибка печати", "Принтер не выбран", ""}));
+  EXPECT_EQ(core_->queue_len.load(), 0u);
 
   set_settings([](Settings& s) { s.printer = "Label"; });
   request("2");
-  ASSERT_TRUE(events.wait_for("stats-changed", 2));
-  const auto all = rows();
-  ASSERT_EQ(all.size(), 2u);
-  EXPECT_EQ(all[0].result, "error");
-  EXPECT_EQ(all[0].error, "Принтер не выбран");
-  EXPECT_EQ(all[0].printer, "  ");
-  EXPECT_EQ(all[1].result, "printed");
+  ASSERT_TRUE(events_.wait_for("stats-changed", 2));
+  EXPECT_EQ(rows(), (std::vector{row_of({.code = "code-1",
+                                           .cell = "1",
+                                           .full_address = "full 1",
+                                           .result = "error",
+                                           .error = "Принтер не выбран",
+                                           .printer = "  ",
+                                           .marketplace = "wb"}),
+                                   row_of({.code = "code-2",
+                                           .cell = "2",
+                                           .full_address = "full 2",
+                                           .result = "printed",
+                                           .printer = "Label",
+                                           .marketplace = "wb"})}));
   EXPECT_EQ(status("wb")->kind, "printed");
   EXPECT_EQ(spooler_list_jobs().size(), 1u);
 }
@@ -120,7 +126,7 @@ TEST_F(PrintWorker, SettingsAreThoseInForceWhenTheJobIsTaken) {
   request("2");
   set_settings([](Settings& s) { s.printer = "Other"; });
   start();
-  ASSERT_TRUE(events.wait_for("stats-changed", 2));
+  ASSERT_TRUE(events_.wait_for("stats-changed", 2));
   for (const auto& job : spooler_list_jobs()) EXPECT_EQ(job.info["printer"], "Other");
   EXPECT_EQ(rows().at(0).printer, "Other");
 
@@ -132,20 +138,23 @@ TEST_F(PrintWorker, SettingsAreThoseInForceWhenTheJobIsTaken) {
     s.niimbot_address = " ";
   });
   request("3");
-  ASSERT_TRUE(events.wait_for("stats-changed", 3));
-  const auto last = rows().at(2);
-  EXPECT_EQ(last.printer, "B21-1234");
-  EXPECT_EQ(last.result, "error");
-  EXPECT_EQ(last.error, "NIIMBOT не выбран — найдите принтер в настройках");
+  ASSERT_TRUE(events_.wait_for("stats-changed", 3));
+  EXPECT_EQ(rows().at(2), row_of({.code = "code-3",
+                                   .cell = "3",
+                                   .full_address = "full 3",
+                                   .result = "error",
+                                   .error = "NIIMBOT не выбран — найдите принтер в настройках",
+                                   .printer = "B21-1234",
+                                   .marketplace = "wb"}));
   EXPECT_EQ(spooler_list_jobs().size(), 2u);
 }
 
 TEST_F(PrintWorker, JobsPrintInQueueOrderAndTheCountFollows) {
   for (const char* cell : {"10", "20", "30"}) request(cell);
   start();
-  ASSERT_TRUE(events.wait_for("stats-changed", 3));
+  ASSERT_TRUE(events_.wait_for("stats-changed", 3));
   std::vector<std::string> counts;
-  for (const auto& e : events.all())
+  for (const auto& e : events_.all())
     if (e.name == "queue") counts.push_back(e.payload.dump());
   EXPECT_EQ(counts, (std::vector<std::string>{"1", "2", "3", "2", "1", "0"}));
   const auto all = rows();
@@ -161,7 +170,7 @@ TEST_F(PrintWorker, EndsWhenNoSenderIsLeftAfterEmptyingTheQueue) {
   start();
   stop();  // joins: the queued job is printed first
   EXPECT_EQ(rows().size(), 1u);
-  EXPECT_EQ(core->queue_len.load(), 0u);
+  EXPECT_EQ(core_->queue_len.load(), 0u);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_F(PrinterList, SlowEnumerationIsAbandonedAtTheDeadline) {
   // A later call does not wait for the abandoned one.
   install_printers({printer("Net")});
   EXPECT_EQ(list_printers_with_timeout(milliseconds(5000)), Names{"Net"});
-  // Let the abandoned enumeration end inside this test's world.
+  // Let the abandoned enumeration end inside this test's world_.
   std::this_thread::sleep_for(milliseconds(2 * kDelay + 100));
 }
 

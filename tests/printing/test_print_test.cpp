@@ -24,20 +24,20 @@ class TestPrint : public PrintingTest {
 
   void expect_queue_untouched() {
     EXPECT_TRUE(rows().empty());
-    EXPECT_EQ(core->queue_len.load(), 0u);
+    EXPECT_EQ(core_->queue_len.load(), 0u);
     EXPECT_FALSE(status("wb").has_value());
     EXPECT_FALSE(status("ozon").has_value());
-    std::lock_guard lock(core->last.mutex);
-    EXPECT_TRUE(core->last.value.empty());
+    std::lock_guard lock(core_->last.mutex);
+    EXPECT_TRUE(core_->last.value.empty());
   }
 };
 
 TEST_F(TestPrint, PrintsTheSampleWithTheShownSettingsOnly) {
-  const Settings stored = core->settings_copy();
-  ASSERT_TRUE(test_print(*core, shown("Label")).has_value());
+  const Settings stored = core_->settings_copy();
+  ASSERT_TRUE(test_print(*core_, shown("Label")).has_value());
 
-  EXPECT_EQ(core->settings_copy(), stored);
-  EXPECT_EQ(events.names(), std::vector<std::string>{"stats-changed"});
+  EXPECT_EQ(core_->settings_copy(), stored);
+  EXPECT_EQ(events_.names(), std::vector<std::string>{"stats-changed"});
   expect_queue_untouched();
 
   const auto jobs = spooler_list_jobs();
@@ -57,36 +57,36 @@ TEST_F(TestPrint, InvalidSettingsAreRefusedWithTheValidationText) {
   bad.width = 0;
   const auto problem = validate_settings(bad);
   ASSERT_TRUE(problem.has_value());
-  auto r = test_print(*core, bad);
+  auto r = test_print(*core_, bad);
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), *problem);
-  EXPECT_TRUE(events.all().empty());
+  EXPECT_TRUE(events_.all().empty());
   EXPECT_TRUE(spooler_list_jobs().empty());
 }
 
 TEST_F(TestPrint, PrinterFailureIsAnsweredUnchangedWithoutEvent) {
-  auto r = test_print(*core, shown("Nope"));
+  auto r = test_print(*core_, shown("Nope"));
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "Принтер «Nope» не найден");
-  EXPECT_TRUE(events.all().empty());
+  EXPECT_TRUE(events_.all().empty());
   expect_queue_untouched();
 }
 
 TEST_F(TestPrint, StillPrintsWhileAMandatoryUpdateWaits) {
   {
-    std::lock_guard lock(core->update.mutex);
-    core->update.value = UpdateInfo{"9.0.0", "", true, true, "ready", ""};
+    std::lock_guard lock(core_->update.mutex);
+    core_->update.value = UpdateInfo{"9.0.0", "", true, true, "ready", ""};
   }
-  EXPECT_TRUE(test_print(*core, shown("Label")).has_value());
+  EXPECT_TRUE(test_print(*core_, shown("Label")).has_value());
   EXPECT_EQ(spooler_list_jobs().size(), 1u);
 }
 
 TEST_F(TestPrint, JsonArgumentTakesDefaultsForMissingKeys) {
-  ASSERT_TRUE(test_print_json(*core, Json{{"printer", "Label"}}).has_value());
+  ASSERT_TRUE(test_print_json(*core_, Json{{"printer", "Label"}}).has_value());
   ASSERT_EQ(spooler_list_jobs().size(), 1u);
   EXPECT_EQ(spooler_list_jobs()[0].info["devmode"]["dmPaperWidth"], 400);  // default 40 mm
 
-  auto r = test_print_json(*core, Json(5));
+  auto r = test_print_json(*core_, Json(5));
   EXPECT_FALSE(r.has_value());
   EXPECT_EQ(spooler_list_jobs().size(), 1u);
 }

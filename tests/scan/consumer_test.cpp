@@ -21,6 +21,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::eventually;
+using testing::row_of;
+using testing::StatsRow;
+using testing::untimed;
 
 class ConsumerTest : public testing::ScanFixture {
  protected:
@@ -49,19 +52,14 @@ TEST_F(ConsumerTest, MandatoryUpdateSkipsTheScan) {
     core_->update.value = UpdateInfo{"3.0.0", "", true, false, "downloading", ""};
   }
   consume_scan(core_, " 2000111 ");
-  auto r = rows();
-  ASSERT_EQ(r.size(), 1u);
-  EXPECT_EQ(r[0].code_hash, code_hash("2000111"));
-  EXPECT_EQ(r[0].result, "skipped");
-  EXPECT_EQ(r[0].error, "Нужно обновить программу");
-  EXPECT_EQ(r[0].cell, "");
-  EXPECT_EQ(r[0].marketplace, "wb");
-  EXPECT_EQ(r[0].repeat, 0);
+  EXPECT_EQ(rows(), (std::vector{row_of({.code = "2000111",  // trimmed
+                                           .result = "skipped",
+                                           .error = "Нужно обновить программу",
+                                           .marketplace = "wb"})}));
   auto s = wb_status();
   ASSERT_TRUE(s);
-  EXPECT_EQ(s->kind, "denied");
-  EXPECT_EQ(s->title, "Скан пропущен");
-  EXPECT_EQ(s->detail, "Нужно обновить программу — нажмите «Обновить» вверху");
+  EXPECT_EQ(untimed(*s), (MarketplaceStatus{"denied", "", "Скан пропущен",
+                                            "Нужно обновить программу — нажмите «Обновить» вверху", ""}));
   EXPECT_EQ(event_names(), (std::vector<std::string>{"status", "stats-changed"}));
   EXPECT_EQ(scans_numbered(), 0u);
 }
@@ -73,19 +71,14 @@ TEST_F(ConsumerTest, DatabaseWithoutAcceptanceMarkStopsEveryScan) {
   }
   consume_scan(core_, "2000111");
   consume_scan(core_, "2000111");  // not a repeat: the first never reached the repeat test
-  auto r = rows();
-  ASSERT_EQ(r.size(), 2u);
-  for (const auto& row : r) {
-    EXPECT_EQ(row.result, "skipped");
-    EXPECT_EQ(row.error, kWbDbNoMark);
-  }
+  const StatsRow stopped = row_of({.code = "2000111", .result = "skipped", .error = kWbDbNoMark, .marketplace = "wb"});
+  EXPECT_EQ(rows(), (std::vector{stopped, stopped}));
   auto s = wb_status();
   ASSERT_TRUE(s);
-  EXPECT_EQ(s->kind, "skipped");
-  EXPECT_EQ(s->title, "Скан пропущен для безопасности");
-  EXPECT_EQ(s->detail,
-            "Версия базы WB не позволяет отличить приёмку от выдачи. Обновите WB_PVZ или напечатайте ячейку "
-            "вручную");
+  EXPECT_EQ(untimed(*s), (MarketplaceStatus{"skipped", "", "Скан пропущен для безопасности",
+                                            "Версия базы WB не позволяет отличить приёмку от выдачи. Обновите "
+                                            "WB_PVZ или напечатайте ячейку вручную",
+                                            ""}));
   EXPECT_EQ(scans_numbered(), 0u);
   std::lock_guard lock(core_->seen.mutex);
   EXPECT_TRUE(core_->seen.value.empty());
@@ -105,11 +98,11 @@ TEST_F(ConsumerTest, RepeatWithinTheIntervalMeasuredFromTheLastScan) {
   settle();
   EXPECT_EQ(rows_with("repeat"), 2u);
   EXPECT_EQ(rows_with("not_found"), 2u);
-  for (const auto& row : rows())
+  for (const auto& row : rows()) {
     if (row.result == "repeat") {
-      EXPECT_EQ(row.repeat, 1);
-      EXPECT_EQ(row.error, "");
+      EXPECT_EQ(row, row_of({.code = "2000111", .result = "repeat", .repeat = true, .marketplace = "wb"}));
     }
+  }
   // The last status is the second worker's; the repeat status came before it.
   bool saw_repeat = false;
   for (const auto& e : status_events())

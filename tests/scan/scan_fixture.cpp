@@ -39,8 +39,6 @@ bool eventually(const std::function<bool()>& done) {
 void ScanFixture::SetUp() {
   auto db = open_memory_stats_db();
   ASSERT_TRUE(db.has_value()) << db.error();
-  auto [tx, rx] = Channel<PrintJob>::create();
-  print_rx_.emplace(std::move(rx));
   Settings settings;
   auto wb = make_wb_database(settings, std::nullopt);
   // A fast lookup rhythm; the two-pass confirmation still holds.
@@ -50,10 +48,7 @@ void ScanFixture::SetUp() {
   wb->timing.request_deadline = std::chrono::milliseconds(1500);
   wb->timing.worker_wait = std::chrono::milliseconds(2000);
   wb->timing.worker_poll = std::chrono::milliseconds(10);
-  core_ = make_core(CoreInit{settings, wb, std::move(*db), std::move(tx), ""});
-  app_ = std::make_shared<shell::HeadlessShell>();
-  events_.attach(*app_);
-  core_->app.set(app_);
+  make_test_core(settings, std::move(*db), wb);
 }
 
 void ScanFixture::wait_for_workers() {
@@ -73,26 +68,6 @@ void ScanFixture::use_wb_db(const WbFixture& fixture) {
   ASSERT_EQ(write_wb_fixture(wb_path_, fixture), "");
   set_wb_db_path(*core_->wb, wb_path_);
   (void)probe_wb_db(*core_->wb);
-}
-
-std::vector<ScanRow> ScanFixture::rows() const { return read_stats_rows(*core_); }
-
-std::vector<PrintJob> ScanFixture::take_jobs() { return take_queued_jobs(*core_, *print_rx_, jobs_taken_); }
-
-std::vector<std::string> ScanFixture::event_names() const { return events_.names(); }
-
-std::vector<nlohmann::json> ScanFixture::status_events() const {
-  std::vector<nlohmann::json> out;
-  for (const auto& e : events_.all())
-    if (e.first == "status") out.push_back(e.second);
-  return out;
-}
-
-std::optional<MarketplaceStatus> ScanFixture::wb_status() const {
-  std::lock_guard lock(core_->status.mutex);
-  auto it = core_->status.value.find("wb");
-  if (it == core_->status.value.end()) return std::nullopt;
-  return it->second;
 }
 
 std::vector<std::string> ScanFixture::log_entries() const {

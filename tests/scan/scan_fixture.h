@@ -1,28 +1,21 @@
-// A WB scan path in a private test world: a real Core with an in-memory
-// statistics database, the real print channel (jobs are collected here, no
-// print worker runs), a headless shell whose events are recorded, and an
-// optional fixture WB database.
+// A WB scan path on the core fixture: an in-memory statistics database, a WB
+// database object with a fast lookup rhythm, and an optional fixture WB
+// database file.
 #pragma once
 
-#include "support/core_harness.h"
-
-#include <gtest/gtest.h>
-
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "core/core.h"
 #include "platform/clock.h"
-#include "shell/headless_shell.h"
-#include "support/test_world.h"
+#include "support/core_fixture.h"
 #include "support/wb_fixture.h"
 
 namespace morvane::testing {
@@ -45,7 +38,7 @@ class FakeMonoClock {
 // Polls `done` every millisecond for up to 10 s.
 bool eventually(const std::function<bool()>& done);
 
-class ScanFixture : public ::testing::Test {
+class ScanFixture : public CoreFixture {
  protected:
   void SetUp() override;
   // Waits for the workers of every numbered scan, so none outlives the test.
@@ -54,29 +47,15 @@ class ScanFixture : public ::testing::Test {
 
   // Writes the fixture database and makes it the WB database in use.
   void use_wb_db(const WbFixture& fixture);
-  template <class F>
-  void with_settings(F change) {
-    std::lock_guard lock(core_->settings.mutex);
-    change(core_->settings.value);
-  }
 
-  std::vector<ScanRow> rows() const;
-  std::vector<PrintJob> take_jobs();
-  std::vector<std::string> event_names() const;
-  std::vector<nlohmann::json> status_events() const;
-  std::optional<MarketplaceStatus> wb_status() const;
+  std::vector<nlohmann::json> status_events() const { return events_named("status"); }
+  std::optional<MarketplaceStatus> wb_status() const { return status_of("wb"); }
   // Lines of the decision log without their time stamps.
   std::vector<std::string> log_entries() const;
   // Warning beeps recorded in actions.log.
   int beeps() const;
 
-  TestWorld world_;
   std::string wb_path_;
-  std::shared_ptr<Core> core_;
-  std::shared_ptr<shell::HeadlessShell> app_;
-  std::optional<Channel<PrintJob>::Receiver> print_rx_;
-  std::uint64_t jobs_taken_ = 0;
-  EventLog events_;
 };
 
 }  // namespace morvane::testing

@@ -14,6 +14,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::eventually;
+using testing::row_of;
+using testing::untimed;
 using testing::WbFixture;
 using testing::WbGoods;
 
@@ -97,17 +99,12 @@ TEST_F(WorkerTest, ReturnedItemIsSkippedAndCanBePrintedByHand) {
   consume_scan(core_, "2000444");
   settle();
   EXPECT_TRUE(take_jobs().empty());
-  auto r = rows();
-  ASSERT_EQ(r.size(), 1u);
-  EXPECT_EQ(r[0].result, "skipped");
-  EXPECT_EQ(r[0].cell, "31");
-  EXPECT_EQ(r[0].error, "Возврат товара");
-  EXPECT_EQ(r[0].full_address, "");
+  EXPECT_EQ(rows(), (std::vector{row_of(
+                        {.code = "2000444", .cell = "31", .result = "skipped", .error = "Возврат товара", .marketplace = "wb"})}));
   auto s = wb_status();
-  EXPECT_EQ(s->kind, "skipped");
-  EXPECT_EQ(s->cell, "31");
-  EXPECT_EQ(s->title, "Печать пропущена");
-  EXPECT_EQ(s->detail, "Возврат товара · товар принят 2 дн. назад — можно напечатать вручную");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(untimed(*s), (MarketplaceStatus{"skipped", "31", "Печать пропущена",
+                                            "Возврат товара · товар принят 2 дн. назад — можно напечатать вручную", ""}));
   ASSERT_TRUE(skipped());
   EXPECT_EQ(skipped()->code, "2000444");
   EXPECT_EQ(skipped()->cell, "31");
@@ -129,15 +126,13 @@ TEST_F(WorkerTest, ItemOfAnotherPointIsNotFoundWithABeepAndClearsTheSkippedScan)
   use_wb_db(f);
   consume_scan(core_, "2000555");
   settle();
-  auto r = rows();
-  ASSERT_EQ(r.size(), 1u);
-  EXPECT_EQ(r[0].result, "not_found");
-  EXPECT_EQ(r[0].error, "Товар не относится к этому ПВЗ");
-  EXPECT_EQ(r[0].cell, "");
+  EXPECT_EQ(rows(), (std::vector{row_of({.code = "2000555",
+                                           .result = "not_found",
+                                           .error = "Товар не относится к этому ПВЗ",
+                                           .marketplace = "wb"})}));
   auto s = wb_status();
-  EXPECT_EQ(s->kind, "notfound");
-  EXPECT_EQ(s->title, "Товар не относится к этому ПВЗ");
-  EXPECT_EQ(s->detail, "ШК …0555");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(untimed(*s), (MarketplaceStatus{"notfound", "", "Товар не относится к этому ПВЗ", "ШК …0555", ""}));
   EXPECT_EQ(beeps(), 1);
   EXPECT_FALSE(skipped());
   EXPECT_TRUE(log_entries().at(0).starts_with("…0555 (7 зн.)\tПРОПУСК — Товар не относится к этому ПВЗ\t"))
@@ -241,15 +236,11 @@ TEST_F(WorkerTest, RefusedPrintIsRecordedAsSkipped) {
     apply_scan_result(*core_, print);
     auto r = rows();
     ASSERT_EQ(r.size(), before + 1);
-    EXPECT_EQ(r.back().result, "skipped");
-    EXPECT_EQ(r.back().error, c.error);
-    EXPECT_EQ(r.back().cell, "44");
-    EXPECT_EQ(r.back().code_hash, code_hash("2000999"));
+    EXPECT_EQ(r.back(),
+              row_of({.code = "2000999", .cell = "44", .result = "skipped", .error = c.error, .marketplace = "wb"}));
     auto s = wb_status();
-    EXPECT_EQ(s->kind, "denied");
-    EXPECT_EQ(s->cell, "44");
-    EXPECT_EQ(s->title, "Печать пропущена");
-    EXPECT_EQ(s->detail, c.detail);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(untimed(*s), (MarketplaceStatus{"denied", "44", "Печать пропущена", c.detail, ""}));
     EXPECT_EQ(event_names().back(), "stats-changed");
   }
   core_->queue_len = 0;

@@ -2,7 +2,16 @@
 
 #include <sqlite3.h>
 
-namespace morvane::testing {
+#include <chrono>
+
+namespace morvane {
+
+void PrintTo(const MarketplaceStatus& s, std::ostream* os) {
+  *os << "{kind \"" << s.kind << "\", cell \"" << s.cell << "\", title \"" << s.title << "\", detail \"" << s.detail
+      << "\", at \"" << s.at << "\"}";
+}
+
+namespace testing {
 
 namespace {
 std::string column_text(sqlite3_stmt* st, int i) {
@@ -10,6 +19,22 @@ std::string column_text(sqlite3_stmt* st, int i) {
   return t ? reinterpret_cast<const char*>(t) : "";
 }
 }  // namespace
+
+void PrintTo(const StatsRow& r, std::ostream* os) {
+  *os << "{code_hash \"" << r.code_hash << "\", cell \"" << r.cell << "\", full_address \"" << r.full_address
+      << "\", result \"" << r.result << "\", error \"" << r.error << "\", printer \"" << r.printer
+      << "\", marketplace \"" << r.marketplace << "\", repeat " << r.repeat << "}";
+}
+
+MarketplaceStatus untimed(MarketplaceStatus status) {
+  status.at.clear();
+  return status;
+}
+
+StatsRow row_of(const StatsEvent& e) {
+  return StatsRow{code_hash(e.code), e.cell,        e.full_address, e.result,
+                  e.error,           e.printer,     e.marketplace,  e.repeat ? 1 : 0};
+}
 
 std::vector<StatsRow> read_stats_rows(Core& core) {
   std::vector<StatsRow> out;
@@ -29,20 +54,30 @@ std::vector<StatsRow> read_stats_rows(Core& core) {
 void EventLog::attach(shell::App& app) {
   app.add_event_listener([state = state_](std::string_view name, const nlohmann::json& payload) {
     std::lock_guard lock(state->mutex);
-    state->list.emplace_back(std::string(name), payload);
+    state->list.push_back({std::string(name), payload});
+    state->changed.notify_all();
   });
 }
 
 std::vector<std::string> EventLog::names() const {
   std::lock_guard lock(state_->mutex);
   std::vector<std::string> out;
-  for (const auto& e : state_->list) out.push_back(e.first);
+  for (const auto& e : state_->list) out.push_back(e.name);
   return out;
 }
 
-std::vector<std::pair<std::string, nlohmann::json>> EventLog::all() const {
+std::vector<RecordedEvent> EventLog::all() const {
   std::lock_guard lock(state_->mutex);
   return state_->list;
+}
+
+bool EventLog::wait_for(const std::string& name, std::size_t count) const {
+  std::unique_lock lock(state_->mutex);
+  return state_->changed.wait_for(lock, std::chrono::seconds(20), [&] {
+    std::size_t n = 0;
+    for (const auto& e : state_->list) n += e.name == name;
+    return n >= count;
+  });
 }
 
 std::vector<PrintJob> take_queued_jobs(Core& core, Channel<PrintJob>::Receiver& rx, std::uint64_t& taken) {
@@ -57,4 +92,5 @@ std::vector<PrintJob> take_queued_jobs(Core& core, Channel<PrintJob>::Receiver& 
   return out;
 }
 
-}  // namespace morvane::testing
+}  // namespace testing
+}  // namespace morvane

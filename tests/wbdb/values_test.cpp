@@ -87,21 +87,6 @@ TEST(SqlValueMark, EveryClass) {
   }
 }
 
-TEST(Utf8Lossy, ReplacesMaximalInvalidParts) {
-  struct {
-    std::string in;
-    std::string out;
-  } cases[] = {{"abc", "abc"},
-               {"\xD0\xAF", "\xD0\xAF"},
-               {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-               {"\xE2\x82", "\xEF\xBF\xBD"},            // truncated three-byte sequence: one mark
-               {"\xE2\x82" "A", "\xEF\xBF\xBD" "A"},
-               {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-               {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong
-               {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}};
-  for (const auto& c : cases) EXPECT_EQ(utf8_lossy(c.in), c.out);
-}
-
 TEST(NumberText, TruncateClampsAndZeroesNan) {
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
   constexpr auto kMin = std::numeric_limits<std::int64_t>::min();

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "text/utf8.h"
+
 namespace morvane::platform {
 
 namespace {
@@ -12,25 +14,6 @@ namespace {
 std::mutex& env_mutex() {
   static std::mutex m;
   return m;
-}
-
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 9;
-    if (n == 9 || i + n >= s.size()) return false;
-    std::uint32_t cp = n == 0 ? b : n == 1 ? (b & 0x1Fu) : n == 2 ? (b & 0x0Fu) : (b & 0x07u);
-    for (std::size_t k = 1; k <= n; ++k) {
-      const auto c = static_cast<unsigned char>(s[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (c & 0x3Fu);
-    }
-    const std::uint32_t min = n == 0 ? 0 : n == 1 ? 0x80 : n == 2 ? 0x800 : 0x10000;
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += n + 1;
-  }
-  return true;
 }
 
 std::vector<std::string>& stored_command_line() {
@@ -45,7 +28,7 @@ EnvValue env_lookup(std::string_view name) {
   const char* raw = std::getenv(std::string(name).c_str());
   if (!raw) return {};
   std::string value(raw);
-  if (!valid_utf8(value)) return {EnvState::not_unicode, {}};
+  if (!is_valid_utf8(value)) return {EnvState::not_unicode, {}};
   return {EnvState::value, std::move(value)};
 }
 

@@ -1,11 +1,11 @@
-// printers.json: reading the simulated printers, adding one, and the UTF-16
-// texts of the simulated wide calls.
+// printers.json: reading the simulated printers and adding one.
 #include <cmath>
 
 #include "platform/fs.h"
 #include "platform/posix/spooler_model.h"
 #include "platform/posix/spooler_sim.h"
 #include "platform/posix/world.h"
+#include "text/utf16.h"
 
 namespace morvane::platform::posix {
 
@@ -27,7 +27,7 @@ std::u16string name_of(const json& entry) {
       if (u.is_number_unsigned()) name += static_cast<char16_t>(u.get<std::uint32_t>() & 0xFFFF);
     return name;
   }
-  return utf8_to_u16(entry.value("name", std::string()));
+  return utf8_to_utf16(entry.value("name", std::string()));
 }
 
 char16_t fold(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
@@ -76,7 +76,7 @@ std::optional<SimPrinter> parse_sim_printer(const json& entry) {
   SimPrinter p;
   p.name = name_of(entry);
   p.connection = entry.value("connection", false);
-  p.server = utf8_to_u16(entry.value("server", std::string()));
+  p.server = utf8_to_utf16(entry.value("server", std::string()));
   p.dpi_x = p.dpi_y = entry.value("dpi", 203);
   p.dpi_x = entry.value("dpi_x", p.dpi_x);
   p.dpi_y = entry.value("dpi_y", p.dpi_y);
@@ -119,65 +119,6 @@ std::optional<SimPrinter> find_sim_printer(std::u16string_view name) {
 
 std::u16string u16_from_ptr(const char16_t* text) {
   return text ? std::u16string(text) : std::u16string();
-}
-
-std::u16string utf8_to_u16(std::string_view text) {
-  std::u16string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    const int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + static_cast<std::size_t>(len) > text.size()) {
-      out += u'\uFFFD';
-      ++i;
-      continue;
-    }
-    char32_t cp = len == 1 ? b : b & (0x7F >> len);
-    for (int k = 1; k < len; ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
-    i += static_cast<std::size_t>(len);
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-  }
-  return out;
-}
-
-std::string u16_to_utf8(std::u16string_view text) {
-  std::string out;
-  auto put = [&out](char32_t c) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t u = text[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      put(0x10000 + ((char32_t{u} - 0xD800) << 10) + (char32_t{text[i + 1]} - 0xDC00));
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      put(0xFFFD);
-    } else {
-      put(u);
-    }
-  }
-  return out;
 }
 
 int mm_to_px(double mm, int dpi) {

@@ -10,6 +10,7 @@
 #include "platform/posix/spooler_handles.h"
 #include "platform/posix/spooler_sim.h"
 #include "platform/spooler.h"
+#include "text/utf16.h"
 
 namespace morvane::platform::posix {
 
@@ -68,7 +69,7 @@ int device_caps(const DeviceObject& d, int index) {
 }
 
 void write_job_info(const DeviceObject& d, const char* status) {
-  nlohmann::json info = {{"printer", u16_to_utf8(d.printer.name)},
+  nlohmann::json info = {{"printer", utf16_to_utf8(d.printer.name)},
                          {"document", d.document},
                          {"devmode", devmode_json(d.devmode)},
                          {"page_px", {d.page.width_px, d.page.height_px}},
@@ -145,7 +146,7 @@ int start_doc(DeviceContext dc, const DocInfo* info) {
   const int job = allocate_job(dc->job_dir);
   if (job == 0) return -1;
   dc->job = job;
-  dc->document = u16_to_utf8(u16_from_ptr(info->lpszDocName));
+  dc->document = utf16_to_utf8(u16_from_ptr(info->lpszDocName));
   dc->pages = 0;
   dc->in_doc = true;
   write_job_info(*dc, "printing");

@@ -43,9 +43,6 @@ std::optional<SimPrinter> find_sim_printer(std::u16string_view name);
 
 // The text of a zero-terminated UTF-16 pointer (null gives "").
 std::u16string u16_from_ptr(const char16_t* text);
-std::u16string utf8_to_u16(std::string_view text);
-// Lone surrogates become U+FFFD.
-std::string u16_to_utf8(std::u16string_view text);
 
 // The driver's current record for the printer, with its private bytes.
 std::vector<std::uint8_t> default_devmode(const SimPrinter& p);
