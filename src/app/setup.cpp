@@ -2,6 +2,7 @@
 
 #include "app/idle_status.h"
 #include "app/shell_start.h"
+#include "ozon/host_registration.h"
 #include "app/update_wiring.h"
 #include "ozon/ozon_pipe_server.h"
 #include "platform/desktop.h"
@@ -30,6 +31,7 @@ std::expected<void, std::string> setup_app(std::shared_ptr<shell::App> app, std:
                                            const std::vector<std::string>& args) {
   core->app.set(app);
   platform::tray_action("created");
+  ozon::register_native_host();
   start_thread("Ozon pipe server", [core] { ozon_pipe_thread_start(core); });
   if (!started_hidden(args)) app->show_main_window();
   start_thread("WB database discovery", [core] { wb_db_discovery(core, wb_idle_status); });

@@ -3,10 +3,12 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "app/command_surface.h"
 #include "platform/desktop.h"
 #include "platform/fs.h"
 #include "platform/single_instance.h"
 #include "platform/thread.h"
+#include "shell/app_bridge.h"
 #include "shell/headless_shell.h"
 
 namespace morvane {
@@ -47,9 +49,13 @@ int run_shell(std::shared_ptr<Core> core, const shell::AppContext& ctx, const st
   if (guard->role == platform::InstanceRole::handed_over) return 0;
 
   current_app().store(app);
+  auto bridge = shell::start_app_bridge(app, command_surface(core, app), ctx);
+  if (!bridge) platform::fatal("error while running the application: " + bridge.error());
   if (auto r = setup_app(app, core, args); !r) platform::fatal("failed to set up the application: " + r.error());
   platform::record_action("shell", {{"do", "ready"}});
-  return app->run_event_loop();
+  int code = app->run_event_loop();
+  shell::stop_app_bridge(**bridge);
+  return code;
 }
 
 }  // namespace morvane

@@ -85,6 +85,12 @@ OsResult<std::vector<DirEntry>> list_dir(std::string_view path);
 // The process's current folder.
 std::string current_dir();
 
+// The path made absolute against the current folder when it is relative
+// (GetFullPathNameW; leading "." parts are dropped, inner ones are kept).
+std::string absolute_path(std::string_view path);
+
+// GetModuleFileNameW(NULL): the full path of the running executable.
+OsResult<std::string> executable_path();
 // A new, empty folder of this process's own under the system's temporary
 // folder (GetTempPathW on Windows, $TMPDIR or /tmp here), readable by its
 // owner only; its name begins with `prefix`.

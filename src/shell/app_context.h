@@ -1,15 +1,29 @@
-// What the shell is built with: the product identity and the main window's
-// configuration. Built once, before the shell starts, on a thread of its own.
+// What the shell is built with: the product identity, the main window's
+// configuration, the page's policy, the embedded front end and the default
+// window icon. Built once, before the shell starts, on a thread of its own.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
+
+#include "shell/asset_provider.h"
+#include "shell/embedded_asset.h"
 
 namespace morvane::shell {
 
 struct WindowConfig {
   std::string label = "main";
+  std::string entry_page = "index.html";
+  std::string title;
+  int width = 1040;
+  int height = 700;
+  int min_width = 900;
+  int min_height = 600;
+  bool resizable = true;
   bool visible = false;  // shown only by the set-up step
   bool centered = true;
+  bool light_theme = true;  // whatever the system's theme is
 };
 
 struct AppContext {
@@ -17,11 +31,17 @@ struct AppContext {
   std::string version;
   std::string identifier;
   WindowConfig main_window;
+  std::shared_ptr<const AssetProvider> assets;
+  // The default window icon as PNG bytes; none when the embedded icon is
+  // missing or is not a PNG. The tray uses it too.
+  std::optional<std::string> window_icon_png;
   // The updater's configuration, fixed by the build.
   std::string update_endpoint;    // https URL template
   std::string update_public_key;  // base64 of a minisign public-key file
 };
 
-AppContext build_app_context();
+// `web`: the front end; `icons`: the icons folder, whose "/icon.png" becomes
+// the default window icon.
+AppContext build_app_context(const AssetTable& web, const AssetTable& icons);
 
 }  // namespace morvane::shell

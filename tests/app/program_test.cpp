@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/settings.h"
+#include "ozon/extension_id.h"
 #include "platform/process.h"
 #include "support/program.h"
 #include "support/test_world.h"
@@ -44,7 +45,7 @@ TEST(Program, SecondLaunchHandsOverAndTheFirstShowsItsWindow) {
 
 TEST(Program, HostModeTouchesNoDataFolder) {
   testing::TestWorld world;
-  auto r = platform::run_process(testing::program_path(), {"chrome-extension://mlgkbfhcjnpoadeimbaclgnhkojdfepa///"}, "");
+  auto r = platform::run_process(testing::program_path(), {ozon::kExtensionOrigin + "//"}, "");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->exit_code, 0);
   EXPECT_FALSE(std::filesystem::exists(world.data_dir()));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/app_context.h"
+#include "shell/embedded_asset.h"
 #include "updates/updater_config.h"
 
 namespace morvane {
@@ -42,7 +43,7 @@ TEST(UpdateDefaults, TheDefaultBuildTrustsNoTestKeyOrCa) {
   EXPECT_EQ(c.install_queue_poll, std::chrono::milliseconds(200));
   EXPECT_EQ(c.manifest_limit, 1'048'576u);
 
-  auto ctx = shell::build_app_context();
+  auto ctx = shell::build_app_context(shell::AssetTable{}, shell::AssetTable{});
   EXPECT_EQ(ctx.update_endpoint, c.endpoint);
   EXPECT_EQ(ctx.update_public_key, c.public_key);
 }

@@ -93,6 +93,30 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"BackslashSeparatesFolders", "c:\\x.y\\name.json", "tmp", "c:\\x.y\\name.tmp"}),
     morvane::testing::CaseName());
 
+TEST_F(Files, RelativePathsBecomeAbsoluteAgainstTheCurrentFolder) {
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(d);
+  const std::string cwd = current_dir();
+  struct Case {
+    const char* path;
+    std::string expected;
+  };
+  const Case cases[] = {{"/already/absolute", "/already/absolute"},
+                        {"./tarvik_tools/morvane", cwd + "/tarvik_tools/morvane"},
+                        {".\\tarvik_tools\\morvane", cwd + "/tarvik_tools\\morvane"},
+                        {"Desktop/ozon-extension", cwd + "/Desktop/ozon-extension"},
+                        {".", cwd},
+                        {"", cwd}};
+  for (const auto& c : cases) EXPECT_EQ(absolute_path(c.path), c.expected) << c.path;
+  std::filesystem::current_path(previous);
+}
+
+TEST(Executable, PathIsTheRunningProgramsFile) {
+  auto exe = executable_path();
+  ASSERT_TRUE(exe);
+  EXPECT_EQ(*exe, std::filesystem::canonical("/proc/self/exe").string());
+}
+
 TEST(Env, TellsUnsetInvalidAndValueApart) {
   env_unset("MORVANE_TEST_VAR");
   EXPECT_EQ(env_lookup("MORVANE_TEST_VAR").state, EnvState::unset);

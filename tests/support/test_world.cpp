@@ -27,7 +27,7 @@ std::string make_temp_root() {
 
 TestWorld::TestWorld(bool with_fonts) : root_(make_temp_root()) {
   for (const auto& d : {platform_dir(), appdata(), localappdata(), userprofile() + "/Downloads",
-                        userprofile() + "/Desktop", windir() + "/Fonts"})
+                        userprofile() + "/Desktop", windir() + "/Fonts", home()})
     fs::create_directories(d);
   fs::permissions(platform_dir(), fs::perms::owner_all, fs::perm_options::replace);
   platform::env_set("MORVANE_PLATFORM_DIR", platform_dir());
@@ -36,6 +36,11 @@ TestWorld::TestWorld(bool with_fonts) : root_(make_temp_root()) {
   platform::env_set("USERPROFILE", userprofile());
   platform::env_set("WINDIR", windir());
   platform::env_set("SYSTEMROOT", windir());
+  platform::env_set("HOME", home());
+  platform::env_unset("XDG_CONFIG_HOME");
+  // Programs started by a test stay headless unless the test gives them a display.
+  platform::env_unset("DISPLAY");
+  platform::env_unset("WAYLAND_DISPLAY");
   // Nothing in a test may reach the built-in update host: checks go to a
   // closed loopback port unless a test points them at the local vendor.
   platform::env_set("MORVANE_UPDATE_URL", kClosedUpdateEndpoint);

@@ -1,7 +1,9 @@
 // A private world for one test process: a temporary folder that holds the
 // posix platform folder (MORVANE_PLATFORM_DIR) and a Windows-like user tree
-// (APPDATA, LOCALAPPDATA, USERPROFILE, WINDIR with the label fonts), so tests
-// run isolated and in parallel. Removed again when the world goes.
+// (APPDATA, LOCALAPPDATA, USERPROFILE, WINDIR with the label fonts) and a HOME
+// of its own (XDG_CONFIG_HOME unset, so the browsers' configuration folders
+// lie inside it), so tests run isolated and in parallel and never touch the
+// real user's files. Removed again when the world goes.
 #pragma once
 
 #include <string>
@@ -23,6 +25,7 @@ class TestWorld {
   std::string localappdata() const { return root_ + "/Users/user/AppData/Local"; }
   std::string userprofile() const { return root_ + "/Users/user"; }
   std::string windir() const { return root_ + "/Windows"; }
+  std::string home() const { return root_ + "/home"; }
   // %APPDATA%/tarvik_tools/morvane
   std::string data_dir() const { return appdata() + "/tarvik_tools/morvane"; }
 

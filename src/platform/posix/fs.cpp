@@ -230,6 +230,21 @@ std::string current_dir() {
   return buf;
 }
 
+std::string absolute_path(std::string_view path) {
+  if (!path.empty() && is_sep(path.front())) return std::string(path);
+  while (path.size() >= 2 && path[0] == '.' && is_sep(path[1])) path.remove_prefix(2);
+  if (path == ".") path = {};
+  return path.empty() ? current_dir() : path_join(current_dir(), path);
+}
+
+OsResult<std::string> executable_path() {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
+  if (n < 0) return std::unexpected(last_error());
+  if (static_cast<std::size_t>(n) == sizeof buf) return std::unexpected(os_error(ENAMETOOLONG));
+  return std::string(buf, static_cast<std::size_t>(n));
+}
+
 OsResult<std::string> create_private_temp_dir(std::string_view prefix) {
   const char* tmp = std::getenv("TMPDIR");
   std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + std::string(prefix) + "XXXXXX";

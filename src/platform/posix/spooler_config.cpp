@@ -58,11 +58,7 @@ json spooler_read_config() {
 }
 
 std::expected<void, std::string> spooler_write_config(const json& config) {
-  const std::string path = spooler_printers_path();
-  const std::string tmp = path + ".tmp";
-  if (auto r = write_file(tmp, config.dump(2) + "\n"); !r) return std::unexpected(r.error().text());
-  if (auto r = move_replace_durable(tmp, path); !r) return std::unexpected(r.error().text());
-  return {};
+  return world_write_atomic(spooler_printers_path(), config.dump(2) + "\n");
 }
 
 std::expected<void, std::string> spooler_add_printer(const json& printer) {

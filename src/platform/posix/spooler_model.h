@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/spooler.h"
+#include "platform/utf16.h"
 
 namespace morvane::platform::posix {
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/env.h"
+#include "platform/fs.h"
 
 namespace morvane::platform::posix {
 
@@ -37,6 +38,13 @@ std::string world_path(const std::string& relative) {
   std::size_t slash = full.rfind('/');
   make_private_dirs(full.substr(0, slash));
   return full;
+}
+
+std::expected<void, std::string> world_write_atomic(const std::string& path, std::string_view bytes) {
+  const std::string tmp = path + ".tmp";
+  if (auto r = write_file(tmp, bytes); !r) return std::unexpected(r.error().text());
+  if (auto r = move_replace_durable(tmp, path); !r) return std::unexpected(r.error().text());
+  return {};
 }
 
 }  // namespace morvane::platform::posix

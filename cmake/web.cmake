@@ -1,0 +1,31 @@
+# The front end: type-check and Vite build of web/ into MORVANE_WEB_DIST, which
+# the asset embed step turns into the program's four embedded files. The build
+# fails when its output is not exactly those four files. Output stays in the
+# build folder; web/node_modules comes from `npm ci` (scripts/setup).
+set(MORVANE_WEB_DIR ${CMAKE_SOURCE_DIR}/web)
+if(NOT DEFINED MORVANE_WEB_DIST)
+  set(MORVANE_WEB_DIST ${CMAKE_BINARY_DIR}/web/dist CACHE PATH "Front-end build output that the program embeds")
+endif()
+set(MORVANE_WEB_FONT /usr/share/fonts/truetype/inter-vf/Inter-roman.var.ttf CACHE FILEPATH
+    "Upright variable Inter (Debian fonts-inter-variable), copied into the embedded font asset")
+
+find_program(MORVANE_NPM npm REQUIRED)
+
+file(GLOB_RECURSE MORVANE_WEB_INPUTS CONFIGURE_DEPENDS
+  ${MORVANE_WEB_DIR}/src/* ${MORVANE_WEB_DIR}/build/*)
+list(APPEND MORVANE_WEB_INPUTS
+  ${MORVANE_WEB_DIR}/index.html ${MORVANE_WEB_DIR}/vite.config.ts ${MORVANE_WEB_DIR}/tsconfig.json
+  ${MORVANE_WEB_DIR}/package-lock.json ${CMAKE_SOURCE_DIR}/src/core/product.h ${MORVANE_WEB_FONT})
+
+set(MORVANE_WEB_STAMP ${CMAKE_BINARY_DIR}/web/dist.stamp)
+add_custom_command(
+  OUTPUT ${MORVANE_WEB_STAMP}
+  COMMAND ${CMAKE_COMMAND} -E env MORVANE_FONT_FILE=${MORVANE_WEB_FONT}
+          ${MORVANE_NPM} --prefix ${MORVANE_WEB_DIR} run --silent build --
+          --outDir ${MORVANE_WEB_DIST} --emptyOutDir --logLevel warn
+  COMMAND ${CMAKE_COMMAND} -E touch ${MORVANE_WEB_STAMP}
+  DEPENDS ${MORVANE_WEB_INPUTS}
+  WORKING_DIRECTORY ${MORVANE_WEB_DIR}
+  COMMENT "Front end: type-check and Vite build into ${MORVANE_WEB_DIST}"
+  VERBATIM)
+add_custom_target(morvane_web ALL DEPENDS ${MORVANE_WEB_STAMP})

@@ -1,0 +1,34 @@
+# Unit tests of the front end (Vitest, in Node).
+add_test(NAME web_unit COMMAND ${MORVANE_NPM} --prefix ${MORVANE_WEB_DIR} run --silent test
+         WORKING_DIRECTORY ${MORVANE_WEB_DIR})
+set_tests_properties(web_unit PROPERTIES TIMEOUT 300)
+
+# Browser tests: Debian's Chromium driven by playwright-core (tests/e2e, its
+# packages from `npm ci`); screenshots go to the build folder for review.
+find_program(MORVANE_NODE node)
+if(NOT MORVANE_NODE)
+  message(FATAL_ERROR "node is needed for the front-end tests")
+endif()
+set(MORVANE_E2E_DIR ${CMAKE_SOURCE_DIR}/tests/e2e)
+set(MORVANE_E2E_ENV MORVANE_WEB_DIST=${MORVANE_WEB_DIST} MORVANE_BINARY_DIR=${CMAKE_BINARY_DIR}
+    MORVANE_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots)
+foreach(test_name page-states bench-page)
+  string(REPLACE "-" "_" ctest_name ${test_name})
+  add_test(NAME e2e_${ctest_name}
+           COMMAND ${MORVANE_NODE} --test --test-concurrency=1 ${MORVANE_E2E_DIR}/${test_name}.test.mjs
+           WORKING_DIRECTORY ${MORVANE_E2E_DIR})
+  set_tests_properties(e2e_${ctest_name} PROPERTIES TIMEOUT 600 ENVIRONMENT "${MORVANE_E2E_ENV}")
+endforeach()
+
+# The page on the real program, in the shared end-to-end test world
+# (tests/e2e/support/world.mjs, which the extension's browser test brings).
+if(EXISTS ${MORVANE_E2E_DIR}/support/world.mjs)
+  foreach(test_name program program-niimbot)
+    string(REPLACE "-" "_" ctest_name ${test_name})
+    add_test(NAME e2e_${ctest_name}
+             COMMAND ${MORVANE_NODE} --test --test-concurrency=1 ${MORVANE_E2E_DIR}/${test_name}.test.mjs
+             WORKING_DIRECTORY ${MORVANE_E2E_DIR})
+    set_tests_properties(e2e_${ctest_name} PROPERTIES TIMEOUT 600
+                         ENVIRONMENT "${MORVANE_E2E_ENV};MORVANE_PROGRAM=$<TARGET_FILE:morvane>")
+  endforeach()
+endif()

@@ -1,0 +1,124 @@
+// The extension's service worker: one native-messaging port to the program,
+// a "hello" at start, a "ping" on an alarm, acceptance events forwarded from
+// the relay, and the last answer kept for the popup.
+"use strict";
+
+const HOST_NAME = "ru.tarvik.morvane";
+const EXTENSION_VERSION = chrome.runtime.getManifest().version;
+const PING_ALARM = "morvane-ping";
+const REPLY_TIMEOUT_MS = 15000;
+// Between two pipe instances the program briefly has none and the host answers
+// "app_not_running" at once; these pauses (about two seconds in all) bridge
+// that gap before the program is reported absent. A resent event carries the
+// same eventId, so the program handles it once.
+const RESEND_PAUSES_MS = [100, 200, 300, 600, 800];
+
+let port = null;
+let nextRequestId = 1;
+const waiting = new Map(); // requestId -> resolve
+
+function portGone() {
+  const text = chrome.runtime.lastError ? chrome.runtime.lastError.message : "disconnected";
+  port = null;
+  const answer = { ok: false, status: "app_not_running", error: text };
+  for (const resolve of waiting.values()) resolve(answer);
+  waiting.clear();
+}
+
+function onReply(reply) {
+  if (!reply || typeof reply !== "object" || !waiting.has(reply.replyTo)) return;
+  const resolve = waiting.get(reply.replyTo);
+  waiting.delete(reply.replyTo);
+  resolve(reply);
+}
+
+function openPort() {
+  if (port) return port;
+  port = chrome.runtime.connectNative(HOST_NAME);
+  port.onMessage.addListener(onReply);
+  port.onDisconnect.addListener(portGone);
+  return port;
+}
+
+// One message over the port; resolves with the host's reply.
+function sendOnce(message) {
+  const requestId = nextRequestId++;
+  return new Promise((resolve) => {
+    const timer = setTimeout(() => {
+      waiting.delete(requestId);
+      resolve({ ok: false, status: "timeout", error: "no reply" });
+    }, REPLY_TIMEOUT_MS);
+    waiting.set(requestId, (reply) => {
+      clearTimeout(timer);
+      resolve(reply);
+    });
+    try {
+      openPort().postMessage({ ...message, requestId });
+    } catch (e) {
+      waiting.delete(requestId);
+      clearTimeout(timer);
+      port = null;
+      resolve({ ok: false, status: "app_not_running", error: String(e && e.message ? e.message : e) });
+    }
+  });
+}
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Sends a message, resending while the host answers "app_not_running".
+async function send(message) {
+  let reply = await sendOnce(message);
+  for (const ms of RESEND_PAUSES_MS) {
+    if (reply.status !== "app_not_running") break;
+    await pause(ms);
+    reply = await sendOnce(message);
+  }
+  await remember(message.type, reply);
+  return reply;
+}
+
+async function remember(type, reply) {
+  const entry = { type, status: reply.status, ok: reply.ok === true, error: reply.error || "", at: Date.now() };
+  const update = { lastReply: entry };
+  if (type === "event") update.lastEvent = entry;
+  await chrome.storage.local.set(update);
+}
+
+function hello() {
+  return send({ type: "hello", extensionVersion: EXTENSION_VERSION });
+}
+
+function ping() {
+  return send({ type: "ping", extensionVersion: EXTENSION_VERSION });
+}
+
+// Only the event's own fields travel to the program.
+function acceptanceMessage(event) {
+  const fields = ["articleId", "occurredAt", "eventId", "shelfAddress", "address", "alreadyReceived"];
+  const copy = {};
+  for (const key of fields) if (Object.prototype.hasOwnProperty.call(event, key)) copy[key] = event[key];
+  return { type: "event", extensionVersion: EXTENSION_VERSION, event: copy };
+}
+
+chrome.runtime.onMessage.addListener((request, sender, respond) => {
+  if (sender.id !== chrome.runtime.id || !request || typeof request !== "object") return false;
+  if (request.kind === "event" && sender.tab && request.event && typeof request.event === "object") {
+    send(acceptanceMessage(request.event)).then(respond);
+    return true;
+  }
+  if (request.kind === "status" && !sender.tab) {
+    ping().then(respond);
+    return true;
+  }
+  return false;
+});
+
+chrome.alarms.onAlarm.addListener((alarm) => {
+  if (alarm.name === PING_ALARM) ping();
+});
+
+chrome.alarms.create(PING_ALARM, { periodInMinutes: 1 });
+hello();
+
+// For the end-to-end tests and the benchmark, driven from the worker's console.
+globalThis.morvane = { send, sendOnce, hello, ping, HOST_NAME };

@@ -1,0 +1,18 @@
+#include "ozon/extension_package.h"
+
+#include "core/json_text.h"
+
+namespace morvane::ozon {
+
+std::string manifest_version_of(std::string_view manifest_text) {
+  auto manifest = parse_json_text(manifest_text);
+  if (!manifest || !manifest->value.is_object()) return "";
+  auto it = manifest->value.find("version");
+  return it != manifest->value.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+std::string bundled_extension_version() { return manifest_version_of(embedded_extension_manifest()); }
+
+std::string extension_fallback_dir() { return MORVANE_EXTENSION_FALLBACK_DIR; }
+
+}  // namespace morvane::ozon

@@ -1,0 +1,33 @@
+#include "shell/app_bridge.h"
+
+#include "platform/bridge_address.h"
+#include "platform/desktop.h"
+
+namespace morvane::shell {
+
+std::expected<std::shared_ptr<Bridge>, std::string> start_app_bridge(const std::shared_ptr<App>& app,
+                                                                     CommandTable commands,
+                                                                     const AppContext& ctx) {
+  BridgeOptions o;
+  o.commands = std::move(commands);
+  o.assets = ctx.assets;
+  o.post_to_main = [weak = std::weak_ptr<App>(app)](std::function<void()> task) {
+    if (auto a = weak.lock()) a->post(std::move(task));
+  };
+  auto started = start_bridge(std::move(o));
+  if (!started) return std::unexpected(started.error());
+  std::shared_ptr<Bridge> bridge = std::move(*started);
+  app->add_event_listener(
+      [bridge](std::string_view event, const nlohmann::json& payload) { bridge->emit(event, payload); });
+  if (auto r = platform::publish_bridge({bridge->origin(), bridge->token()}); !r)
+    return std::unexpected(r.error());
+  platform::record_action("bridge", {{"do", "listening"}, {"url", bridge->origin()}});
+  return bridge;
+}
+
+void stop_app_bridge(Bridge& bridge) {
+  bridge.stop();
+  platform::withdraw_bridge();
+}
+
+}  // namespace morvane::shell

@@ -1,0 +1,67 @@
+// The loopback bridge: the one transport between the front end and the back
+// end, whatever shows the page (the WebKitGTK window here, a headless browser
+// in tests, WebView2 on Windows). An HTTP server on 127.0.0.1 at a port the
+// system chooses:
+//   GET  any path      the embedded front end (resolved as AssetProvider does),
+//                      with its Content-Type and the page's security policy
+//   POST /invoke       {"cmd":NAME,"args":{...}} → {"ok":RESULT} | {"err":TEXT}
+//   POST /listen       {"event":NAME} → {"ok":ID}
+//   POST /unlisten     {"event":NAME,"id":ID} → {"ok":null}
+//   GET  /events       one server-sent-event stream of every listened event
+// Every request must name our address in Host and, when it has an Origin, come
+// from our own; the four bridge endpoints need the per-launch token in the
+// header X-Morvane-Token; commands and subscriptions only as POST of JSON.
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/asset_provider.h"
+#include "shell/commands.h"
+
+namespace morvane::shell {
+
+inline constexpr std::string_view kTokenHeader = "X-Morvane-Token";
+
+struct BridgeOptions {
+  CommandTable commands;
+  std::shared_ptr<const AssetProvider> assets;  // may be empty: no pages
+  // Runs a task on the main loop thread (inline commands run there, one at a
+  // time, in arrival order).
+  std::function<void(std::function<void()>)> post_to_main;
+  std::size_t task_threads = 4;
+  std::size_t stream_queue_limit = std::size_t{1} << 20;
+};
+
+class Bridge {
+ public:
+  virtual ~Bridge() = default;
+
+  // "http://127.0.0.1:PORT"
+  virtual std::string origin() const = 0;
+  virtual int port() const = 0;
+  virtual const std::string& token() const = 0;
+  // The entry page with the token in its fragment, so a reload keeps it.
+  std::string page_url() const { return origin() + "/#token=" + token(); }
+
+  // Sends an event to every open stream (from any thread; never blocks on a
+  // client).
+  virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
+
+  // Open streams now, and streams dropped because their client fell behind.
+  virtual std::size_t open_streams() const = 0;
+  virtual std::size_t dropped_streams() const = 0;
+
+  // Ends every stream and stops serving.
+  virtual void stop() = 0;
+};
+
+// Listens on 127.0.0.1 at a free port and serves on threads of its own.
+std::expected<std::unique_ptr<Bridge>, std::string> start_bridge(BridgeOptions options);
+
+}  // namespace morvane::shell

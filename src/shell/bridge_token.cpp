@@ -1,0 +1,24 @@
+#include "shell/bridge_token.h"
+
+#include <sodium.h>
+
+#include "platform/thread.h"
+
+namespace morvane::shell {
+
+std::string new_bridge_token() {
+  if (sodium_init() < 0) platform::fatal("libsodium could not be initialised");
+  unsigned char bytes[32];
+  randombytes_buf(bytes, sizeof bytes);
+  char hex[sizeof bytes * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+  sodium_memzero(bytes, sizeof bytes);
+  return hex;
+}
+
+bool token_matches(std::string_view expected, std::string_view given) {
+  if (expected.empty() || expected.size() != given.size()) return false;
+  return sodium_memcmp(expected.data(), given.data(), expected.size()) == 0;
+}
+
+}  // namespace morvane::shell

@@ -1,0 +1,18 @@
+// The page's content-security policy as the bridge sends it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvane::shell {
+
+// The configured policy: five directives, network requests only to the own
+// origin, the "ipc:" scheme and the bridge's origin `ipc_origin`.
+std::string configured_policy(std::string_view ipc_origin);
+
+// The configured policy with the served page's "script-src": 'self' and the
+// page's script hashes.
+std::string page_policy(std::string_view ipc_origin, const std::vector<std::string>& script_hashes);
+
+}  // namespace morvane::shell

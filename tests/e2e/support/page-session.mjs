@@ -1,0 +1,48 @@
+// One browser page on a bridge, watching what a test must not see: console
+// errors, policy violations, requests to another origin, dialogs.
+import { newContext } from "./chromium.mjs";
+
+export async function openPage(url, { viewport = { width: 1040, height: 700 } } = {}) {
+  const { context, close } = await newContext(viewport);
+  const page = await context.newPage();
+  page.setDefaultTimeout(10000);
+  const origin = new URL(url).origin;
+  const seen = { console: [], foreign: [], dialogs: [], violations: [], toasts: [] };
+  page.on("console", (m) => seen.console.push({ type: m.type(), text: m.text() }));
+  page.on("request", (r) => {
+    const u = new URL(r.url());
+    if (u.origin !== origin && u.protocol !== "data:") seen.foreign.push(r.url());
+  });
+  page.on("dialog", (d) => {
+    seen.dialogs.push(d.message());
+    void d.dismiss();
+  });
+  await page.exposeFunction("__morvaneViolation", (v) => seen.violations.push(v));
+  await page.addInitScript(() => {
+    document.addEventListener("securitypolicyviolation", (e) =>
+      window.__morvaneViolation(`${e.violatedDirective} ${e.blockedURI}`),
+    );
+  });
+  await page.exposeFunction("__morvaneToast", (t) => seen.toasts.push(t));
+  await page.addInitScript(() => {
+    new MutationObserver(() => {
+      const t = document.querySelector(".toast")?.textContent;
+      if (t && t !== window.__lastToast) window.__morvaneToast((window.__lastToast = t));
+    }).observe(document, { subtree: true, childList: true, characterData: true });
+  });
+  await page.goto(url);
+  return { page, context, seen, close };
+}
+
+export const text = (page, t) => page.getByText(t, { exact: true });
+export const button = (page, name) => page.getByRole("button", { name, exact: true });
+
+export async function until(check, limit = 5000) {
+  const end = Date.now() + limit;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error("condition not met in time: " + check.toString());
+    await new Promise((r) => setTimeout(r, 25));
+  }
+}

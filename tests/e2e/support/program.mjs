@@ -1,0 +1,58 @@
+// The real program in a fresh test world (support/world.mjs) with simulated
+// printers and the WB database fixture, and what the page's tests read of
+// what it recorded.
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
+import { join } from "node:path";
+import { BUILD } from "./paths.mjs";
+import { TestWorld, waitFor } from "./world.mjs";
+
+export async function startProgram({ printers = ["Label Printer 203dpi"], niimbot = [], wbDatabase = true, settings } = {}) {
+  const world = new TestWorld();
+  // Stored settings to start with (v2_defaults keeps start-up from changing them).
+  const first = settings ?? { mode: "windows", printer: printers[0] ?? "", autostart: false };
+  world.writeJson(join(world.dataDir, "settings.json"), { v2_defaults: true, ...first });
+  for (const dir of ["Downloads", "Desktop"]) mkdirSync(join(world.userProfile, dir), { recursive: true });
+  const tool = (name, ...args) => execFileSync(join(BUILD, name), args, { env: world.env, encoding: "utf8" });
+  for (const name of printers) tool("spooler", "add", name, "--dpi", "203");
+  for (const { address, name } of niimbot) tool("ble_devices", "add", address, name);
+  const wbPath = join(world.appData, "com.example", "wb_point_desktop", "wb_point_db.sqlite");
+  if (wbDatabase) {
+    mkdirSync(join(world.appData, "com.example", "wb_point_desktop"), { recursive: true });
+    tool("wb_fixture", "write", wbPath);
+  }
+  await world.startProgram([]);
+  const bridgeFile = join(world.platformDir, "bridge.json");
+  await waitFor("the program's bridge", () => existsSync(bridgeFile));
+  const bridge = JSON.parse(readFileSync(bridgeFile, "utf8"));
+  return {
+    world,
+    url: `${bridge.url}/#token=${bridge.token}`,
+    downloads: join(world.userProfile, "Downloads"),
+    desktop: join(world.userProfile, "Desktop"),
+    tool,
+    settings: () => JSON.parse(readFileSync(join(world.dataDir, "settings.json"), "utf8")),
+    statsRows: () => world.statsRows(),
+    // The spooled pages, oldest job first.
+    spooledPages: () =>
+      world
+        .printedJobs()
+        .sort((a, b) => Number(a.dir.split("/").at(-1)) - Number(b.dir.split("/").at(-1)))
+        .flatMap((job) => readdirSync(job.dir).filter((f) => f.endsWith(".png")).map((f) => join(job.dir, f))),
+    blePrinted: () => {
+      const dir = join(world.platformDir, "ble", "printed");
+      return existsSync(dir) ? readdirSync(dir).filter((f) => f.endsWith(".png")) : [];
+    },
+    scan: (code) => tool("scanner", code),
+    async stop() {
+      await world.stopProgram();
+      world.remove();
+    },
+  };
+}
+
+// The size in pixels of a PNG file.
+export function pngSize(path) {
+  const bytes = readFileSync(path);
+  return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
+}

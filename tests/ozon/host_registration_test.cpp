@@ -1,0 +1,171 @@
+// The native-messaging host registration: the manifest file in the data
+// folder, the browsers' NativeMessagingHosts folders of this system, and the
+// failures that stop it without showing anything.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "ozon/extension_id.h"
+#include "ozon/host_registration.h"
+#include "platform/env.h"
+#include "platform/fs.h"
+#include "platform/posix/sim/registry_sim.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/registry_text.h"
+#include "support/program.h"
+#include "support/test_world.h"
+
+namespace morvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using Values = std::vector<std::optional<std::string>>;
+
+std::string expected_manifest(const std::string& exe) {
+  return std::string(R"({"allowed_origins":["chrome-extension://)") + ozon::kExtensionId +
+         R"(/"],"description":"Tarvik Ozon morvane bridge","name":"ru.tarvik.morvane","path":")" + exe +
+         R"(","type":"stdio"})";
+}
+
+class HostRegistration : public ::testing::Test {
+ protected:
+  std::string manifest_file() const { return world.data_dir() + "/ozon-native-host.json"; }
+  std::string browser_file(const char* browser) const {
+    return world.home() + "/.config/" + browser + "/NativeMessagingHosts/ru.tarvik.morvane.json";
+  }
+  static std::string this_exe() { return fs::canonical("/proc/self/exe").string(); }
+
+  // The default value of a browser's host key; none when the key or value is missing.
+  static std::optional<std::string> key_value(const std::string& browser) {
+    auto key = platform::registry_open_key("Software\\" + browser + "\\NativeMessagingHosts\\ru.tarvik.morvane",
+                                           platform::kKeyRead);
+    if (key.error != platform::kErrorSuccess) return std::nullopt;
+    auto value = platform::read_registry_string(*key.key, "");
+    if (!value) return std::nullopt;
+    return *value;
+  }
+  static std::vector<std::optional<std::string>> key_values() {
+    return {key_value("Google\\Chrome"), key_value("Yandex\\YandexBrowser"), key_value("Microsoft\\Edge")};
+  }
+  static void registry_faults(const Json& faults) {
+    auto hive = platform::posix::registry_read_world();
+    hive["faults"] = faults;
+    ASSERT_TRUE(platform::posix::registry_write_world(hive));
+  }
+
+  TestWorld world;
+};
+
+TEST_F(HostRegistration, WritesTheCompactManifestAndTheBrowsersCopies) {
+  ASSERT_TRUE(ozon::try_register_native_host());
+  const std::string expected = expected_manifest(this_exe());
+  EXPECT_EQ(slurp(manifest_file()), expected);
+  EXPECT_FALSE(fs::exists(world.data_dir() + "/ozon-native-host.tmp"));
+  EXPECT_EQ(slurp(browser_file("chromium")), expected);
+  EXPECT_EQ(slurp(browser_file("google-chrome")), expected);
+  EXPECT_FALSE(fs::exists(world.home() + "/.config/chromium/NativeMessagingHosts/ru.tarvik.morvane.tmp"));
+}
+
+TEST_F(HostRegistration, TheThreeBrowserKeysHoldTheManifestsPath) {
+  ASSERT_TRUE(ozon::try_register_native_host());
+  const std::string path = manifest_file();
+  EXPECT_EQ(key_values(), (Values{path, path, path}));
+  EXPECT_EQ(platform::posix::registry_open_handles(), 0);
+}
+
+// With APPDATA unset the data folder is relative to the current folder; the
+// browser starts the host from a folder of its own, so the keys must name the
+// manifest absolutely.
+TEST_F(HostRegistration, ARelativeDataFolderIsRegisteredAbsolutely) {
+  platform::env_unset("APPDATA");
+  const auto previous = fs::current_path();
+  fs::current_path(world.root());
+  auto r = ozon::try_register_native_host();
+  fs::current_path(previous);
+  ASSERT_TRUE(r) << r.error();
+  const std::string path = world.root() + "/tarvik_tools/morvane/ozon-native-host.json";
+  EXPECT_EQ(slurp(path), expected_manifest(this_exe()));
+  EXPECT_EQ(key_values(), (Values{path, path, path}));
+}
+
+TEST_F(HostRegistration, TheFirstRefusedKeyEndsTheLoop) {
+  struct Case {
+    const char* name;
+    Json faults;
+    std::vector<bool> written;
+  };
+  const Case cases[] = {
+      {"chrome denied", {{"deny", {"Software\\Google\\Chrome\\NativeMessagingHosts\\ru.tarvik.morvane"}}},
+       {false, false, false}},
+      {"yandex denied",
+       {{"deny", {"Software\\Yandex\\YandexBrowser\\NativeMessagingHosts\\ru.tarvik.morvane"}}},
+       {true, false, false}},
+      {"read only", {{"read_only", true}}, {false, false, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(platform::posix::registry_json_path());
+    registry_faults(c.faults);
+    auto r = ozon::try_register_native_host();
+    EXPECT_EQ(r, std::unexpected(std::string("Access is denied. (os error 5)")));
+    auto values = key_values();
+    for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(values[i].has_value(), c.written[i]) << i;
+    // The browsers' folders of this system do not depend on the registry.
+    EXPECT_EQ(slurp(browser_file("google-chrome")), expected_manifest(this_exe()));
+    EXPECT_EQ(platform::posix::registry_open_handles(), 0);
+  }
+}
+
+TEST_F(HostRegistration, ConfigHomeMovesTheBrowsersFolders) {
+  platform::env_set("XDG_CONFIG_HOME", world.root() + "/config");
+  ASSERT_TRUE(ozon::try_register_native_host());
+  platform::env_unset("XDG_CONFIG_HOME");
+  EXPECT_TRUE(fs::exists(world.root() + "/config/chromium/NativeMessagingHosts/ru.tarvik.morvane.json"));
+  EXPECT_FALSE(fs::exists(browser_file("chromium")));
+}
+
+TEST_F(HostRegistration, AnUnwritableDataFolderWritesNothing) {
+  spit(world.appdata() + "/tarvik_tools", "a file where the folder should be");
+  auto r = ozon::try_register_native_host();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(key_values(), (Values{std::nullopt, std::nullopt, std::nullopt}));
+  EXPECT_FALSE(fs::exists(browser_file("chromium")));
+  EXPECT_FALSE(fs::exists(browser_file("google-chrome")));
+}
+
+TEST_F(HostRegistration, TheFirstUnwritableBrowserFolderStopsTheRest) {
+  spit(world.home() + "/.config/chromium", "a file where the folder should be");
+  EXPECT_FALSE(ozon::try_register_native_host());
+  EXPECT_EQ(slurp(manifest_file()), expected_manifest(this_exe()));
+  EXPECT_FALSE(fs::exists(browser_file("google-chrome")));
+}
+
+TEST_F(HostRegistration, EveryStartRewritesTheManifestWithTheProgramsPath) {
+  spit(manifest_file(), "stale");
+  auto p = platform::start_process(program_path(), {"--autostart"});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}));
+  const std::string expected = expected_manifest(fs::canonical(program_path()).string());
+  EXPECT_EQ(slurp(manifest_file()), expected);
+  EXPECT_EQ(slurp(browser_file("chromium")), expected);
+  EXPECT_EQ(key_value("Microsoft\\Edge"), manifest_file());
+  (*p)->interrupt();
+  EXPECT_EQ((*p)->wait_for(std::chrono::seconds(10)), 0);
+}
+
+TEST_F(HostRegistration, TheProgramStartsNormallyWhenRegistrationFails) {
+  spit(world.appdata() + "/tarvik_tools", "a file where the folder should be");
+  auto p = platform::start_process(program_path(), {"--autostart"});
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}));
+  EXPECT_FALSE(fs::exists(browser_file("chromium")));
+  (*p)->interrupt();
+  EXPECT_EQ((*p)->wait_for(std::chrono::seconds(10)), 0);
+}
+
+}  // namespace
+}  // namespace morvane::testing

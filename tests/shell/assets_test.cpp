@@ -1,0 +1,109 @@
+// The embedded front end as the bridge serves it: request resolution, bytes,
+// Content-Type and the page's security policy.
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include "shell/bridge_fixture.h"
+#include "shell/content_policy.h"
+#include "shell/mime_type.h"
+
+namespace morvane {
+namespace {
+
+struct AssetCase {
+  const char* name;
+  const char* request;
+  const char* file;  // under the fixture folder
+  const char* type;
+};
+
+const AssetCase kAssetCases[] = {
+    {"root", "/", "index.html", "text/html; charset=utf-8"},
+    {"entry_page", "/index.html", "index.html", "text/html; charset=utf-8"},
+    {"page_route", "/stats", "index.html", "text/html; charset=utf-8"},
+    {"page_route_with_slash", "/settings/", "index.html", "text/html; charset=utf-8"},
+    {"module_script", "/assets/app-1.js", "assets/app-1.js", "text/javascript; charset=utf-8"},
+    {"style_sheet", "/assets/style-1.css", "assets/style-1.css", "text/css; charset=utf-8"},
+    {"font", "/assets/font-1.ttf", "assets/font-1.ttf", "font/ttf"},
+    {"percent_encoded_name", "/assets/app%2D1.js", "assets/app-1.js", "text/javascript; charset=utf-8"},
+    {"encoded_space", "/docs/read%20me.txt", "docs/read me.txt", "text/plain; charset=utf-8"},
+    {"html_suffix", "/about", "about.html", "text/html; charset=utf-8"},
+    {"folder_index", "/guide", "guide/index.html", "text/html; charset=utf-8"},
+    {"folder_index_with_slash", "/guide/", "guide/index.html", "text/html; charset=utf-8"},
+    {"unknown_script", "/assets/x.js", "index.html", "text/html; charset=utf-8"},
+    {"invalid_utf8_name", "/assets/%FF%FE.js", "index.html", "text/html; charset=utf-8"},
+    {"lone_percent", "/assets/100%", "index.html", "text/html; charset=utf-8"},
+};
+
+class AssetServing : public ::testing::TestWithParam<AssetCase> {};
+
+TEST_P(AssetServing, AnswersTheFileWithItsType) {
+  testing::BridgeFixture f;
+  const auto& c = GetParam();
+  auto res = f.client()->Get(c.request);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->body, testing::slurp(testing::fixture_web_dir() + "/" + c.file));
+  EXPECT_EQ(res->get_header_value("Content-Type"), c.type);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, AssetServing, ::testing::ValuesIn(kAssetCases),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
+
+std::string sha256_base64(const std::string& bytes) {
+  unsigned char d[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(d, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  char b64[sodium_base64_ENCODED_LEN(sizeof d, sodium_base64_VARIANT_ORIGINAL)];
+  sodium_bin2base64(b64, sizeof b64, d, sizeof d, sodium_base64_VARIANT_ORIGINAL);
+  return b64;
+}
+
+TEST(AssetPolicy, EntryPageCarriesThePolicyWithTheScriptHash) {
+  testing::BridgeFixture f;
+  auto res = f.client()->Get("/");
+  ASSERT_TRUE(res);
+  std::string script = testing::slurp(testing::fixture_web_dir() + "/assets/app-1.js");
+  EXPECT_EQ(res->get_header_value("Content-Security-Policy"),
+            "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; font-src 'self' data:; "
+            "connect-src 'self' ipc: http://127.0.0.1:" +
+                std::to_string(f.port()) + "; script-src 'self' 'sha256-" + sha256_base64(script) + "'");
+  EXPECT_FALSE(res->has_header("Access-Control-Allow-Origin"));
+}
+
+TEST(AssetProvider, ResolvesTheEmptyPathAndListsEveryFile) {
+  shell::AssetProvider p(testing::fixture_web_assets());
+  EXPECT_EQ(p.resolve(""), "/index.html");
+  EXPECT_EQ(p.resolve("//"), "/index.html");
+  EXPECT_EQ(p.keys(), (std::vector<std::string>{"/about.html", "/assets/app-1.js", "/assets/font-1.ttf",
+                                                "/assets/style-1.css", "/docs/read me.txt", "/guide/index.html",
+                                                "/index.html"}));
+  EXPECT_EQ(p.get("/assets/app-1.js"), testing::slurp(testing::fixture_web_dir() + "/assets/app-1.js"));
+  EXPECT_FALSE(p.get("/assets/nothing.js"));
+}
+
+TEST(AssetProvider, AnEmptyTableAnswersNothing) {
+  static const shell::AssetTable empty{};
+  shell::AssetProvider p(empty);
+  EXPECT_FALSE(p.resolve("/"));
+  EXPECT_TRUE(p.keys().empty());
+  EXPECT_TRUE(p.script_hashes("/index.html").empty());
+}
+
+TEST(AssetProvider, UnpackedBytesMatchTheFilesAndTheirLengths) {
+  for (const auto& a : testing::fixture_web_assets().assets) {
+    std::string want = testing::slurp(testing::fixture_web_dir() + std::string(a.path));
+    EXPECT_EQ(a.unpacked_size, want.size()) << a.path;
+    EXPECT_EQ(shell::AssetProvider(testing::fixture_web_assets()).get(a.path), want) << a.path;
+  }
+}
+
+TEST(MimeType, KnownAndUnknownExtensions) {
+  EXPECT_EQ(shell::mime_type("/a.mjs"), "text/javascript; charset=utf-8");
+  EXPECT_EQ(shell::mime_type("/a.woff2"), "font/woff2");
+  EXPECT_EQ(shell::mime_type("/a.png"), "image/png");
+  EXPECT_EQ(shell::mime_type("/a.bin"), "application/octet-stream");
+  EXPECT_EQ(shell::mime_type("/v1.2/LICENSE"), "application/octet-stream");
+}
+
+}  // namespace
+}  // namespace morvane

@@ -1,0 +1,99 @@
+// Every request the bridge must refuse is answered without running anything:
+// no token, a wrong one, a rebinding Host, a foreign Origin, the wrong method
+// or content type. No answer carries a CORS header.
+#include <gtest/gtest.h>
+
+#include "shell/bridge_fixture.h"
+
+namespace morvane {
+namespace {
+
+struct Refusal {
+  const char* name;
+  const char* method;
+  const char* path;
+  const char* content_type;
+  bool token;
+  std::string host_override;    // "" = the right Host; "{port}" is replaced
+  std::string origin;           // "" = none
+  int status;
+};
+
+const Refusal kRefusals[] = {
+    {"no_token", "POST", "/invoke", "application/json", false, "", "", 403},
+    {"wrong_token", "POST", "/invoke", "application/json", true, "", "", 403},
+    {"rebinding_host", "POST", "/invoke", "application/json", true, "evil.example:{port}", "", 403},
+    {"other_port_host", "POST", "/invoke", "application/json", true, "127.0.0.1:1", "", 403},
+    {"foreign_origin", "POST", "/invoke", "application/json", true, "", "http://evil.example", 403},
+    {"other_loopback_port_origin", "POST", "/invoke", "application/json", true, "", "http://127.0.0.1:1", 403},
+    {"null_origin", "POST", "/invoke", "application/json", true, "", "null", 403},
+    {"get_invoke", "GET", "/invoke", "", true, "", "", 405},
+    {"put_invoke", "PUT", "/invoke", "application/json", true, "", "", 405},
+    {"text_plain", "POST", "/invoke", "text/plain", true, "", "", 415},
+    {"form", "POST", "/invoke", "application/x-www-form-urlencoded", true, "", "", 415},
+    {"listen_without_token", "POST", "/listen", "application/json", false, "", "", 403},
+    {"unlisten_without_token", "POST", "/unlisten", "application/json", false, "", "", 403},
+    {"events_without_token", "GET", "/events", "", false, "", "", 403},
+    {"events_foreign_origin", "GET", "/events", "", true, "", "http://evil.example", 403},
+    {"asset_rebinding_host", "GET", "/", "", false, "evil.example:{port}", "", 403},
+    {"options_preflight", "OPTIONS", "/invoke", "", false, "", "http://127.0.0.1:{port}", 405},
+};
+
+std::string with_port(std::string text, int port) {
+  if (auto at = text.find("{port}"); at != std::string::npos) text.replace(at, 6, std::to_string(port));
+  return text;
+}
+
+class BridgeRefuses : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(BridgeRefuses, WithoutRunningTheCommand) {
+  testing::BridgeFixture f;
+  const auto& c = GetParam();
+  httplib::Headers headers;
+  if (c.token)
+    headers.emplace(shell::kTokenHeader, std::string(c.name) == "wrong_token" ? std::string(64, '0')
+                                                                              : f.bridge().token());
+  if (!c.host_override.empty()) headers.emplace("Host", with_port(c.host_override, f.port()));
+  if (!c.origin.empty()) headers.emplace("Origin", with_port(c.origin, f.port()));
+  std::string body = std::string(c.path) == "/invoke" ? R"({"cmd":"record","args":{"n":1}})" : R"({"event":"e","id":1})";
+  auto cli = f.client();
+  httplib::Result res{nullptr, httplib::Error::Unknown};
+  std::string m = c.method;
+  if (m == "POST") res = cli->Post(c.path, headers, body, c.content_type);
+  if (m == "PUT") res = cli->Put(c.path, headers, body, c.content_type);
+  if (m == "GET") res = cli->Get(c.path, headers);
+  if (m == "OPTIONS") res = cli->Options(c.path, headers);
+  ASSERT_TRUE(res) << httplib::to_string(res.error());
+  EXPECT_EQ(res->status, c.status);
+  EXPECT_EQ(f.ran, 0);
+  EXPECT_EQ(f.bridge().open_streams(), 0u);
+  for (const auto& [name, value] : res->headers) EXPECT_FALSE(name.starts_with("Access-Control")) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, BridgeRefuses, ::testing::ValuesIn(kRefusals),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
+
+TEST(BridgeAccepts, OwnOriginUnderBothLoopbackNamesAndAJsonCharset) {
+  testing::BridgeFixture f;
+  for (const std::string name : {"127.0.0.1", "localhost"}) {
+    std::string host = name + ":" + std::to_string(f.port());
+    httplib::Headers h = f.token_header();
+    h.emplace("Host", host);
+    h.emplace("Origin", "http://" + host);
+    auto res = f.client()->Post("/invoke", h, R"({"cmd":"record","args":{"n":1}})", "application/json; charset=utf-8");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200) << name;
+  }
+  EXPECT_EQ(f.ran, 2);
+}
+
+TEST(BridgeToken, IsLongRandomHexAndDiffersPerLaunch) {
+  testing::BridgeFixture a, b;
+  EXPECT_EQ(a.bridge().token().size(), 64u);
+  EXPECT_EQ(a.bridge().token().find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(a.bridge().token(), b.bridge().token());
+  EXPECT_EQ(a.bridge().page_url(), a.bridge().origin() + "/#token=" + a.bridge().token());
+}
+
+}  // namespace
+}  // namespace morvane

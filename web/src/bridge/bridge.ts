@@ -1,0 +1,175 @@
+// The only door to the back end: commands and events over the program's
+// loopback bridge. Every request carries the per-launch token that the page
+// got in its address fragment (a reload keeps the fragment).
+import { SseParser } from "./sse";
+
+export const NO_ANSWER_TEXT = "Нет связи с программой";
+
+// No answer at all: a refused or cut connection, or a reply not in the
+// bridge's form. Engines word these differently; the page shows one text.
+export class NoAnswer extends Error {
+  constructor() {
+    super(NO_ANSWER_TEXT);
+    this.name = "NoAnswer";
+  }
+}
+
+export interface Delivery {
+  payload: unknown;
+}
+export type Handler = (delivery: Delivery) => void;
+export type Stop = () => Promise<void>;
+
+export interface Bridge {
+  invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
+  listen(event: string, handler: Handler): Promise<Stop>;
+  // Called when the event stream is back after a drop: events may be lost.
+  onStreamBack(callback: () => void): () => void;
+}
+
+export function tokenFromFragment(hash: string): string {
+  const fragment = hash.startsWith("#") ? hash.slice(1) : hash;
+  if (!fragment.includes("=")) return decodeURIComponent(fragment);
+  return new URLSearchParams(fragment).get("token") ?? "";
+}
+
+export function answerOf(body: unknown): { ok: unknown } | { err: string } | null {
+  if (typeof body !== "object" || body === null || Array.isArray(body)) return null;
+  const record = body as Record<string, unknown>;
+  if (typeof record.err === "string") return { err: record.err };
+  if ("ok" in record) return { ok: record.ok };
+  return null;
+}
+
+interface Options {
+  base: string;
+  token: string;
+  fetch: typeof fetch;
+  retryMs?: (attempt: number) => number;
+}
+
+export function createBridge(options: Options): Bridge {
+  const { base, token } = options;
+  const doFetch = options.fetch;
+  const retryMs = options.retryMs ?? ((attempt) => Math.min(250 * 2 ** attempt, 3000));
+  const handlers = new Map<string, Map<number, Handler>>();
+  const streamBack = new Set<() => void>();
+  let streaming = false;
+
+  async function post(path: string, body: unknown): Promise<unknown> {
+    let reply: unknown;
+    try {
+      const response = await doFetch(base + path, {
+        method: "POST",
+        headers: { "Content-Type": "application/json", "X-Morvane-Token": token },
+        body: JSON.stringify(body),
+        cache: "no-store",
+        credentials: "omit",
+      });
+      reply = await response.json();
+    } catch {
+      throw new NoAnswer();
+    }
+    const answer = answerOf(reply);
+    if (!answer) throw new NoAnswer();
+    if ("err" in answer) throw answer.err;
+    return answer.ok;
+  }
+
+  function deliver(event: string, data: string): void {
+    const forEvent = handlers.get(event);
+    if (!forEvent?.size) return;
+    let payload: unknown;
+    try {
+      payload = JSON.parse(data);
+    } catch {
+      return;
+    }
+    for (const handler of [...forEvent.values()]) handler({ payload });
+  }
+
+  async function readStream(): Promise<void> {
+    const response = await doFetch(base + "/events", {
+      headers: { "X-Morvane-Token": token, Accept: "text/event-stream" },
+      cache: "no-store",
+      credentials: "omit",
+    });
+    if (!response.ok || !response.body) throw new NoAnswer();
+    return consume(response.body);
+  }
+
+  let opened = false;
+  let failedBefore = false;
+  async function consume(body: ReadableStream<Uint8Array>): Promise<void> {
+    if (opened || failedBefore) for (const callback of streamBack) callback();
+    opened = true;
+    const parser = new SseParser((message) => deliver(message.event, message.data));
+    const reader = body.getReader();
+    const decoder = new TextDecoder();
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) return;
+      parser.push(decoder.decode(value, { stream: true }));
+    }
+  }
+
+  async function streamLoop(): Promise<void> {
+    for (let attempt = 0; ; ) {
+      try {
+        await readStream();
+        attempt = 0;
+      } catch {
+        failedBefore = true;
+      }
+      await new Promise((resolve) => setTimeout(resolve, retryMs(attempt)));
+      attempt += 1;
+    }
+  }
+
+  return {
+    invoke: (name, args = {}) => post("/invoke", { cmd: name, args }),
+    async listen(event, handler) {
+      if (!streaming) {
+        streaming = true;
+        void streamLoop();
+      }
+      const id = await post("/listen", { event });
+      if (typeof id !== "number") throw new NoAnswer();
+      let forEvent = handlers.get(event);
+      if (!forEvent) handlers.set(event, (forEvent = new Map()));
+      forEvent.set(id, handler);
+      return async () => {
+        handlers.get(event)?.delete(id);
+        await post("/unlisten", { event, id });
+      };
+    },
+    onStreamBack(callback) {
+      streamBack.add(callback);
+      return () => streamBack.delete(callback);
+    },
+  };
+}
+
+let pageBridge: Bridge | null = null;
+
+// The bridge of this page: same origin, token from the address fragment.
+export function bridge(): Bridge {
+  pageBridge ??= createBridge({
+    base: window.location.origin,
+    token: tokenFromFragment(window.location.hash),
+    fetch: window.fetch.bind(window),
+  });
+  return pageBridge;
+}
+
+export const invoke: Bridge["invoke"] = (name, args) => bridge().invoke(name, args);
+export const listen: Bridge["listen"] = (event, handler) => bridge().listen(event, handler);
+
+// A successful install ends the program before it answers, so for this one
+// command no answer is success; only the back end's own error text fails it.
+export function installUpdate(call: Bridge["invoke"]): Promise<unknown> {
+  return call("install_update").catch((failure: unknown) => {
+    if (failure instanceof NoAnswer) return null;
+    throw failure;
+  });
+}

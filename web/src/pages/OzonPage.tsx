@@ -1,0 +1,83 @@
+// The Ozon page: the extension's state, what the label shows, manual
+// printing, the extension help and the day's operations.
+import { useEffect } from "react";
+import { extensionOutdated, ozonConnection, ozonConnectionText } from "../shared/rules";
+import { useShared } from "../shell/context";
+import { ExtensionHelpCard } from "./ExtensionHelpCard";
+import { ManualPrintCard } from "./ManualPrintCard";
+import { QueueChip } from "./QueueChip";
+import { RecentOperationsCard } from "./RecentOperationsCard";
+import { StatusHero } from "./StatusHero";
+
+export const OZON_POLL_MS = 10000;
+
+const formats = [
+  { value: "shelf", label: "Основная ячейка", example: "Пример: 75" },
+  { value: "full", label: "Полный адрес", example: "Пример: 75-2" },
+];
+
+function WhatToPrintCard() {
+  const { settings, save } = useShared();
+  return (
+    <section className="card">
+      <h2>Что печатать</h2>
+      <div className="radio-cards" role="radiogroup" aria-label="Формат адреса">
+        {formats.map((format) => {
+          const chosen = settings.ozon_address_format === format.value;
+          return (
+            <label key={format.value} className={"radio-card" + (chosen ? " on" : "")}>
+              <input
+                type="radio"
+                className="visually-hidden"
+                name="ozon_address_format"
+                value={format.value}
+                checked={chosen}
+                onChange={() => void save({ ozon_address_format: format.value })}
+              />
+              <span>{format.label}</span>
+              <span className="ex">{format.example}</span>
+            </label>
+          );
+        })}
+      </div>
+      <label className="check">
+        <input
+          type="checkbox"
+          checked={settings.ozon_print_received}
+          onChange={() => void save({ ozon_print_received: !settings.ozon_print_received })}
+        />
+        Печатать повторно уже принятые товары
+      </label>
+    </section>
+  );
+}
+
+export function OzonPage() {
+  const { snap, refresh } = useShared();
+  useEffect(() => {
+    const timer = setInterval(() => void refresh(), OZON_POLL_MS);
+    return () => clearInterval(timer);
+  }, [refresh]);
+  const connection = ozonConnection(snap);
+  const outdated = extensionOutdated(snap);
+  return (
+    <>
+      <div className="head">
+        <h1>Ozon</h1>
+        <span className="chip">
+          <span className="dot" style={{ background: connection === "connected" ? "var(--ok)" : "var(--grey)" }} />
+          {ozonConnectionText[connection]}
+        </span>
+        {outdated ? <span className="chip warn-text">{"Расширение устарело: " + snap.ozonExtensionVersion}</span> : null}
+        <QueueChip />
+      </div>
+      <StatusHero marketplace="ozon" />
+      <div className="grid2">
+        <WhatToPrintCard />
+        <ManualPrintCard marketplace="ozon" placeholder="Например, 75-2" />
+      </div>
+      <ExtensionHelpCard />
+      <RecentOperationsCard marketplace="ozon" />
+    </>
+  );
+}

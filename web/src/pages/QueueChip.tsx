@@ -1,0 +1,6 @@
+import { useShared } from "../shell/context";
+
+export function QueueChip() {
+  const { snap } = useShared();
+  return <span className="chip">{"В очереди: " + snap.queue}</span>;
+}

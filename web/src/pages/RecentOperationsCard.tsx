@@ -1,0 +1,35 @@
+// The day's latest six operations of one marketplace.
+import { resultLabel } from "../shared/format";
+import { recentPlace, rowTime } from "../shared/rules";
+import { useStatsReport } from "../shared/stats-loader";
+import { useShared } from "../shell/context";
+import type { Marketplace } from "../state/types";
+
+export function RecentOperationsCard({ marketplace }: { marketplace: Marketplace }) {
+  const { invoke, statsTick } = useShared();
+  const report = useStatsReport(invoke, "today", marketplace, statsTick);
+  const rows = report?.events ?? [];
+  let body;
+  if (report?.error) body = <div className="error-text">Не удалось загрузить операции. Откройте раздел ещё раз.</div>;
+  else if (!rows.length) body = <div className="empty">Сегодня ещё ничего не сканировали</div>;
+  else
+    body = rows.slice(0, 6).map((row, index) => {
+      const label = resultLabel(row);
+      return (
+        <div className="oprow" key={index}>
+          <span className="t">{rowTime(row.at)}</span>
+          <span className="c">{recentPlace(row)}</span>
+          <span className="r">
+            <span className="dot" style={{ background: `var(${label.colour})` }} />
+            {label.text}
+          </span>
+        </div>
+      );
+    });
+  return (
+    <section className="card">
+      <h2>Последние операции</h2>
+      <div>{body}</div>
+    </section>
+  );
+}

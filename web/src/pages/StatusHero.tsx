@@ -1,0 +1,40 @@
+// The wide card with the cell tile, the status line and its detail.
+import type { ReactNode } from "react";
+import { detailLine, isLongNumber, statusStyle, tileNumber } from "../shared/rules";
+import { useShared } from "../shell/context";
+import type { Marketplace } from "../state/types";
+
+interface Props {
+  marketplace: Marketplace;
+  actions?: ReactNode;
+  side?: ReactNode;
+}
+
+export function StatusHero({ marketplace, actions, side }: Props) {
+  const { snap } = useShared();
+  const status = snap.status[marketplace]!;
+  const style = statusStyle(marketplace, status.kind);
+  const number = tileNumber(status);
+  const ink = style ? { color: `var(${style.text})` } : undefined;
+  return (
+    <section className="card hero" aria-label={marketplace === "wb" ? "Статус Wildberries" : "Статус Ozon"}>
+      <div className="tile" style={style ? { background: `var(${style.background})` } : undefined}>
+        <div className="cap" style={ink}>
+          ЯЧЕЙКА
+        </div>
+        <div className={"num" + (isLongNumber(number) ? " long" : "")} style={ink} title={number}>
+          {number}
+        </div>
+      </div>
+      <div className="hero-text grow">
+        <div className="hero-title">
+          <span className="dot lg" style={style ? { background: `var(${style.dot})` } : undefined} />
+          <span>{status.title}</span>
+        </div>
+        <div className="small muted">{detailLine(status)}</div>
+        {actions ? <div className="row wrap">{actions}</div> : null}
+      </div>
+      {side ? <div className="hero-side">{side}</div> : null}
+    </section>
+  );
+}

@@ -1,0 +1,76 @@
+// The Wildberries page: what the last scan did, manual printing, the day.
+import { printerChipText, printerChosen } from "../shared/rules";
+import { useShared } from "../shell/context";
+import { ManualPrintCard } from "./ManualPrintCard";
+import { QueueChip } from "./QueueChip";
+import { RecentOperationsCard } from "./RecentOperationsCard";
+import { StatusHero } from "./StatusHero";
+import { TodayCard } from "./TodayCard";
+
+function PrinterChip() {
+  const { settings } = useShared();
+  return (
+    <span className="chip">
+      <span className="dot" style={{ background: printerChosen(settings) ? "var(--ok)" : "var(--bad)" }} />
+      {printerChipText(settings)}
+    </span>
+  );
+}
+
+function BackgroundSwitch() {
+  const { settings, save } = useShared();
+  const on = settings.background;
+  return (
+    <>
+      <button type="button" className={"switch" + (on ? " on" : "")} aria-pressed={on} onClick={() => void save({ background: !on })}>
+        <span className="track" aria-hidden="true">
+          <span className="knob" />
+        </span>
+        Фоновое сканирование
+      </button>
+      <div className="small muted">{on ? "Сканер слушается в фоне" : "На паузе — сканы не печатаются"}</div>
+    </>
+  );
+}
+
+function HeroActions() {
+  const { snap, run, invoke } = useShared();
+  const status = snap.status.wb!;
+  if (status.kind === "skipped" && snap.skippedCell) {
+    return (
+      <button type="button" className="btn pri" onClick={() => void run(invoke("print_skipped"))}>
+        Напечатать всё равно
+      </button>
+    );
+  }
+  if (status.kind === "error" && status.cell) {
+    const expectedCell = status.cell;
+    return (
+      <button type="button" className="btn pri" onClick={() => void run(invoke("repeat_last", { marketplace: "wb", expectedCell }))}>
+        Повторить печать
+      </button>
+    );
+  }
+  return null;
+}
+
+export function WbPage() {
+  const { snap } = useShared();
+  const status = snap.status.wb!;
+  const hasActions = (status.kind === "skipped" && !!snap.skippedCell) || (status.kind === "error" && !!status.cell);
+  return (
+    <>
+      <div className="head">
+        <h1>Wildberries</h1>
+        <PrinterChip />
+        <QueueChip />
+      </div>
+      <StatusHero marketplace="wb" actions={hasActions ? <HeroActions /> : undefined} side={<BackgroundSwitch />} />
+      <div className="grid2">
+        <ManualPrintCard marketplace="wb" placeholder="Номер ячейки" />
+        <TodayCard marketplace="wb" />
+      </div>
+      <RecentOperationsCard marketplace="wb" />
+    </>
+  );
+}

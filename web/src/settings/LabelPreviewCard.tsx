@@ -1,0 +1,54 @@
+// How the label will look, and the test print.
+import { useEffect, useRef, useState } from "react";
+import { NewestOnly } from "../shared/stats-loader";
+import { useShared } from "../shell/context";
+import type { SizeTexts } from "./SettingsPage";
+import { SIZE_PROBLEM, typedSize } from "./size";
+
+export function LabelPreviewCard({ size }: { size: SizeTexts }) {
+  const { settings, invoke, run, save, toast, latest } = useShared();
+  const [preview, setPreview] = useState("");
+  const [testPrinting, setTestPrinting] = useState(false);
+  const newest = useRef(new NewestOnly());
+  const { widthText, heightText } = size;
+  const { vertical, underline_number: underlineNumber, print_datetime: printDatetime } = settings;
+
+  useEffect(() => {
+    const typed = typedSize(widthText, heightText);
+    if (!typed) return;
+    void newest.current.run(
+      () => invoke("label_preview", { cell: "1234", ...typed, vertical, underlineNumber, printDatetime }),
+      (png) => setPreview(typeof png === "string" ? png : ""),
+      () => setPreview(""),
+    );
+  }, [invoke, widthText, heightText, vertical, underlineNumber, printDatetime]);
+
+  const testPrint = async () => {
+    setTestPrinting(true);
+    const typed = typedSize(widthText, heightText);
+    if (!typed) {
+      toast(SIZE_PROBLEM);
+      return setTestPrinting(false);
+    }
+    const stored = latest().settings;
+    // A refused size save shows its message; the test print goes on.
+    if (typed.width !== stored.width || typed.height !== stored.height) await save(typed);
+    await run(invoke("test_print", { settings: { ...latest().settings, ...typed } }), "Пробная этикетка передана принтеру");
+    setTestPrinting(false);
+  };
+
+  return (
+    <section className="card">
+      <div className="row">
+        <h2 className="grow">Так будет напечатано</h2>
+        <span className="small muted">{widthText + " × " + heightText + " мм"}</span>
+      </div>
+      <div className="preview-box">{preview ? <img src={"data:image/png;base64," + preview} alt="Превью этикетки" /> : null}</div>
+      <div className="row">
+        <button type="button" className="btn pri" disabled={testPrinting} onClick={() => void testPrint()}>
+          {testPrinting ? "Печатаю…" : "Пробная печать"}
+        </button>
+      </div>
+    </section>
+  );
+}

@@ -1,0 +1,101 @@
+// What the marketplace and statistics pages show, as plain functions of the
+// snapshot and the statistics rows.
+import type { MarketplaceStatus, Settings, StatsRow, UiState } from "../state/types";
+import { formatMillimetres } from "./format";
+
+export interface StatusStyle {
+  background: string;
+  text: string;
+  dot: string;
+}
+
+const statusStyles: Record<string, StatusStyle> = {
+  printed: { background: "--accent-soft", text: "--accent-text", dot: "--ok" },
+  ready: { background: "--muted-bg", text: "--muted", dot: "--ok" },
+  searching: { background: "--muted-bg", text: "--muted", dot: "--accent" },
+  queued: { background: "--accent-soft", text: "--accent-text", dot: "--accent" },
+  skipped: { background: "--warn-soft", text: "--warn-text", dot: "--warn" },
+  notfound: { background: "--muted-bg", text: "--muted", dot: "--grey" },
+  repeat: { background: "--muted-bg", text: "--muted", dot: "--grey" },
+  paused: { background: "--muted-bg", text: "--muted", dot: "--grey" },
+  error: { background: "--bad-soft", text: "--bad-text", dot: "--bad" },
+  denied: { background: "--bad-soft", text: "--bad-text", dot: "--bad" },
+  test: { background: "--muted-bg", text: "--text-2", dot: "--accent" },
+};
+
+// Ozon's own blue replaces the accent on its printed and queued tiles.
+export function statusStyle(marketplace: string, kind: string): StatusStyle | undefined {
+  const style = Object.hasOwn(statusStyles, kind) ? statusStyles[kind] : undefined;
+  if (style && marketplace === "ozon" && (kind === "printed" || kind === "queued")) {
+    return { ...style, background: "--ozon-soft", text: "--ozon-text" };
+  }
+  return style;
+}
+
+export function tileNumber(status: MarketplaceStatus): string {
+  if (status.cell) return status.cell;
+  return status.kind === "notfound" ? "?" : "—";
+}
+
+export function isLongNumber(number: string): boolean {
+  return [...number].length > 4;
+}
+
+export function detailLine(status: MarketplaceStatus): string {
+  if (status.at && status.kind !== "ready" && status.kind !== "paused") return `${status.detail} · ${status.at}`;
+  return status.detail;
+}
+
+export function printerChosen(settings: Settings): boolean {
+  return settings.mode === "niimbot" ? settings.niimbot_address !== "" : settings.printer !== "";
+}
+
+export function printerChipText(settings: Settings): string {
+  const name =
+    settings.mode === "niimbot"
+      ? settings.niimbot_name || "NIIMBOT не выбран"
+      : settings.printer || "Принтер не выбран";
+  const size = `${formatMillimetres(settings.width)}×${formatMillimetres(settings.height)}`;
+  return `${name} · ${size}${settings.vertical ? " · вертикально" : ""}`;
+}
+
+export type OzonConnection = "connected" | "silent" | "never";
+
+export function ozonConnection(snap: Pick<UiState, "ozonSeen">): OzonConnection {
+  const seen = snap.ozonSeen;
+  if (seen === null) return "never";
+  if (typeof seen === "number" && seen <= 45) return "connected";
+  return "silent";
+}
+
+export const ozonConnectionText: Record<OzonConnection, string> = {
+  connected: "Расширение подключено",
+  silent: "Расширение давно не отвечало",
+  never: "Расширение ещё не подключалось",
+};
+
+// Plain inequality: a newer installed extension also counts as outdated.
+export function extensionOutdated(snap: Pick<UiState, "ozonExtensionVersion" | "bundledExtensionVersion">): boolean {
+  const installed = snap.ozonExtensionVersion ?? "";
+  const bundled = snap.bundledExtensionVersion ?? "";
+  return installed !== "" && bundled !== "" && installed !== bundled;
+}
+
+// Hours, minutes and seconds of a stored "YYYY-MM-DDTHH:MM:SS".
+export function rowTime(at: string): string {
+  return at.slice(11, 19);
+}
+
+// "07.03 09:05:01": day, month and time, without the year.
+export function rowDayTime(at: string): string {
+  return `${at.slice(8, 10)}.${at.slice(5, 7)} ${at.slice(11, 19)}`;
+}
+
+export function recentPlace(row: Pick<StatsRow, "cell" | "fullAddress">): string {
+  if (row.fullAddress && row.fullAddress !== row.cell) return row.fullAddress;
+  return row.cell || "—";
+}
+
+export function fullAddressColumn(row: Pick<StatsRow, "cell" | "fullAddress">): string {
+  return row.fullAddress && row.fullAddress !== row.cell ? row.fullAddress : "—";
+}

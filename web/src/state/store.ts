@@ -1,0 +1,125 @@
+// The page's one copy of the back end's snapshot, and the settings saves.
+//
+// Whole-state answers (get_state, save_settings) replace the snapshot, but an
+// answer to a request sent before the one whose answer is already applied is
+// dropped: it would bring back older settings. Saves go out one at a time, in
+// order; each is built when it is sent, from the snapshot as it then is, with
+// its own change over it, so a second change never resends the first key's
+// old value. What the controls show is the snapshot with the waiting changes
+// over it.
+import type { MarketplaceStatus, Settings, UiState, UpdateInfo } from "./types";
+import { errorText } from "../shared/format";
+
+export type Invoke = (name: string, args?: Record<string, unknown>) => Promise<unknown>;
+
+export interface StoreState {
+  snap: UiState | null;
+  loadError: string;
+  // The settings as the page shows them: the snapshot's with waiting changes.
+  shown: Settings | null;
+}
+
+interface QueuedSave {
+  change: Partial<Settings>;
+  resolve: (state: UiState) => void;
+  reject: (failure: unknown) => void;
+}
+
+export class SnapshotStore {
+  private state: StoreState = { snap: null, loadError: "", shown: null };
+  private readonly listeners = new Set<() => void>();
+  private sent = 0;
+  private applied = 0;
+  private readonly saves: QueuedSave[] = [];
+  private saving = false;
+
+  constructor(private readonly invoke: Invoke) {}
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  getState = (): StoreState => this.state;
+
+  // get_state whose answer replaces the snapshot unless it is overtaken; the
+  // failure goes to the caller.
+  async fetchState(): Promise<UiState> {
+    const request = ++this.sent;
+    const answer = (await this.invoke("get_state")) as UiState;
+    this.applyWhole(request, answer);
+    return answer;
+  }
+
+  // get_state whose failure becomes the load error (shown only before the
+  // first snapshot).
+  refresh = async (): Promise<void> => {
+    try {
+      await this.fetchState();
+    } catch (failure) {
+      this.update({ loadError: errorText(failure) });
+    }
+  };
+
+  save = (change: Partial<Settings>): Promise<UiState> =>
+    new Promise((resolve, reject) => {
+      this.saves.push({ change, resolve, reject });
+      this.update({});
+      void this.sendSaves();
+    });
+
+  setSnap = (snap: UiState): void => this.update({ snap });
+
+  applyStatus(marketplace: string, status: MarketplaceStatus): void {
+    const snap = this.state.snap;
+    if (snap) this.update({ snap: { ...snap, status: { ...snap.status, [marketplace]: status } } });
+  }
+
+  applyQueue(queue: number): void {
+    const snap = this.state.snap;
+    if (snap) this.update({ snap: { ...snap, queue } });
+  }
+
+  applyUpdate(update: UpdateInfo | null): void {
+    const snap = this.state.snap;
+    if (snap) this.update({ snap: { ...snap, update } });
+  }
+
+  private async sendSaves(): Promise<void> {
+    if (this.saving) return;
+    this.saving = true;
+    while (this.saves.length) {
+      const next = this.saves[0]!;
+      const snap = this.state.snap;
+      try {
+        if (!snap) throw new Error("Нет данных программы");
+        const request = ++this.sent;
+        const answer = (await this.invoke("save_settings", {
+          settings: { ...snap.settings, ...next.change },
+        })) as UiState;
+        this.saves.shift();
+        this.applyWhole(request, answer);
+        next.resolve(answer);
+      } catch (failure) {
+        this.saves.shift();
+        this.update({});
+        next.reject(failure);
+      }
+    }
+    this.saving = false;
+  }
+
+  private applyWhole(request: number, answer: UiState): void {
+    if (request < this.applied) return this.update({});
+    this.applied = request;
+    this.update({ snap: answer, loadError: "" });
+  }
+
+  private update(part: Partial<StoreState>): void {
+    const next = { ...this.state, ...part };
+    const snap = next.snap;
+    next.shown = snap ? this.saves.reduce((s, q) => ({ ...s, ...q.change }), snap.settings) : null;
+    this.state = next;
+    for (const listener of this.listeners) listener();
+  }
+}

@@ -1,0 +1,153 @@
+import { describe, expect, it, vi } from "vitest";
+import { answerOf, createBridge, installUpdate, NO_ANSWER_TEXT, NoAnswer, tokenFromFragment } from "../src/bridge/bridge";
+import { SseParser, type StreamMessage } from "../src/bridge/sse";
+import { errorText } from "../src/shared/format";
+import { settle } from "./scripted";
+
+describe("event stream parser", () => {
+  it("reads messages split anywhere across chunks", () => {
+    const got: StreamMessage[] = [];
+    const parser = new SseParser((m) => got.push(m));
+    const text = 'event: status\ndata: {"a":1}\n\n: ping\n\nevent: queue\r\ndata: 3\r\n\r\n';
+    for (const ch of text) parser.push(ch);
+    expect(got).toEqual([
+      { event: "status", data: '{"a":1}' },
+      { event: "queue", data: "3" },
+    ]);
+  });
+
+  it("joins several data lines and ignores a message without data", () => {
+    const got: StreamMessage[] = [];
+    const parser = new SseParser((m) => got.push(m));
+    parser.push("event: x\n\nevent: y\ndata: 1\ndata:2\n\n");
+    expect(got).toEqual([{ event: "y", data: "1\n2" }]);
+  });
+});
+
+describe("token", () => {
+  it.each([
+    { name: "bare fragment", hash: "#abc123", token: "abc123" },
+    { name: "named token", hash: "#token=abc123", token: "abc123" },
+    { name: "no fragment", hash: "", token: "" },
+  ])("$name", ({ hash, token }) => expect(tokenFromFragment(hash)).toBe(token));
+});
+
+describe("answers", () => {
+  it.each([
+    { name: "ok", body: { ok: 5 }, answer: { ok: 5 } },
+    { name: "ok null", body: { ok: null }, answer: { ok: null } },
+    { name: "error text", body: { err: "Введите номер ячейки" }, answer: { err: "Введите номер ячейки" } },
+    { name: "neither", body: { result: 1 }, answer: null },
+    { name: "array", body: [1], answer: null },
+    { name: "text", body: "ok", answer: null },
+  ])("$name", ({ body, answer }) => expect(answerOf(body)).toEqual(answer));
+});
+
+type Reply = () => Promise<Response>;
+
+function fakeFetch(replies: Record<string, Reply[]>) {
+  const requests: { path: string; init: RequestInit | undefined }[] = [];
+  const fetcher = vi.fn(async (url: string | URL | Request, init?: RequestInit) => {
+    const path = new URL(String(url)).pathname;
+    requests.push({ path, init });
+    const next = replies[path]?.shift();
+    if (!next) return new Promise<Response>(() => {});
+    return next();
+  });
+  return { fetcher: fetcher as unknown as typeof fetch, requests };
+}
+
+const json = (body: unknown) => () => Promise.resolve(new Response(JSON.stringify(body)));
+
+function eventStream() {
+  let push!: (text: string) => void;
+  let end!: () => void;
+  const body = new ReadableStream<Uint8Array>({
+    start(controller) {
+      push = (text) => controller.enqueue(new TextEncoder().encode(text));
+      end = () => controller.close();
+    },
+  });
+  return { reply: () => Promise.resolve(new Response(body)), push: (t: string) => push(t), end: () => end() };
+}
+
+describe("bridge", () => {
+  const base = "http://127.0.0.1:4000";
+
+  it("sends the command with the token and resolves with its result", async () => {
+    const { fetcher, requests } = fakeFetch({ "/invoke": [json({ ok: { queue: 1 } })] });
+    const b = createBridge({ base, token: "t0k", fetch: fetcher });
+    await expect(b.invoke("get_state")).resolves.toEqual({ queue: 1 });
+    const init = requests[0]!.init!;
+    expect(JSON.parse(String(init.body))).toEqual({ cmd: "get_state", args: {} });
+    expect(init.headers).toMatchObject({ "X-Morvane-Token": "t0k", "Content-Type": "application/json" });
+  });
+
+  it("rejects with the back end's error text unchanged", async () => {
+    const { fetcher } = fakeFetch({ "/invoke": [json({ err: "Ещё ничего не печаталось" })] });
+    const b = createBridge({ base, token: "t", fetch: fetcher });
+    await expect(b.invoke("repeat_last")).rejects.toBe("Ещё ничего не печаталось");
+  });
+
+  it.each([
+    { name: "refused connection", reply: () => Promise.reject(new TypeError("Failed to fetch")) },
+    { name: "not JSON", reply: () => Promise.resolve(new Response("<html>")) },
+    { name: "not the bridge's form", reply: json({ hello: 1 }) },
+  ])("no answer ($name) rejects with our text", async ({ reply }) => {
+    const { fetcher } = fakeFetch({ "/invoke": [reply] });
+    const b = createBridge({ base, token: "t", fetch: fetcher });
+    const failure = await b.invoke("get_state").catch((e: unknown) => e);
+    expect(failure).toBeInstanceOf(NoAnswer);
+    expect(errorText(failure)).toBe(NO_ANSWER_TEXT);
+  });
+
+  it("install_update: no answer is success, the back end's text is a failure", async () => {
+    const cut = fakeFetch({ "/invoke": [() => Promise.reject(new TypeError("network"))] });
+    await expect(installUpdate(createBridge({ base, token: "t", fetch: cut.fetcher }).invoke)).resolves.toBeNull();
+    const refused = fakeFetch({ "/invoke": [json({ err: "Обновление не скачано" })] });
+    await expect(installUpdate(createBridge({ base, token: "t", fetch: refused.fetcher }).invoke)).rejects.toBe(
+      "Обновление не скачано",
+    );
+  });
+
+  it("delivers {payload} to listeners of that event; stop unsubscribes by name and id", async () => {
+    const stream = eventStream();
+    const { fetcher, requests } = fakeFetch({
+      "/events": [stream.reply],
+      "/listen": [json({ ok: 7 })],
+      "/unlisten": [json({ ok: null })],
+    });
+    const b = createBridge({ base, token: "t", fetch: fetcher });
+    const got: unknown[] = [];
+    const stop = await b.listen("queue", (d) => got.push(d));
+    stream.push("event: queue\ndata: 3\n\nevent: status\ndata: {}\n\n");
+    await settle();
+    expect(got).toEqual([{ payload: 3 }]);
+    await stop();
+    stream.push("event: queue\ndata: 4\n\n");
+    await settle();
+    expect(got).toHaveLength(1);
+    const unlisten = requests.find((r) => r.path === "/unlisten")!;
+    expect(JSON.parse(String(unlisten.init!.body))).toEqual({ event: "queue", id: 7 });
+    const events = requests.find((r) => r.path === "/events")!;
+    expect(events.init!.headers).toMatchObject({ "X-Morvane-Token": "t" });
+  });
+
+  it("a stream that comes back after a drop is reported once per return", async () => {
+    const first = eventStream();
+    const second = eventStream();
+    const { fetcher } = fakeFetch({ "/events": [first.reply, second.reply], "/listen": [json({ ok: 1 })] });
+    const b = createBridge({ base, token: "t", fetch: fetcher, retryMs: () => 0 });
+    const back = vi.fn();
+    b.onStreamBack(back);
+    const got: unknown[] = [];
+    await b.listen("stats-changed", (d) => got.push(d));
+    await settle();
+    expect(back).not.toHaveBeenCalled();
+    first.end();
+    await vi.waitFor(() => expect(back).toHaveBeenCalledTimes(1));
+    second.push("event: stats-changed\ndata: null\n\n");
+    await vi.waitFor(() => expect(got).toEqual([{ payload: null }]));
+    expect(back).toHaveBeenCalledTimes(1);
+  });
+});

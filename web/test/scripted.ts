@@ -1,0 +1,32 @@
+// A scripted back end: every call waits until the test answers it.
+export interface Call {
+  name: string;
+  args: Record<string, unknown>;
+  answer: (value: unknown) => Promise<void>;
+  refuse: (text: unknown) => Promise<void>;
+}
+
+export function scriptedInvoke() {
+  const calls: Call[] = [];
+  const invoke = (name: string, args: Record<string, unknown> = {}) =>
+    new Promise<unknown>((resolve, reject) => {
+      calls.push({
+        name,
+        args,
+        answer: async (value) => {
+          resolve(value);
+          await settle();
+        },
+        refuse: async (text) => {
+          reject(text);
+          await settle();
+        },
+      });
+    });
+  return { invoke, calls };
+}
+
+// Lets every queued promise reaction run.
+export async function settle(): Promise<void> {
+  for (let i = 0; i < 10; i++) await Promise.resolve();
+}
