@@ -8,3 +8,10 @@ foreach(bench_src ${MORVANE_BENCH_SOURCES})
   target_compile_definitions(bench_${bench_name} PRIVATE
     MORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}" MORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endforeach()
+
+# The update benchmarks sign with and talk to the local vendor's fixture set.
+foreach(b bench_update_verify bench_update_check)
+  target_link_libraries(${b} PRIVATE morvane_update_vendor)
+  target_compile_definitions(${b} PRIVATE MORVANE_UPDATE_FIXTURES="${MORVANE_UPDATE_FIXTURES}")
+  add_dependencies(${b} update_fixtures)
+endforeach()

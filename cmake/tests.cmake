@@ -36,3 +36,12 @@ add_test(NAME Structure.UpwardIncludesAreNamed
                  -P ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake)
 set_tests_properties(Structure.UpwardIncludesAreNamed PROPERTIES PASS_REGULAR_EXPRESSION
   "core/record.h includes scan/scan_hook.h: scan is above core\n *wbdb/lookup.h includes scan/scan_order.h: the subsystem table does not let wbdb call scan[ \n]*$")
+
+# The updater tests run the local vendor service in process, on its fixture set.
+foreach(t test_updates test_app)
+  if(TARGET ${t})
+    target_link_libraries(${t} PRIVATE morvane_update_vendor)
+    target_compile_definitions(${t} PRIVATE MORVANE_UPDATE_FIXTURES="${MORVANE_UPDATE_FIXTURES}")
+    add_dependencies(${t} update_fixtures)
+  endif()
+endforeach()

@@ -1,11 +1,14 @@
 #include "app/command_surface.h"
 
 #include "app/command_table.h"
+#include "app/update_wiring.h"
 
 namespace morvane {
 
 shell::CommandTable command_surface(std::shared_ptr<Core> core, std::shared_ptr<shell::App>) {
-  return make_command_table(std::move(core));
+  auto table = make_command_table(core);
+  for (auto& c : update_commands(core)) table.push_back(std::move(c));
+  return table;
 }
 
 }  // namespace morvane

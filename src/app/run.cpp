@@ -8,6 +8,7 @@
 #include "core/data_dir.h"
 #include "ozon/native_host.h"
 #include "platform/env.h"
+#include "platform/process.h"
 #include "platform/thread.h"
 #include "printing/print_worker.h"
 #include "shell/app_context.h"
@@ -34,10 +35,7 @@ shell::AppContext context_on_big_stack() {
 
 // The process simply ends: worker threads keep running to the last moment,
 // so no static object may be destroyed under them.
-[[noreturn]] void end_process(int code) {
-  std::fflush(nullptr);
-  std::_Exit(code);
-}
+[[noreturn]] void end_process(int code) { platform::exit_process(code); }
 
 }  // namespace
 

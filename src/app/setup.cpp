@@ -4,6 +4,7 @@
 #include "app/idle_status.h"
 #include "app/shell_start.h"
 #include "ozon/host_registration.h"
+#include "app/update_wiring.h"
 #include "ozon/ozon_pipe_server.h"
 #include "platform/desktop.h"
 #include "platform/thread.h"
@@ -50,6 +51,7 @@ std::expected<void, std::string> setup_app(std::shared_ptr<shell::App> app, std:
   if (!started_hidden(args)) app->show_main_window();
   start_thread("WB database discovery", [core] { wb_db_discovery(core, wb_idle_status); });
   if (core->settings_copy().background) start_scanner(core);
+  start_update_checks(core);
   return {};
 }
 

@@ -1,6 +1,7 @@
 #include "core/json_text.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "text/utf8.h"
@@ -15,7 +16,7 @@ using json = nlohmann::json;
 // record of the top-level keys.
 class LimitedSax : public nlohmann::json_sax<json> {
  public:
-  LimitedSax(ParsedJson& out, bool top_keys) : out_(out), top_keys_(top_keys) {}
+  LimitedSax(ParsedJson& out, const JsonReadOptions& options) : out_(out), options_(options) {}
 
   bool null() override { return put(nullptr); }
   bool boolean(bool v) override { return put(v); }
@@ -31,7 +32,9 @@ class LimitedSax : public nlohmann::json_sax<json> {
   bool end_array() override { return close(); }
 
   bool key(string_t& k) override {
-    if (top_keys_ && stack_.size() == 1) out_.top_keys.push_back(k);
+    if (options_.top_keys && stack_.size() == 1) out_.top_keys.push_back(k);
+    if (options_.repeated_keys && !frames_.back().keys.insert(k).second)
+      out_.repeated_keys.push_back(frames_.back().pointer + "/" + escaped(k));
     key_ = k;
     return true;
   }
@@ -66,6 +69,13 @@ class LimitedSax : public nlohmann::json_sax<json> {
       too_deep = true;
       return false;
     }
+    if (options_.repeated_keys) {
+      std::string pointer;
+      if (!frames_.empty())
+        pointer = frames_.back().pointer + "/" +
+                  (stack_.back()->is_array() ? std::to_string(stack_.back()->size()) : escaped(key_));
+      frames_.push_back(Frame{std::move(pointer), {}});
+    }
     json* slot = nullptr;
     if (stack_.empty()) {
       out_.value = std::move(v);
@@ -84,11 +94,30 @@ class LimitedSax : public nlohmann::json_sax<json> {
 
   bool close() {
     stack_.pop_back();
+    if (options_.repeated_keys) frames_.pop_back();
     return true;
   }
 
+  // A key as a JSON pointer step ("~" and "/" escaped).
+  static std::string escaped(const std::string& k) {
+    std::string out;
+    for (char c : k) {
+      if (c == '~') out += "~0";
+      else if (c == '/') out += "~1";
+      else out += c;
+    }
+    return out;
+  }
+
+  // One open container: its pointer and, for an object, the keys seen.
+  struct Frame {
+    std::string pointer;
+    std::set<std::string> keys;
+  };
+
   ParsedJson& out_;
-  bool top_keys_;
+  JsonReadOptions options_;
+  std::vector<Frame> frames_;
   std::vector<json*> stack_;
   std::string key_;
 };
@@ -143,7 +172,7 @@ std::expected<ParsedJson, std::string> parse_json_text(std::string_view text, Js
   if (options.refuse_bom && text.starts_with("\xEF\xBB\xBF"))
     return std::unexpected("unexpected byte order mark" + position_suffix(text, 1));
   ParsedJson out;
-  LimitedSax sax(out, options.top_keys);
+  LimitedSax sax(out, options);
   bool ok = false;
   try {
     ok = json::sax_parse(text.begin(), text.end(), &sax, json::input_format_t::json, true, false);

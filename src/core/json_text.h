@@ -25,6 +25,8 @@ struct JsonReadOptions {
   // Fill ParsedJson::top_keys (a repeated key is otherwise invisible: the
   // value keeps the last one).
   bool top_keys = false;
+  // Fill ParsedJson::repeated_keys.
+  bool repeated_keys = false;
 };
 
 struct ParsedJson {
@@ -32,6 +34,10 @@ struct ParsedJson {
   // Keys of the top-level object in the order written, duplicates repeated;
   // empty unless JsonReadOptions::top_keys was asked for.
   std::vector<std::string> top_keys;
+  // Every key written again in the same object, at any depth, as a JSON
+  // pointer to it ("/platforms/windows-x86_64/url"), in reading order; empty
+  // unless JsonReadOptions::repeated_keys was asked for.
+  std::vector<std::string> repeated_keys;
 };
 
 // Parses one JSON value; only white space may follow it. The error text is

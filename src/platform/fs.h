@@ -54,6 +54,9 @@ OsResult<FileAttributes> file_attributes_followed(std::string_view path);
 OsResult<void> create_dirs(std::string_view path);
 
 OsResult<std::string> read_file(std::string_view path);
+// Reads at most `max_bytes` bytes from the start of the file, so an outsized
+// file never fills memory; a caller that reads limit + 1 learns it is too long.
+OsResult<std::string> read_file_at_most(std::string_view path, std::uint64_t max_bytes);
 // Creates or truncates the file and writes all bytes (not flushed to disk).
 OsResult<void> write_file(std::string_view path, std::string_view bytes);
 // Like write_file, then flushes the file's data to the disk.
@@ -88,5 +91,9 @@ std::string absolute_path(std::string_view path);
 
 // GetModuleFileNameW(NULL): the full path of the running executable.
 OsResult<std::string> executable_path();
+// A new, empty folder of this process's own under the system's temporary
+// folder (GetTempPathW on Windows, $TMPDIR or /tmp here), readable by its
+// owner only; its name begins with `prefix`.
+OsResult<std::string> create_private_temp_dir(std::string_view prefix);
 
 }  // namespace morvane::platform

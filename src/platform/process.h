@@ -39,6 +39,10 @@ class Process {
 // GetCurrentProcessId: this process's id.
 int current_process_id();
 
+// Ends this process at once with the exit code, after flushing the standard
+// streams: no static object is destroyed under threads that still run.
+[[noreturn]] void exit_process(int code);
+
 OsResult<std::unique_ptr<Process>> start_process(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace morvane::platform

@@ -1,5 +1,6 @@
 #include "shell/app_context.h"
 
+#include "build_settings.h"
 #include "core/product.h"
 
 namespace morvane::shell {
@@ -23,6 +24,8 @@ AppContext build_app_context(const AssetTable& web, const AssetTable& icons) {
   ctx.main_window.title = product::kTitle;
   ctx.assets = std::make_shared<const AssetProvider>(web);
   ctx.window_icon_png = load_window_icon(icons);
+  ctx.update_endpoint = build_settings::kUpdateEndpoint;
+  ctx.update_public_key = build_settings::kUpdatePublicKey;
   return ctx;
 }
 

@@ -35,6 +35,9 @@ struct AppContext {
   // The default window icon as PNG bytes; none when the embedded icon is
   // missing or is not a PNG. The tray uses it too.
   std::optional<std::string> window_icon_png;
+  // The updater's configuration, fixed by the build.
+  std::string update_endpoint;    // https URL template
+  std::string update_public_key;  // base64 of a minisign public-key file
 };
 
 // `web`: the front end; `icons`: the icons folder, whose "/icon.png" becomes

@@ -13,6 +13,8 @@ namespace fs = std::filesystem;
 namespace morvane::testing {
 
 namespace {
+constexpr const char* kClosedUpdateEndpoint =
+    "https://127.0.0.1:1/api/morvane/update?current={{current_version}}&target={{target}}&arch={{arch}}";
 constexpr const char* kLiberation = "/usr/share/fonts/truetype/liberation/";
 
 std::string make_temp_root() {
@@ -39,6 +41,9 @@ TestWorld::TestWorld(bool with_fonts) : root_(make_temp_root()) {
   // Programs started by a test stay headless unless the test gives them a display.
   platform::env_unset("DISPLAY");
   platform::env_unset("WAYLAND_DISPLAY");
+  // Nothing in a test may reach the built-in update host: checks go to a
+  // closed loopback port unless a test points them at the local vendor.
+  platform::env_set("MORVANE_UPDATE_URL", kClosedUpdateEndpoint);
   if (with_fonts) {
     fs::copy_file(std::string(kLiberation) + "LiberationSans-Bold.ttf", windir() + "/Fonts/arialbd.ttf");
     fs::copy_file(std::string(kLiberation) + "LiberationSans-Regular.ttf", windir() + "/Fonts/arial.ttf");

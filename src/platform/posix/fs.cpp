@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -125,13 +128,16 @@ OsResult<void> create_dirs(std::string_view path) {
   return {};
 }
 
-OsResult<std::string> read_file(std::string_view path) {
+OsResult<std::string> read_file(std::string_view path) { return read_file_at_most(path, UINT64_MAX); }
+
+OsResult<std::string> read_file_at_most(std::string_view path, std::uint64_t max_bytes) {
   UniqueFd f(open_path(native(path), O_RDONLY));
   if (!f) return std::unexpected(last_os_error());
   std::string out;
   char buf[65536];
-  for (;;) {
-    ssize_t n = retry_on_eintr([&] { return ::read(f.get(), buf, sizeof buf); });
+  while (out.size() < max_bytes) {
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buf, max_bytes - out.size()));
+    ssize_t n = retry_on_eintr([&] { return ::read(f.get(), buf, want); });
     if (n < 0) return std::unexpected(last_os_error());
     if (n == 0) break;
     out.append(buf, static_cast<std::size_t>(n));
@@ -230,6 +236,13 @@ OsResult<std::string> executable_path() {
   if (n < 0) return std::unexpected(last_os_error());
   if (static_cast<std::size_t>(n) == sizeof buf) return std::unexpected(os_error(ENAMETOOLONG));
   return std::string(buf, static_cast<std::size_t>(n));
+}
+
+OsResult<std::string> create_private_temp_dir(std::string_view prefix) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + std::string(prefix) + "XXXXXX";
+  if (!::mkdtemp(templ.data())) return std::unexpected(last_os_error());
+  return templ;
 }
 
 }  // namespace morvane::platform

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -124,6 +126,11 @@ OsResult<std::unique_ptr<Process>> start_process(const std::string& program, con
   int rc = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
   if (rc != 0) return std::unexpected(os_error(rc));
   return std::unique_ptr<Process>(new PosixProcess(pid));
+}
+
+void exit_process(int code) {
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 }  // namespace morvane::platform

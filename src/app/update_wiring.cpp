@@ -1,0 +1,40 @@
+#include "app/update_wiring.h"
+
+#include "platform/env.h"
+#include "scan/scan_hook.h"
+
+namespace morvane {
+
+std::shared_ptr<Updater> program_updater() {
+  static const auto updater = std::make_shared<Updater>(built_in_updater_config());
+  return updater;
+}
+
+InstallHooks program_install_hooks(std::shared_ptr<Core> core) {
+  InstallHooks hooks;
+  hooks.stop_scanner = [] { stop_scanner(); };
+  hooks.start_scanner = [core] { start_scanner(core); };
+  // Nothing of the headless shell must be torn down before the installer
+  // starts: a failed start leaves the program running as it was.
+  hooks.cleanup_before_exit = [] {};
+  const auto& args = platform::command_line();
+  if (!args.empty()) hooks.current_args.assign(args.begin() + 1, args.end());
+  return hooks;
+}
+
+std::vector<shell::Command> update_commands(std::shared_ptr<Core> core) {
+  return {
+      {"check_update", shell::CommandMode::task,
+       [core](const nlohmann::json&) { return check_update(*program_updater(), core); }},
+      {"install_update", shell::CommandMode::task,
+       [core](const nlohmann::json&) {
+         return install_update(*program_updater(), *core, program_install_hooks(core));
+       }},
+  };
+}
+
+void start_update_checks(std::shared_ptr<Core> core) {
+  spawn_update_check_loop(program_updater(), std::move(core), thread_task_runner());
+}
+
+}  // namespace morvane

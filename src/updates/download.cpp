@@ -1,0 +1,132 @@
+// The background download: the address test, the bounded transfer with its
+// progress events, the signature test, the file in the data folder, and the
+// outcome in the slots and one "update" event.
+#include "core/data_dir.h"
+#include "platform/fs.h"
+#include "updates/http_reason.h"
+#include "updates/minisign.h"
+#include "updates/updater.h"
+
+namespace morvane {
+
+namespace {
+
+constexpr const char* kDownloadPrefix = "Загрузка или проверка подписи не удалась: ";
+constexpr const char* kBadAddress = "Сервер предложил недопустимый адрес обновления";
+constexpr const char* kTooLarge = "Файл обновления превышает допустимые 250 МБ";
+
+struct Failure {
+  std::string text;
+  bool prefixed = true;  // saving failures stand alone
+};
+
+}  // namespace
+
+std::expected<std::string, std::string> Updater::fetch_file(const FoundUpdate& found,
+                                                            const std::shared_ptr<Core>& core) {
+  const platform::Url& url = found.download_url;
+  if (url.scheme() != "https" || url.host().empty() || url.host() != config_.update_host)
+    return std::unexpected(kBadAddress);
+
+  platform::HttpRequest request;
+  request.timeout = config_.download_timeout;
+  request.ca_file = config_.ca_file;
+  const std::uint64_t limit = config_.size_limit;
+  std::string failure;
+  std::string buffer;
+  std::uint64_t total = 0;
+  platform::HttpHandlers handlers;
+  handlers.on_head = [&](const platform::HttpHead& head) {
+    if (head.status < 200 || head.status > 299) {
+      failure = "Сервер вернул ошибку " + status_with_reason(head.status);
+      return false;
+    }
+    if (head.content_length && *head.content_length > limit) {
+      failure = kTooLarge;
+      return false;
+    }
+    total = head.content_length.value_or(0);
+    buffer.reserve(static_cast<std::size_t>(std::min(total, limit)));
+    return true;
+  };
+  handlers.on_chunk = [&](std::string_view chunk) {
+    if (chunk.size() > limit - buffer.size()) {
+      failure = kTooLarge;
+      return false;
+    }
+    buffer.append(chunk);
+    core->emit("update-progress", nlohmann::ordered_json{{"done", buffer.size()}, {"total", total}});
+    return true;
+  };
+  auto done = platform::http_get(url, request, handlers);
+  if (!failure.empty()) return std::unexpected(failure);
+  if (!done) return std::unexpected(done.error().message);
+
+  if (auto ok = verify_minisign(buffer, found.signature, config_.public_key, found.version); !ok)
+    return std::unexpected("Подпись обновления не совпала: " + ok.error());
+  return buffer;
+}
+
+std::expected<std::string, std::string> Updater::save_file(const FoundUpdate& found, const std::string& bytes) {
+  const std::string dir = app_data_dir();
+  const std::string path = platform::path_join(dir, "update-" + found.version + ".bin");
+  const std::string tmp = platform::path_with_extension(path, "tmp");
+  auto fail = [](const platform::OsError& e) { return std::unexpected("Не удалось сохранить обновление: " + e.text()); };
+  if (auto r = platform::create_dirs(dir); !r) return fail(r.error());
+  if (auto r = platform::write_file(tmp, bytes); !r) return fail(r.error());
+  if (platform::file_attributes(path)) {
+    if (auto r = platform::remove_file(path); !r) return fail(r.error());
+  }
+  if (auto r = platform::rename_no_replace(tmp, path); !r) return fail(r.error());
+  return path;
+}
+
+void Updater::download_update(const std::shared_ptr<Core>& core, UpdateInfo info) {
+  std::optional<FoundUpdate> taken;
+  {
+    std::lock_guard lock(offered_.mutex);
+    taken.swap(offered_.value);
+  }
+  if (!taken) {
+    download_running_.store(false);
+    return;
+  }
+
+  std::optional<Failure> failure;
+  std::string path;
+  if (auto file = fetch_file(*taken, core); !file) {
+    failure = Failure{kDownloadPrefix + file.error()};
+  } else if (auto saved = save_file(*taken, *file); !saved) {
+    failure = Failure{saved.error(), false};
+  } else {
+    path = *saved;
+  }
+
+  if (failure) {
+    info.phase = "error";
+    info.error = failure->text;
+    std::lock_guard lock(offered_.mutex);
+    offered_.value = std::move(taken);
+  } else {
+    info.ready = true;
+    info.phase = "ready";
+    std::lock_guard lock(downloaded_.mutex);
+    downloaded_.value = DownloadedUpdate{std::move(*taken), path};
+  }
+
+  // The snapshot must not fall back to "downloading" after this event (the
+  // front end reloads it often): the stored state of this version learns the
+  // outcome too.
+  {
+    std::lock_guard lock(core->update.mutex);
+    if (core->update.value && core->update.value->version == info.version) {
+      core->update.value->ready = info.ready;
+      core->update.value->phase = info.phase;
+      core->update.value->error = info.error;
+    }
+  }
+  core->emit("update", serialize_update_info(&info));
+  download_running_.store(false);
+}
+
+}  // namespace morvane

@@ -1,0 +1,295 @@
+// The background download from the local vendor service: the address test,
+// the status and size rules, progress, the signature test, the saved file,
+// and the outcome in the slots, Core.update and the one "update" event.
+#include <filesystem>
+
+#include "platform/env.h"
+#include "updates_fixture.h"
+
+namespace morvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPrefix = "Загрузка или проверка подписи не удалась: ";
+
+class DownloadTest : public UpdatesTest {
+ protected:
+  DownloadTest() { platform::env_unset("MORVANE_UPDATE_URL"); }
+
+  // Checks (which starts the download) and waits for the download's event.
+  nlohmann::json download(Updater& u) {
+    auto r = check_update(u, core);
+    EXPECT_TRUE(r) << r.error();
+    EXPECT_TRUE(download_ends(u));
+    auto list = payloads("update");
+    return list.empty() ? nlohmann::json() : list.back();
+  }
+  std::string error_of(Updater& u) { return download(u).value("error", ""); }
+  std::string saved(const std::string& version) {
+    return slurp(world.data_dir() + "/update-" + version + ".bin");
+  }
+};
+
+TEST_F(DownloadTest, AVerifiedFileIsSavedAndReportedReady) {
+  offer();
+  auto u = make_updater();
+  auto event = download(*u);
+  EXPECT_EQ(event.dump(), R"({"mandatory":false,"notes":"Исправления","phase":"ready","ready":true,"version":"2.2.0"})");
+  EXPECT_EQ(saved("2.2.0"), vendor.fixtures().bytes("setup.exe"));
+  EXPECT_FALSE(fs::exists(world.data_dir() + "/update-2.2.0.tmp"));
+  EXPECT_EQ(u->downloaded_version(), "2.2.0");
+  EXPECT_EQ(u->downloaded_path(), world.data_dir() + "/update-2.2.0.bin");
+  EXPECT_FALSE(u->offered_version());
+  // Exactly one "update" from the task after the check's own.
+  EXPECT_EQ(payloads("update").size(), 2u);
+}
+
+TEST_F(DownloadTest, TheStoredStateLearnsTheOutcomeOfItsVersion) {
+  offer();
+  auto u = make_updater();
+  download(*u);
+  auto stored = stored_update();
+  ASSERT_TRUE(stored);
+  EXPECT_TRUE(stored->ready);
+  EXPECT_EQ(stored->phase, "ready");
+
+  // A failure reaches it too, with its text.
+  vendor::ManifestSpec spec;
+  spec.version = "2.3.0";
+  spec.signature_file = "package.msi.minisig";
+  offer(spec);
+  auto event = download(*u);
+  stored = stored_update();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->phase, "error");
+  EXPECT_EQ(stored->error, event["error"]);
+}
+
+TEST_F(DownloadTest, ProgressComesOncePerChunkUpToTheFileSize) {
+  vendor::ManifestSpec spec;
+  offer(spec);
+  vendor::FileAnswer a;
+  a.bytes = vendor.fixtures().bytes("setup.exe");
+  a.chunk = 1500;
+  a.chunk_delay = std::chrono::milliseconds(30);
+  vendor.serve_file("setup.exe", a);
+  auto u = make_updater();
+  download(*u);
+  auto progress = payloads("update-progress");
+  ASSERT_EQ(progress.size(), 3u);
+  std::uint64_t last = 0;
+  for (const auto& p : progress) {
+    EXPECT_EQ(p.at("total").get<std::uint64_t>(), a.bytes.size());
+    EXPECT_GT(p.at("done").get<std::uint64_t>(), last);
+    last = p.at("done").get<std::uint64_t>();
+  }
+  EXPECT_EQ(last, a.bytes.size());
+}
+
+struct AddressCase {
+  std::string name;
+  std::string url;  // PORT is replaced by the vendor's port
+  bool accepted;
+};
+
+class DownloadAddress : public DownloadTest, public ::testing::WithParamInterface<AddressCase> {};
+
+TEST_P(DownloadAddress, OnlyTheVendorHostOverHttpsIsFetched) {
+  std::string url = GetParam().url;
+  url.replace(url.find("PORT"), 4, std::to_string(vendor.port()));
+  vendor::ManifestSpec spec;
+  spec.url = url;
+  offer(spec);
+  auto u = make_updater();
+  auto event = download(*u);
+  if (GetParam().accepted) {
+    EXPECT_EQ(event["phase"], "ready") << event.dump();
+  } else {
+    EXPECT_EQ(event["error"], std::string(kPrefix) + "Сервер предложил недопустимый адрес обновления");
+    EXPECT_TRUE(vendor.requests_to("/files/").empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Download, DownloadAddress,
+    ::testing::Values(AddressCase{"vendor_host", "https://localhost:PORT/files/setup.exe", true},
+                      AddressCase{"upper_case_host", "https://LOCALHOST:PORT/files/setup.exe", true},
+                      AddressCase{"http", "http://localhost:PORT/files/setup.exe", false},
+                      AddressCase{"subdomain", "https://cdn.localhost:PORT/files/setup.exe", false},
+                      AddressCase{"trailing_dot", "https://localhost.:PORT/files/setup.exe", false},
+                      AddressCase{"other_host", "https://127.0.0.1:PORT/files/setup.exe", false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(DownloadTest, AnUpdateUrlPointingElsewhereGetsNoFileFromThere) {
+  // The endpoint is replaced, but the download host stays the build's.
+  platform::env_set("MORVANE_UPDATE_URL", vendor.endpoint());
+  offer();
+  auto c = config();
+  c.endpoint = "https://127.0.0.1:1/api/morvane/update";
+  c.update_host = "mrvn.test";
+  auto u = make_updater(c);
+  EXPECT_EQ(error_of(*u), std::string(kPrefix) + "Сервер предложил недопустимый адрес обновления");
+}
+
+struct StatusCase {
+  std::string name;
+  int status;
+  std::string text;
+};
+
+class DownloadStatus : public DownloadTest, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(DownloadStatus, AnErrorStatusNamesItsReason) {
+  offer();
+  vendor::FileAnswer a;
+  a.status = GetParam().status;
+  a.location = "https://localhost:1/elsewhere";
+  vendor.serve_file("setup.exe", a);
+  auto u = make_updater();
+  EXPECT_EQ(error_of(*u), std::string(kPrefix) + "Сервер вернул ошибку " + GetParam().text);
+  EXPECT_EQ(vendor.requests_to("/files/").size(), 1u);
+  EXPECT_TRUE(payloads("update-progress").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Download, DownloadStatus,
+                         ::testing::Values(StatusCase{"not_found", 404, "404 Not Found"},
+                                           StatusCase{"redirect", 302, "302 Found"},
+                                           StatusCase{"unknown", 599, "599 <unknown status code>"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(DownloadTest, ADeclaredLengthAboveTheLimitIsRefusedBeforeTheBody) {
+  offer();
+  vendor::FileAnswer a;
+  a.declared_only = 262'144'001;
+  vendor.serve_file("setup.exe", a);
+  auto u = make_updater();
+  EXPECT_EQ(error_of(*u), std::string(kPrefix) + "Файл обновления превышает допустимые 250 МБ");
+  EXPECT_TRUE(payloads("update-progress").empty());
+}
+
+TEST_F(DownloadTest, ADeclaredLengthOfExactlyTheLimitPasses) {
+  offer();
+  auto c = config();
+  c.size_limit = vendor.fixtures().bytes("setup.exe").size();
+  auto u = make_updater(c);
+  EXPECT_EQ(download(*u)["phase"], "ready");
+}
+
+TEST_F(DownloadTest, AnUndeclaredBodyFailsOnTheChunkThatCrossesTheLimit) {
+  offer();
+  vendor::FileAnswer a;
+  a.bytes = vendor.fixtures().bytes("setup.exe");
+  a.content_length = false;
+  a.chunk = 1000;
+  a.chunk_delay = std::chrono::milliseconds(20);
+  vendor.serve_file("setup.exe", a);
+  auto c = config();
+  c.size_limit = a.bytes.size() - 1;
+  auto u = make_updater(c);
+  EXPECT_EQ(error_of(*u), std::string(kPrefix) + "Файл обновления превышает допустимые 250 МБ");
+  auto progress = payloads("update-progress");
+  ASSERT_FALSE(progress.empty());
+  for (const auto& p : progress) {
+    EXPECT_EQ(p["total"], 0);
+    EXPECT_LE(p["done"].get<std::uint64_t>(), c.size_limit);
+  }
+}
+
+TEST_F(DownloadTest, ALengthDeclaredWithoutABodyIsTheClientsError) {
+  offer();
+  vendor::FileAnswer a;
+  a.declared_only = 5000;
+  vendor.serve_file("setup.exe", a);
+  auto u = make_updater();
+  std::string error = error_of(*u);
+  EXPECT_TRUE(error.starts_with(kPrefix)) << error;
+  EXPECT_GT(error.size(), std::string(kPrefix).size());
+}
+
+TEST_F(DownloadTest, AnEndlessBodyEndsAtTheTimeOut) {
+  offer();
+  vendor::FileAnswer a;
+  a.endless = true;
+  a.chunk = 100;
+  a.chunk_delay = std::chrono::milliseconds(20);
+  vendor.serve_file("setup.exe", a);
+  auto c = config();
+  c.download_timeout = std::chrono::milliseconds(500);
+  auto u = make_updater(c);
+  std::string error = error_of(*u);
+  EXPECT_TRUE(error.starts_with(std::string(kPrefix) + "Operation timed out")) << error;
+}
+
+struct SignatureCase {
+  std::string name, file, signature, version, text;
+};
+
+class DownloadSignature : public DownloadTest, public ::testing::WithParamInterface<SignatureCase> {};
+
+TEST_P(DownloadSignature, ARefusedSignatureKeepsTheFileOut) {
+  vendor::ManifestSpec spec;
+  spec.file = GetParam().file;
+  spec.signature_file = GetParam().signature;
+  spec.version = GetParam().version;
+  offer(spec);
+  auto u = make_updater();
+  EXPECT_EQ(error_of(*u), std::string(kPrefix) + "Подпись обновления не совпала: " + GetParam().text);
+  EXPECT_FALSE(fs::exists(world.data_dir() + "/update-" + spec.version + ".bin"));
+  EXPECT_FALSE(u->downloaded_version());
+  EXPECT_EQ(u->offered_version(), spec.version);  // back for the next check
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Download, DownloadSignature,
+    ::testing::Values(
+        SignatureCase{"another_key", "setup.exe", "setup.exe.other.minisig", "2.2.0",
+                      "The signature was created with a different key than the one provided"},
+        SignatureCase{"another_file", "setup.exe", "package.msi.minisig", "2.2.0", "The signature verification failed"},
+        SignatureCase{"another_version", "setup.exe", "setup.exe.v221.minisig", "2.2.0",
+                      "the signed version 2.2.1 does not match the update's version 2.2.0"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(DownloadTest, AnOlderFileOfTheSameVersionIsReplacedOthersStay) {
+  spit(world.data_dir() + "/update-2.2.0.bin", "old bytes");
+  spit(world.data_dir() + "/update-2.1.9.bin", "other version");
+  offer();
+  auto u = make_updater();
+  EXPECT_EQ(download(*u)["phase"], "ready");
+  EXPECT_EQ(saved("2.2.0"), vendor.fixtures().bytes("setup.exe"));
+  EXPECT_EQ(saved("2.1.9"), "other version");
+}
+
+TEST_F(DownloadTest, AFolderThatCannotBeWrittenFailsWithoutTheDownloadPrefix) {
+  spit(world.appdata() + "/tarvik_tools", "a file where the folder should be");
+  offer();
+  auto u = make_updater();
+  std::string error = error_of(*u);
+  EXPECT_TRUE(error.starts_with("Не удалось сохранить обновление: ")) << error;
+  EXPECT_TRUE(error.ends_with(")")) << error;
+  EXPECT_EQ(u->offered_version(), "2.2.0");
+}
+
+TEST_F(DownloadTest, AfterAFailureTheNextCheckDownloadsAgain) {
+  offer();
+  vendor::FileAnswer a;
+  a.status = 500;
+  vendor.serve_file("setup.exe", a);
+  auto u = make_updater();
+  EXPECT_EQ(download(*u)["phase"], "error");
+  vendor.serve_fixture("setup.exe");
+  events = EventLog{};
+  events.attach(*app);
+  EXPECT_EQ(download(*u)["phase"], "ready");
+}
+
+TEST_F(DownloadTest, ATaskThatFindsTheSlotEmptyEndsSilently) {
+  auto u = make_updater();
+  u->download_update(core, UpdateInfo{"2.2.0", "", false, false, "downloading", ""});
+  EXPECT_FALSE(u->download_running());
+  EXPECT_TRUE(events.all().empty());
+  EXPECT_TRUE(vendor.requests().empty());
+}
+
+}  // namespace
+}  // namespace morvane::testing

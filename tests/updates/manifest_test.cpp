@@ -1,0 +1,92 @@
+// The release manifest: read whole and validated before the version test.
+#include <gtest/gtest.h>
+
+#include "updates/manifest.h"
+
+namespace morvane {
+namespace {
+
+const SemVer kCurrent = *parse_semver("2.1.2");
+const std::string kEntry = R"({"url":"https://mrvn.test/f.exe","signature":"c2ln"})";
+
+struct ManifestCase {
+  std::string name;
+  std::string body;
+  std::string outcome;  // "none", "found:<version>", or the start of the error text
+};
+
+class Manifests : public ::testing::TestWithParam<ManifestCase> {};
+
+TEST_P(Manifests, AreReadAsTheServiceMustSendThem) {
+  const auto& c = GetParam();
+  auto r = read_release_manifest(c.body, kCurrent);
+  if (c.outcome == "none") {
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_FALSE(r->has_value());
+  } else if (c.outcome.starts_with("found:")) {
+    ASSERT_TRUE(r.has_value()) << r.error();
+    ASSERT_TRUE(r->has_value());
+    EXPECT_EQ((*r)->version, c.outcome.substr(6));
+  } else {
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().starts_with(c.outcome)) << r.error();
+  }
+}
+
+std::string deep(int levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Manifest, Manifests,
+    ::testing::Values(
+        ManifestCase{"newer", R"({"version":"2.2.0","platforms":{"windows-x86_64":)" + kEntry + "}}", "found:2.2.0"},
+        ManifestCase{"leading_v", R"({"version":"v2.2.0","platforms":{"windows-x86_64":)" + kEntry + "}}",
+                     "found:2.2.0"},
+        ManifestCase{"name_in_place", R"({"name":"2.2.0","platforms":{"windows-x86_64":)" + kEntry + "}}",
+                     "found:2.2.0"},
+        ManifestCase{"build_metadata_newer", R"({"version":"2.1.2+1","url":"https://mrvn.test/f","signature":"s"})",
+                     "found:2.1.2+1"},
+        ManifestCase{"equal", R"({"version":"2.1.2","platforms":{"windows-x86_64":)" + kEntry + "}}", "none"},
+        ManifestCase{"lower", R"({"version":"2.0.9","url":"https://mrvn.test/f","signature":"s"})", "none"},
+        ManifestCase{"top_level_entry", R"({"version":"2.2.0","url":"https://mrvn.test/f","signature":"s"})",
+                     "found:2.2.0"},
+        ManifestCase{"version_and_name", R"({"version":"2.2.0","name":"2.2.0","url":"https://a/f","signature":"s"})",
+                     "duplicate field `version`"},
+        ManifestCase{"notes_twice", R"({"version":"2.2.0","notes":"a","notes":"b","url":"https://a/f","signature":"s"})",
+                     "duplicate field `notes`"},
+        ManifestCase{"entry_url_twice",
+                     R"({"version":"2.2.0","platforms":{"x":{"url":"https://a/f","url":"https://a/g","signature":"s"}}})",
+                     "duplicate field `url`"},
+        ManifestCase{"unknown_member_twice",
+                     R"({"version":"2.2.0","extra":1,"extra":2,"url":"https://a/f","signature":"s"})", "found:2.2.0"},
+        ManifestCase{"missing_version", R"({"url":"https://a/f","signature":"s"})", "missing field `version`"},
+        ManifestCase{"bad_version", R"({"version":"2.2","url":"https://a/f","signature":"s"})", "unexpected end"},
+        ManifestCase{"bad_pub_date", R"({"version":"2.2.0","pub_date":"yesterday","url":"https://a/f","signature":"s"})",
+                     "invalid value for `pub_date`: "},
+        ManifestCase{"entry_without_signature_not_newer",
+                     R"({"version":"2.0.0","platforms":{"linux-x86_64":{"url":"https://a/f"}}})",
+                     "missing field `signature`"},
+        ManifestCase{"entry_bad_url_not_newer",
+                     R"({"version":"2.0.0","platforms":{"linux-x86_64":{"url":"::","signature":"s"}}})", ""},
+        ManifestCase{"no_url", R"({"version":"2.2.0","signature":"s"})",
+                     "the `url` field was not set on the updater response"},
+        ManifestCase{"no_signature", R"({"version":"2.2.0","url":"https://a/f"})",
+                     "the `signature` field was not set on the updater response"},
+        ManifestCase{"no_known_platform", R"({"version":"2.2.0","platforms":{"darwin-aarch64":)" + kEntry + "}}",
+                     "None of the fallback platforms `[\"windows-x86_64-nsis\", \"windows-x86_64\"]`"},
+        ManifestCase{"not_an_object", R"(["2.2.0"])", "the release JSON is not an object"},
+        ManifestCase{"not_json", "<html>", "syntax error"},
+        ManifestCase{"too_deep", R"({"version":"2.2.0","x":)" + deep(200) + "}", "recursion limit exceeded"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Manifest, TheNsisEntryWinsOverThePlainOne) {
+  auto r = read_release_manifest(R"({"version":"2.2.0","platforms":{
+      "windows-x86_64":{"url":"https://mrvn.test/plain","signature":"p"},
+      "windows-x86_64-nsis":{"url":"https://mrvn.test/nsis","signature":"n"}}})",
+                                 kCurrent);
+  ASSERT_TRUE(r && *r);
+  EXPECT_EQ((*r)->download_url.text(), "https://mrvn.test/nsis");
+  EXPECT_EQ((*r)->signature, "n");
+}
+
+}  // namespace
+}  // namespace morvane

@@ -1,0 +1,93 @@
+// Shared set-up of the updater tests: an isolated world, a Core with a
+// recording headless shell, the local vendor service on loopback, and an
+// updater configured to trust that service (its key, host and CA).
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "core/core.h"
+#include "shell/headless_shell.h"
+#include "support/core_harness.h"
+#include "support/test_world.h"
+#include "update_vendor/vendor_server.h"
+#include "updates/updates.h"
+
+namespace morvane::testing {
+
+inline vendor::Fixtures update_fixtures() { return vendor::Fixtures{MORVANE_UPDATE_FIXTURES}; }
+
+// Polls until `done` holds; false after the limit.
+inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+class UpdatesTest : public ::testing::Test {
+ protected:
+  UpdatesTest() : vendor(update_fixtures()) {
+    core = make_core(CoreInit{});
+    app = std::make_shared<shell::HeadlessShell>();
+    events.attach(*app);
+    core->app.set(app);
+  }
+
+  UpdaterConfig config() const {
+    UpdaterConfig c;
+    c.endpoint = vendor.endpoint();
+    c.public_key = vendor.fixtures().public_key();
+    c.update_host = "localhost";
+    c.ca_file = vendor.fixtures().ca_file();
+    return c;
+  }
+
+  std::shared_ptr<Updater> make_updater(UpdaterConfig c) { return std::make_shared<Updater>(std::move(c)); }
+  std::shared_ptr<Updater> make_updater() { return make_updater(config()); }
+
+  // The vendor offers VERSION with a fixture file (served with its length).
+  void offer(const vendor::ManifestSpec& spec) {
+    vendor.serve_fixture(spec.file);
+    vendor.set_check(vendor::CheckAnswer{200, vendor::manifest_json(vendor, spec)});
+  }
+  void offer(const std::string& version = "2.2.0") {
+    vendor::ManifestSpec spec;
+    spec.version = version;
+    offer(spec);
+  }
+
+  std::vector<nlohmann::json> payloads(const std::string& name) const {
+    std::vector<nlohmann::json> out;
+    for (const auto& [n, p] : events.all())
+      if (n == name) out.push_back(p);
+    return out;
+  }
+
+  // Waits for the download task that a check started.
+  bool download_ends(Updater& u) {
+    return eventually([&] { return !payloads("update").empty() && !u.download_running(); });
+  }
+
+  std::optional<UpdateInfo> stored_update() const {
+    std::lock_guard lock(core->update.mutex);
+    return core->update.value;
+  }
+
+  TestWorld world;
+  vendor::VendorServer vendor;
+  std::shared_ptr<Core> core;
+  std::shared_ptr<shell::HeadlessShell> app;
+  EventLog events;
+};
+
+}  // namespace morvane::testing

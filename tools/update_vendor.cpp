@@ -1,0 +1,68 @@
+// The local vendor update service from the command line:
+//   update_vendor --fixtures DIR [--port N] [--version V] [--file NAME]
+//                 [--mandatory] [--none]
+// Serves the update check (a manifest offering VERSION with the fixture file
+// NAME, or 204 with --none) and the fixture files on https://localhost:PORT,
+// prints one JSON line with the endpoint, the CA file and the public key, and
+// runs until it is interrupted.
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "update_vendor/vendor_server.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: update_vendor --fixtures DIR [--port N] [--version V] [--file NAME] [--mandatory] [--none]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dir;
+  int port = 0;
+  bool none = false;
+  morvane::vendor::ManifestSpec spec;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+    if (a == "--fixtures") dir = next();
+    else if (a == "--port") port = std::atoi(next().c_str());
+    else if (a == "--version") spec.version = next();
+    else if (a == "--file") spec.file = next();
+    else if (a == "--mandatory") spec.mandatory_json = "true";
+    else if (a == "--none") none = true;
+    else return usage();
+  }
+  if (dir.empty()) return usage();
+  try {
+    morvane::vendor::VendorServer server(morvane::vendor::Fixtures{dir}, port);
+    server.serve_fixture(spec.file);
+    morvane::vendor::CheckAnswer check;
+    if (!none) {
+      check.status = 200;
+      check.body = morvane::vendor::manifest_json(server, spec);
+    }
+    server.set_check(check);
+    nlohmann::json line = {{"endpoint", server.endpoint()},
+                           {"ca_file", server.fixtures().ca_file()},
+                           {"public_key", server.fixtures().public_key()},
+                           {"port", server.port()}};
+    std::cout << line.dump() << std::endl;
+    std::mutex m;
+    std::condition_variable cv;
+    std::unique_lock lock(m);
+    cv.wait(lock, [] { return false; });
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "update_vendor: %s\n", e.what());
+    return 1;
+  }
+}
