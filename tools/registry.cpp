@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/sim/registry_sim.h"
+#include "support/registry_sim.h"
 #include "platform/registry.h"
 #include "platform/registry_text.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/autostart.h"
 #include "core/settings.h"
-#include "platform/posix/sim/registry_sim.h"
+#include "support/registry_sim.h"
 #include "platform/process.h"
 #include "support/program.h"
 #include "support/test_world.h"

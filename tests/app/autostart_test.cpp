@@ -4,7 +4,7 @@
 
 #include "app/autostart.h"
 #include "platform/fs.h"
-#include "platform/posix/sim/registry_sim.h"
+#include "support/registry_sim.h"
 #include "support/test_world.h"
 
 namespace morvane {

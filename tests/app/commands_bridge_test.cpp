@@ -8,8 +8,8 @@
 
 #include "app/autostart.h"
 #include "core/settings.h"
-#include "platform/posix/sim/registry_sim.h"
-#include "platform/posix/spooler_sim.h"
+#include "support/registry_sim.h"
+#include "support/spooler_sim.h"
 #include "running_program.h"
 
 namespace morvane::testing {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <string_view>
 
 #include "app/autostart.h"
 #include "command_fixture.h"
 #include "platform/fs.h"
-#include "platform/posix/sim/registry_sim.h"
+#include "support/registry_sim.h"
+#include "support/sys_call_faults.h"
 
 namespace morvane::testing {
 namespace {
@@ -92,7 +95,15 @@ TEST_F(SaveSettings, FailedWriteRollsAutostartBack) {
   before.autostart = false;
   start_with(before);
   const std::string file = slurp(settings_path());
-  std::filesystem::create_directories(world.data_dir() + "/settings.tmp");  // the temporary cannot be written
+  testing::SysCallFaults faults;  // the temporary settings file cannot be created
+  faults.calls().open = [](const char* path, int flags, mode_t mode) {
+    const std::string_view name = std::string_view(path).substr(std::string_view(path).rfind('/') + 1);
+    if (name.starts_with("settings.") && name.ends_with(".tmp")) {
+      errno = EACCES;
+      return -1;
+    }
+    return testing::SysCallFaults::real().open(path, flags, mode);
+  };
   Settings next = before;
   next.autostart = true;
   auto r = call("save_settings", as_arg(next));

@@ -7,7 +7,7 @@
 #include "ozon/extension_package.h"
 #include "ozon/extension_restore.h"
 #include "platform/env.h"
-#include "platform/posix/sim/registry_sim.h"
+#include "support/registry_sim.h"
 #include "support/program.h"
 #include "support/test_world.h"
 

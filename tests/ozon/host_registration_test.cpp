@@ -11,7 +11,7 @@
 #include "ozon/host_registration.h"
 #include "platform/env.h"
 #include "platform/fs.h"
-#include "platform/posix/sim/registry_sim.h"
+#include "support/registry_sim.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/registry_text.h"

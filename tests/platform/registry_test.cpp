@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/posix/sim/registry_sim.h"
+#include "support/registry_sim.h"
 #include "platform/registry.h"
 #include "platform/registry_text.h"
 #include "support/test_world.h"
