@@ -1,7 +1,9 @@
 # Unit tests of the front end (Vitest, in Node).
 add_test(NAME web_unit COMMAND ${MORVANE_NPM} --prefix ${MORVANE_WEB_DIR} run --silent test
          WORKING_DIRECTORY ${MORVANE_WEB_DIR})
-set_tests_properties(web_unit PROPERTIES TIMEOUT 300)
+# Page-only tests run no code of the program: the optimised build runs them, the
+# sanitizer build skips them (label "page").
+set_tests_properties(web_unit PROPERTIES TIMEOUT 300 LABELS page)
 
 # Browser tests: Debian's Chromium driven by playwright-core (tests/e2e, its
 # packages from `npm ci`); screenshots go to the build folder for review.
@@ -17,18 +19,16 @@ foreach(test_name page-states bench-page)
   add_test(NAME e2e_${ctest_name}
            COMMAND ${MORVANE_NODE} --test --test-concurrency=1 ${MORVANE_E2E_DIR}/${test_name}.test.mjs
            WORKING_DIRECTORY ${MORVANE_E2E_DIR})
-  set_tests_properties(e2e_${ctest_name} PROPERTIES TIMEOUT 600 ENVIRONMENT "${MORVANE_E2E_ENV}")
+  set_tests_properties(e2e_${ctest_name} PROPERTIES TIMEOUT 600 LABELS page ENVIRONMENT "${MORVANE_E2E_ENV}")
 endforeach()
 
 # The page on the real program, in the shared end-to-end test world
-# (tests/e2e/support/world.mjs, which the extension's browser test brings).
-if(EXISTS ${MORVANE_E2E_DIR}/support/world.mjs)
-  foreach(test_name program program-niimbot)
-    string(REPLACE "-" "_" ctest_name ${test_name})
-    add_test(NAME e2e_${ctest_name}
-             COMMAND ${MORVANE_NODE} --test --test-concurrency=1 ${MORVANE_E2E_DIR}/${test_name}.test.mjs
-             WORKING_DIRECTORY ${MORVANE_E2E_DIR})
-    set_tests_properties(e2e_${ctest_name} PROPERTIES TIMEOUT 600
-                         ENVIRONMENT "${MORVANE_E2E_ENV};MORVANE_PROGRAM=$<TARGET_FILE:morvane>")
-  endforeach()
-endif()
+# (tests/e2e/support/world.mjs).
+foreach(test_name program program-niimbot)
+  string(REPLACE "-" "_" ctest_name ${test_name})
+  add_test(NAME e2e_${ctest_name}
+           COMMAND ${MORVANE_NODE} --test --test-concurrency=1 ${MORVANE_E2E_DIR}/${test_name}.test.mjs
+           WORKING_DIRECTORY ${MORVANE_E2E_DIR})
+  set_tests_properties(e2e_${ctest_name} PROPERTIES TIMEOUT 600
+                       ENVIRONMENT "${MORVANE_E2E_ENV};MORVANE_PROGRAM=$<TARGET_FILE:morvane>")
+endforeach()
