@@ -5,6 +5,7 @@
 import { chromium } from "playwright-core";
 import path from "node:path";
 
+import { CHROMIUM, CHROMIUM_FLAGS } from "./chromium.mjs";
 import { sourceDir, waitFor } from "./world.mjs";
 
 export const extensionDir = path.join(sourceDir, "ozon-extension");
@@ -13,18 +14,13 @@ export const OZON_HOST = "turbo-pvz.ozon.ru";
 
 export async function launchWithExtension(world, { pagePort } = {}) {
   const args = [
-    "--no-sandbox",
-    "--disable-gpu",
-    "--no-first-run",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
+    ...CHROMIUM_FLAGS,
     `--disable-extensions-except=${extensionDir}`,
     `--load-extension=${extensionDir}`,
   ];
   if (pagePort) args.push(`--host-resolver-rules=MAP ${OZON_HOST} 127.0.0.1:${pagePort}`);
   const context = await chromium.launchPersistentContext(path.join(world.home, ".config", "chromium"), {
-    executablePath: process.env.MORVANE_CHROMIUM || "/usr/bin/chromium",
+    executablePath: CHROMIUM,
     headless: true,
     args,
     env: world.env,

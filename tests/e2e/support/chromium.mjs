@@ -4,6 +4,16 @@
 import { chromium } from "playwright-core";
 
 export const CHROMIUM = process.env.MORVANE_CHROMIUM ?? "/usr/bin/chromium";
+// Without the background-networking flags Chromium keeps reaching for outside
+// hosts, which this machine refuses.
+export const CHROMIUM_FLAGS = [
+  "--no-sandbox",
+  "--disable-gpu",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
 
 let running = null;
 
@@ -11,15 +21,7 @@ export function browser() {
   running ??= chromium.launch({
     executablePath: CHROMIUM,
     headless: true,
-    args: [
-      "--headless",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
+    args: ["--headless", ...CHROMIUM_FLAGS],
   });
   return running;
 }
