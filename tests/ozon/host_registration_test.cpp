@@ -64,10 +64,12 @@ TEST_F(HostRegistration, WritesTheCompactManifestAndTheBrowsersCopies) {
   ASSERT_TRUE(ozon::try_register_native_host());
   const std::string expected = expected_manifest(this_exe());
   EXPECT_EQ(slurp(manifest_file()), expected);
-  EXPECT_FALSE(fs::exists(world.data_dir() + "/ozon-native-host.tmp"));
   EXPECT_EQ(slurp(browser_file("chromium")), expected);
   EXPECT_EQ(slurp(browser_file("google-chrome")), expected);
-  EXPECT_FALSE(fs::exists(world.home() + "/.config/chromium/NativeMessagingHosts/ru.tarvik.morvane.tmp"));
+  // Each writer names its own temporary file; none may stay behind.
+  for (const std::string& dir : {world.data_dir(), world.home() + "/.config/chromium/NativeMessagingHosts"})
+    for (const auto& e : fs::directory_iterator(dir))
+      EXPECT_FALSE(e.path().filename().string().ends_with(".tmp")) << e.path();
 }
 
 TEST_F(HostRegistration, TheThreeBrowserKeysHoldTheManifestsPath) {
