@@ -16,9 +16,9 @@ int main() {
   morvane::testing::TestWorld world(false);
   morvane::platform::env_unset("MORVANE_UPDATE_URL");
   morvane::vendor::VendorServer vendor(morvane::vendor::Fixtures{MORVANE_UPDATE_FIXTURES});
-  morvane::vendor::ManifestSpec spec;
-  spec.version = "2.1.2";  // not newer: the whole manifest is read and validated, nothing downloaded
-  vendor.set_check(morvane::vendor::CheckAnswer{200, morvane::vendor::manifest_json(vendor, spec)});
+  morvane::vendor::ReleaseOffer release;
+  release.version = "2.1.2";  // not newer: the whole manifest is read and validated, nothing downloaded
+  vendor.set_check(morvane::vendor::CheckAnswer{200, morvane::vendor::manifest_json(vendor, release)});
 
   morvane::UpdaterConfig c;
   c.endpoint = vendor.endpoint();

@@ -30,26 +30,26 @@ int main(int argc, char** argv) {
   std::string dir;
   int port = 0;
   bool none = false;
-  morvane::vendor::ManifestSpec spec;
+  morvane::vendor::ReleaseOffer release;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
     if (a == "--fixtures") dir = next();
     else if (a == "--port") port = std::atoi(next().c_str());
-    else if (a == "--version") spec.version = next();
-    else if (a == "--file") spec.file = next();
-    else if (a == "--mandatory") spec.mandatory_json = "true";
+    else if (a == "--version") release.version = next();
+    else if (a == "--file") release.file = next();
+    else if (a == "--mandatory") release.mandatory_json = "true";
     else if (a == "--none") none = true;
     else return usage();
   }
   if (dir.empty()) return usage();
   try {
     morvane::vendor::VendorServer server(morvane::vendor::Fixtures{dir}, port);
-    server.serve_fixture(spec.file);
+    server.serve_fixture(release.file);
     morvane::vendor::CheckAnswer check;
     if (!none) {
       check.status = 200;
-      check.body = morvane::vendor::manifest_json(server, spec);
+      check.body = morvane::vendor::manifest_json(server, release);
     }
     server.set_check(check);
     nlohmann::json line = {{"endpoint", server.endpoint()},

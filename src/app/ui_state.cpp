@@ -14,8 +14,6 @@ namespace {
 using OJson = nlohmann::ordered_json;
 
 constexpr std::uint64_t kFiletimeTicksPerSecond = 10'000'000;
-// The Ozon pickup-point web application the extension works on.
-constexpr const char* kOzonPvzAddress = "turbo-pvz.ozon.ru";
 
 OJson status_member(const MarketplaceStatus& s) {
   OJson j = OJson::object();
@@ -56,7 +54,7 @@ void copy_locked_parts(Core& core, UiState& s) {
 
 MarketplaceStatus ozon_waiting_status() {
   return make_status("ready", "Ожидание расширения…",
-                     std::string("Откройте ") + kOzonPvzAddress +
+                     std::string("Откройте ") + product::kOzonWebApp +
                          " в браузере с расширением — номер ячейки напечатается при приёмке");
 }
 

@@ -16,7 +16,7 @@
 
 namespace morvane::platform {
 
-struct WindowSpec {
+struct WindowLook {
   std::string title;
   int width = 0, height = 0;          // logical pixels
   int min_width = 0, min_height = 0;
@@ -30,7 +30,7 @@ struct WindowSpec {
   std::optional<std::string> icon_png;  // none: the system's default
 };
 
-struct TraySpec {
+struct TrayLook {
   std::string id;
   std::string tooltip;
   std::optional<std::string> icon_png;  // none: an icon without a picture
@@ -53,13 +53,13 @@ class DesktopLoop {
 
   // Creates the main window hidden. `on_close_request` answers true to keep
   // the window (the close is cancelled).
-  virtual std::expected<void, std::string> create_window(const WindowSpec& spec,
+  virtual std::expected<void, std::string> create_window(const WindowLook& look,
                                                          std::function<bool()> on_close_request) = 0;
   // Restores it from minimized, shows it, gives it the focus.
   virtual void show_window() = 0;
   virtual void hide_window() = 0;
 
-  virtual std::expected<void, std::string> create_tray(const TraySpec& spec,
+  virtual std::expected<void, std::string> create_tray(const TrayLook& look,
                                                        std::function<void(const std::string& item)> on_menu) = 0;
 };
 

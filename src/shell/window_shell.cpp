@@ -10,19 +10,19 @@ WindowShell::WindowShell(std::unique_ptr<platform::DesktopLoop> desktop, const A
 std::expected<void, std::string> WindowShell::create_main_window(const std::string& page_url,
                                                                  const std::string& origin,
                                                                  std::function<bool()> on_close_request) {
-  platform::WindowSpec spec;
-  spec.title = window_.title;
-  spec.width = window_.width;
-  spec.height = window_.height;
-  spec.min_width = window_.min_width;
-  spec.min_height = window_.min_height;
-  spec.resizable = window_.resizable;
-  spec.centered = window_.centered;
-  spec.light_theme = window_.light_theme;
-  spec.url = page_url;
-  spec.allowed_origin = origin;
-  spec.icon_png = icon_png_;
-  return desktop_->create_window(spec, std::move(on_close_request));
+  platform::WindowLook look;
+  look.title = window_.title;
+  look.width = window_.width;
+  look.height = window_.height;
+  look.min_width = window_.min_width;
+  look.min_height = window_.min_height;
+  look.resizable = window_.resizable;
+  look.centered = window_.centered;
+  look.light_theme = window_.light_theme;
+  look.url = page_url;
+  look.allowed_origin = origin;
+  look.icon_png = icon_png_;
+  return desktop_->create_window(look, std::move(on_close_request));
 }
 
 void WindowShell::show_main_window() {
@@ -37,9 +37,9 @@ void WindowShell::hide_main_window() {
 }
 
 std::expected<void, std::string> WindowShell::create_tray(Tray tray) {
-  platform::TraySpec spec{"main", tray.tooltip, icon_png_, {}};
-  for (auto& item : tray.items) spec.items.push_back({item.id, item.text});
-  auto r = desktop_->create_tray(spec, std::move(tray.on_menu));
+  platform::TrayLook look{"main", tray.tooltip, icon_png_, {}};
+  for (auto& item : tray.items) look.items.push_back({item.id, item.text});
+  auto r = desktop_->create_tray(look, std::move(tray.on_menu));
   if (r) platform::tray_action("created");
   return r;
 }

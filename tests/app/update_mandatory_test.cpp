@@ -22,9 +22,9 @@ class MandatoryUpdateTest : public UpdatesTest {
     core = make_core(std::move(init));
     core->app.set(app);
     updater = make_updater();
-    vendor::ManifestSpec spec;
-    spec.mandatory_json = "true";
-    offer(spec);
+    vendor::ReleaseOffer release;
+    release.mandatory_json = "true";
+    offer(release);
   }
 
   MarketplaceStatus wb_status() {

@@ -60,8 +60,8 @@ TEST_F(CheckTest, ANewerVersionAnswersDownloadingAndStartsOneDownload) {
 }
 
 TEST_F(CheckTest, AVersionFoundDuringADownloadWaitsInTheOfferedSlot) {
-  vendor::ManifestSpec spec;
-  offer(spec);
+  vendor::ReleaseOffer release;
+  offer(release);
   vendor::FileAnswer slow;
   slow.bytes = vendor.fixtures().bytes("setup.exe");
   slow.stall = std::chrono::milliseconds(800);
@@ -69,8 +69,8 @@ TEST_F(CheckTest, AVersionFoundDuringADownloadWaitsInTheOfferedSlot) {
   auto u = make_updater();
   ASSERT_TRUE(u->check_for_update(core));
   ASSERT_TRUE(eventually([&] { return !vendor.requests_to("/files/").empty(); }));
-  spec.version = "2.3.0";
-  offer(spec);
+  release.version = "2.3.0";
+  offer(release);
   auto second = u->check_for_update(core);
   ASSERT_TRUE(second && *second);
   EXPECT_EQ((*second)->phase, "downloading");
@@ -136,9 +136,9 @@ TEST_F(CheckTest, AServerTheCaDoesNotVouchForIsRefused) {
 }
 
 TEST_F(CheckTest, AManifestAboveTheBoundFails) {
-  vendor::ManifestSpec spec;
-  spec.notes = std::string(2000, 'n');
-  offer(spec);
+  vendor::ReleaseOffer release;
+  release.notes = std::string(2000, 'n');
+  offer(release);
   auto c = config();
   c.manifest_limit = 1000;
   auto r = make_updater(c)->check_for_update(core);
@@ -163,9 +163,9 @@ struct MandatoryCase {
 class CheckMandatory : public CheckTest, public ::testing::WithParamInterface<MandatoryCase> {};
 
 TEST_P(CheckMandatory, OnlyJsonTrueCounts) {
-  vendor::ManifestSpec spec;
-  spec.mandatory_json = GetParam().json;
-  offer(spec);
+  vendor::ReleaseOffer release;
+  release.mandatory_json = GetParam().json;
+  offer(release);
   auto u = make_updater();
   ASSERT_TRUE(check_update(*u, core));
   EXPECT_EQ(update_required(*core), GetParam().mandatory);

@@ -55,10 +55,10 @@ TEST_F(DownloadTest, TheStoredStateLearnsTheOutcomeOfItsVersion) {
   EXPECT_EQ(stored->phase, "ready");
 
   // A failure reaches it too, with its text.
-  vendor::ManifestSpec spec;
-  spec.version = "2.3.0";
-  spec.signature_file = "package.msi.minisig";
-  offer(spec);
+  vendor::ReleaseOffer release;
+  release.version = "2.3.0";
+  release.signature_file = "package.msi.minisig";
+  offer(release);
   auto event = download(*u);
   stored = stored_update();
   ASSERT_TRUE(stored);
@@ -67,8 +67,8 @@ TEST_F(DownloadTest, TheStoredStateLearnsTheOutcomeOfItsVersion) {
 }
 
 TEST_F(DownloadTest, ProgressComesOncePerChunkUpToTheFileSize) {
-  vendor::ManifestSpec spec;
-  offer(spec);
+  vendor::ReleaseOffer release;
+  offer(release);
   vendor::FileAnswer a;
   a.bytes = vendor.fixtures().bytes("setup.exe");
   a.chunk = 1500;
@@ -98,9 +98,9 @@ class DownloadAddress : public DownloadTest, public ::testing::WithParamInterfac
 TEST_P(DownloadAddress, OnlyTheVendorHostOverHttpsIsFetched) {
   std::string url = GetParam().url;
   url.replace(url.find("PORT"), 4, std::to_string(vendor.port()));
-  vendor::ManifestSpec spec;
-  spec.url = url;
-  offer(spec);
+  vendor::ReleaseOffer release;
+  release.url = url;
+  offer(release);
   auto u = make_updater();
   auto event = download(*u);
   if (GetParam().accepted) {
@@ -228,16 +228,16 @@ struct SignatureCase {
 class DownloadSignature : public DownloadTest, public ::testing::WithParamInterface<SignatureCase> {};
 
 TEST_P(DownloadSignature, ARefusedSignatureKeepsTheFileOut) {
-  vendor::ManifestSpec spec;
-  spec.file = GetParam().file;
-  spec.signature_file = GetParam().signature;
-  spec.version = GetParam().version;
-  offer(spec);
+  vendor::ReleaseOffer release;
+  release.file = GetParam().file;
+  release.signature_file = GetParam().signature;
+  release.version = GetParam().version;
+  offer(release);
   auto u = make_updater();
   EXPECT_EQ(error_of(*u), std::string(kPrefix) + "Подпись обновления не совпала: " + GetParam().text);
-  EXPECT_FALSE(fs::exists(world.data_dir() + "/update-" + spec.version + ".bin"));
+  EXPECT_FALSE(fs::exists(world.data_dir() + "/update-" + release.version + ".bin"));
   EXPECT_FALSE(u->downloaded_version());
-  EXPECT_EQ(u->offered_version(), spec.version);  // back for the next check
+  EXPECT_EQ(u->offered_version(), release.version);  // back for the next check
 }
 
 INSTANTIATE_TEST_SUITE_P(

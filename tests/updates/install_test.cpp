@@ -39,9 +39,9 @@ class InstallTest : public UpdatesTest {
 
   // A check and a finished download of this fixture file.
   std::shared_ptr<Updater> downloaded(const std::string& file = "setup.exe", UpdaterConfig c = {}) {
-    vendor::ManifestSpec spec;
-    spec.file = file;
-    offer(spec);
+    vendor::ReleaseOffer release;
+    release.file = file;
+    offer(release);
     auto u = make_updater(c.endpoint.empty() ? fast_config() : c);
     EXPECT_TRUE(check_update(*u, core));
     EXPECT_TRUE(download_ends(*u));

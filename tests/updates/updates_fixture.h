@@ -56,14 +56,14 @@ class UpdatesTest : public ::testing::Test {
   std::shared_ptr<Updater> make_updater() { return make_updater(config()); }
 
   // The vendor offers VERSION with a fixture file (served with its length).
-  void offer(const vendor::ManifestSpec& spec) {
-    vendor.serve_fixture(spec.file);
-    vendor.set_check(vendor::CheckAnswer{200, vendor::manifest_json(vendor, spec)});
+  void offer(const vendor::ReleaseOffer& release) {
+    vendor.serve_fixture(release.file);
+    vendor.set_check(vendor::CheckAnswer{200, vendor::manifest_json(vendor, release)});
   }
   void offer(const std::string& version = "2.2.0") {
-    vendor::ManifestSpec spec;
-    spec.version = version;
-    offer(spec);
+    vendor::ReleaseOffer release;
+    release.version = version;
+    offer(release);
   }
 
   std::vector<nlohmann::json> payloads(const std::string& name) const {

@@ -216,16 +216,16 @@ void answer_file(VendorServer::State& st, const std::string& name, httplib::Resp
 
 }  // namespace
 
-std::string manifest_json(const VendorServer& server, const ManifestSpec& spec) {
+std::string manifest_json(const VendorServer& server, const ReleaseOffer& release) {
   nlohmann::ordered_json m;
-  m["version"] = spec.version;
-  m["notes"] = spec.notes;
+  m["version"] = release.version;
+  m["notes"] = release.notes;
   m["pub_date"] = "2026-12-16T10:00:00Z";
-  std::string sig = spec.signature_file.empty() ? spec.file + ".minisig" : spec.signature_file;
-  m["platforms"][spec.platform_key] = {{"url", spec.url.value_or(server.file_url(spec.file))},
+  std::string sig = release.signature_file.empty() ? release.file + ".minisig" : release.signature_file;
+  m["platforms"][release.platform_key] = {{"url", release.url.value_or(server.file_url(release.file))},
                                        {"signature", server.fixtures().signature(sig)}};
   std::string text = m.dump();
-  if (!spec.mandatory_json.empty()) text.insert(text.size() - 1, ",\"mandatory\":" + spec.mandatory_json);
+  if (!release.mandatory_json.empty()) text.insert(text.size() - 1, ",\"mandatory\":" + release.mandatory_json);
   return text;
 }
 

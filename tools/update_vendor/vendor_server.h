@@ -90,7 +90,7 @@ class VendorServer {
 };
 
 // A release manifest naming one file of this server under "platforms".
-struct ManifestSpec {
+struct ReleaseOffer {
   std::string version = "2.2.0";
   std::string notes = "Исправления";
   std::string file = "setup.exe";
@@ -99,6 +99,6 @@ struct ManifestSpec {
   std::optional<std::string> url;         // default: this server's file URL
   std::string mandatory_json;             // raw JSON value of "mandatory" ("" = none)
 };
-std::string manifest_json(const VendorServer& server, const ManifestSpec& spec);
+std::string manifest_json(const VendorServer& server, const ReleaseOffer& release);
 
 }  // namespace morvane::vendor

@@ -37,27 +37,27 @@ class GtkDesktop final : public DesktopLoop {
     post([] { gtk_main_quit(); });
   }
 
-  std::expected<void, std::string> create_window(const WindowSpec& spec,
+  std::expected<void, std::string> create_window(const WindowLook& look,
                                                  std::function<bool()> on_close_request) override {
-    if (spec.light_theme)
+    if (look.light_theme)
       g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* w = GTK_WINDOW(window_);
-    gtk_window_set_title(w, spec.title.c_str());
-    gtk_window_set_default_size(w, spec.width, spec.height);
+    gtk_window_set_title(w, look.title.c_str());
+    gtk_window_set_default_size(w, look.width, look.height);
     GdkGeometry hints{};
-    hints.min_width = spec.min_width;
-    hints.min_height = spec.min_height;
+    hints.min_width = look.min_width;
+    hints.min_height = look.min_height;
     gtk_window_set_geometry_hints(w, nullptr, &hints, GDK_HINT_MIN_SIZE);
-    gtk_window_set_resizable(w, spec.resizable);
-    if (spec.centered) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
-    if (GdkPixbuf* icon = posix::pixbuf_from_png(spec.icon_png)) {
+    gtk_window_set_resizable(w, look.resizable);
+    if (look.centered) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
+    if (GdkPixbuf* icon = posix::pixbuf_from_png(look.icon_png)) {
       gtk_window_set_icon(w, icon);
       g_object_unref(icon);
     }
     close_handler_ = std::move(on_close_request);
     g_signal_connect(window_, "delete-event", G_CALLBACK(close_requested), &close_handler_);
-    GtkWidget* view = posix::make_web_view(spec);
+    GtkWidget* view = posix::make_web_view(look);
     gtk_container_add(GTK_CONTAINER(window_), view);
     gtk_widget_show(view);
     gtk_widget_realize(window_);  // exists (unmapped) from the start, like a hidden Win32 window
@@ -75,9 +75,9 @@ class GtkDesktop final : public DesktopLoop {
     if (window_) gtk_widget_hide(window_);
   }
 
-  std::expected<void, std::string> create_tray(const TraySpec& spec,
+  std::expected<void, std::string> create_tray(const TrayLook& look,
                                                std::function<void(const std::string&)> on_menu) override {
-    return posix::make_tray(spec, std::move(on_menu));
+    return posix::make_tray(look, std::move(on_menu));
   }
 
  private:

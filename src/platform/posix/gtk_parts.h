@@ -15,11 +15,11 @@ namespace morvane::platform::posix {
 // A picture from PNG bytes; nullptr when they are not a readable PNG.
 GdkPixbuf* pixbuf_from_png(const std::optional<std::string>& png);
 
-// A web view that loads `spec.url` and refuses every navigation outside
-// `spec.allowed_origin`, every new window and every dropped file.
-GtkWidget* make_web_view(const WindowSpec& spec);
+// A web view that loads `look.url` and refuses every navigation outside
+// `look.allowed_origin`, every new window and every dropped file.
+GtkWidget* make_web_view(const WindowLook& look);
 
 // The tray indicator with its menu; `on_menu` gets the chosen item's id.
-std::expected<void, std::string> make_tray(const TraySpec& spec, std::function<void(const std::string&)> on_menu);
+std::expected<void, std::string> make_tray(const TrayLook& look, std::function<void(const std::string&)> on_menu);
 
 }  // namespace morvane::platform::posix

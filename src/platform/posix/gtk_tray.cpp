@@ -20,25 +20,25 @@ void activated(GtkMenuItem*, gpointer data) {
 
 // The indicator takes its picture from a file: the icon goes into the
 // platform folder under the tray's id.
-std::optional<std::string> icon_folder(const TraySpec& spec) {
-  if (!spec.icon_png) return std::nullopt;
-  std::string path = world_path("tray/" + spec.id + ".png");
-  if (!write_file(path, *spec.icon_png)) return std::nullopt;
+std::optional<std::string> icon_folder(const TrayLook& look) {
+  if (!look.icon_png) return std::nullopt;
+  std::string path = world_path("tray/" + look.id + ".png");
+  if (!write_file(path, *look.icon_png)) return std::nullopt;
   return path_parent(path);
 }
 
 }  // namespace
 
-std::expected<void, std::string> make_tray(const TraySpec& spec, std::function<void(const std::string&)> on_menu) {
-  auto folder = icon_folder(spec);
-  AppIndicator* indicator = app_indicator_new(("morvane-" + spec.id).c_str(), folder ? spec.id.c_str() : "",
+std::expected<void, std::string> make_tray(const TrayLook& look, std::function<void(const std::string&)> on_menu) {
+  auto folder = icon_folder(look);
+  AppIndicator* indicator = app_indicator_new(("morvane-" + look.id).c_str(), folder ? look.id.c_str() : "",
                                               APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   if (!indicator) return std::unexpected(std::string("the tray icon could not be created"));
   if (folder) app_indicator_set_icon_theme_path(indicator, folder->c_str());
-  app_indicator_set_title(indicator, spec.tooltip.c_str());
+  app_indicator_set_title(indicator, look.tooltip.c_str());
   GtkWidget* menu = gtk_menu_new();
   GtkWidget* first = nullptr;
-  for (const auto& item : spec.items) {
+  for (const auto& item : look.items) {
     GtkWidget* w = gtk_menu_item_new_with_label(item.text.c_str());
     if (!first) first = w;
     g_signal_connect_data(w, "activate", G_CALLBACK(activated), new MenuHandler{on_menu, item.id},

@@ -34,16 +34,16 @@ GtkWidget* no_new_window(WebKitWebView*, WebKitNavigationAction*, gpointer) { re
 
 }  // namespace
 
-GtkWidget* make_web_view(const WindowSpec& spec) {
+GtkWidget* make_web_view(const WindowLook& look) {
   GtkWidget* view = webkit_web_view_new();
-  auto* origin = new std::string(spec.allowed_origin);
+  auto* origin = new std::string(look.allowed_origin);
   g_signal_connect_data(view, "decide-policy", G_CALLBACK(decide_policy), origin,
                         [](gpointer p, GClosure*) { delete static_cast<std::string*>(p); }, GConnectFlags(0));
   g_signal_connect(view, "create", G_CALLBACK(no_new_window), nullptr);
   WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), spec.url.c_str());
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), look.url.c_str());
   return view;
 }
 
