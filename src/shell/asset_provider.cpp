@@ -15,13 +15,6 @@ int hex_value(char c) {
   return -1;
 }
 
-std::string repair_utf8(std::string_view bytes) {
-  if (is_valid_utf8(bytes)) return std::string(bytes);
-  std::string out;
-  for (char32_t c : utf8_decode_lossy(bytes)) utf8_append(out, c);
-  return out;
-}
-
 }  // namespace
 
 std::string percent_decode(std::string_view text) {
@@ -76,7 +69,7 @@ std::optional<std::string> AssetProvider::resolve(std::string_view request_path)
 }
 
 std::optional<std::string> AssetProvider::resolve_decoded(std::string_view decoded) const {
-  std::string path = repair_utf8(decoded);
+  std::string path = utf8_lossy(decoded);
   if (!path.empty() && path.back() == '/') path.pop_back();
   if (!path.empty() && path.front() == '/') path.erase(0, 1);
   if (path.empty()) path = "index.html";

@@ -51,9 +51,14 @@ TEST(ProgramBridge, PublishesItsAddressServesToolsAndWithdrawsAtExit) {
   auto listener = platform::start_process("/bin/sh", {"-c", "exec \"$0\" listen status > \"$1\"", tool("bridge"), lines});
   ASSERT_TRUE(listener);
   ASSERT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "bridge"}, {"do", "events"}}));
-  auto scanned = platform::run_process(tool("scanner"), {"1234567890"}, "");
-  ASSERT_TRUE(scanned);
-  ASSERT_TRUE(eventually([&] { return testing::slurp(lines).find("\"event\":\"status\"") != std::string::npos; }));
+  // The stream opens before the listener's subscription lands and the hook
+  // may still be starting, so a scan is typed again until one is heard.
+  ASSERT_TRUE(eventually([&] {
+    auto scanned = platform::run_process(tool("scanner"), {"1234567890"}, "");
+    if (!scanned) return false;
+    return eventually([&] { return testing::slurp(lines).find("\"event\":\"status\"") != std::string::npos; },
+                      1s);
+  }, 20s));
   auto first = nlohmann::json::parse(testing::slurp(lines).substr(0, testing::slurp(lines).find('\n')));
   EXPECT_EQ(first["payload"]["marketplace"], "wb");
 
