@@ -8,5 +8,6 @@ if(MORVANE_NODE)
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/e2e)
   set_tests_properties(e2e.extension PROPERTIES
     ENVIRONMENT "MORVANE_PROGRAM=$<TARGET_FILE:morvane>"
-    TIMEOUT 300)
+    TIMEOUT 300
+    RUN_SERIAL TRUE)  # a burst of 20 labels through the real browser, timed by its resend pauses
 endif()

@@ -29,6 +29,8 @@ foreach(test_name program program-niimbot)
   add_test(NAME e2e_${ctest_name}
            COMMAND ${MORVANE_NODE} --test --test-concurrency=1 ${MORVANE_E2E_DIR}/${test_name}.test.mjs
            WORKING_DIRECTORY ${MORVANE_E2E_DIR})
-  set_tests_properties(e2e_${ctest_name} PROPERTIES TIMEOUT 600
+  # Alone on the machine: the scanner types at scanner speed, and a loaded
+  # machine can stretch its keystrokes past the hook's 50 ms gap.
+  set_tests_properties(e2e_${ctest_name} PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE
                        ENVIRONMENT "${MORVANE_E2E_ENV};MORVANE_PROGRAM=$<TARGET_FILE:morvane>")
 endforeach()
