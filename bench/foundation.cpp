@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -39,25 +40,48 @@ double rss_mb(int pid) {
   return -1;
 }
 
+// One start to the running event loop, its readiness polled every
+// millisecond; -1 when it did not come up.
+double start_ms(testing::TestWorld& world, double* rss) {
+  const auto t0 = steady_clock::now();
+  auto p = platform::start_process(testing::program_path(), {"--autostart"});
+  if (!p) return -1;
+  const bool up = testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}, seconds(10),
+                                           milliseconds(1));
+  const double ms = duration<double, std::milli>(steady_clock::now() - t0).count();
+  if (up && rss) {
+    std::this_thread::sleep_for(milliseconds(500));
+    *rss = rss_mb((*p)->id());
+  }
+  (*p)->interrupt();
+  (*p)->wait_for(seconds(10));
+  return up ? ms : -1;
+}
+
+// A first start (nothing on disk: settings, statistics file, host manifest
+// and registry keys are all made) and then a normal one in the same world,
+// whose files exist; each pair in a new world.
 void startup_scenario() {
-  std::vector<double> ms;
+  std::vector<double> first, normal;
   double rss = -1;
   for (int i = 0; i < 15; ++i) {
     testing::TestWorld world;
-    auto t0 = steady_clock::now();
-    auto p = platform::start_process(testing::program_path(), {"--autostart"});
-    if (!p) return;
-    if (!testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}, seconds(10))) return;
-    ms.push_back(duration<double, std::milli>(steady_clock::now() - t0).count());
-    if (i == 0) {
-      std::this_thread::sleep_for(milliseconds(500));
-      rss = rss_mb((*p)->id());
+    std::filesystem::remove(world.platform_dir() + "/actions.log");
+    const double a = start_ms(world, nullptr);
+    std::filesystem::remove(world.platform_dir() + "/actions.log");
+    const double b = start_ms(world, i == 0 ? &rss : nullptr);
+    if (a < 0 || b < 0) {
+      std::printf("start-up: the program did not come up\n");
+      return;
     }
-    (*p)->interrupt();
-    (*p)->wait_for(seconds(10));
+    first.push_back(a);
+    normal.push_back(b);
   }
-  std::printf("start-up to running event loop: median %.1f ms over %zu starts (target < 50 ms)\n", median(ms),
-              ms.size());
+  std::printf("start-up to running event loop (polled every 1 ms, %zu starts each, target < 50 ms):\n", first.size());
+  std::printf("  first start (empty data folder): median %.1f ms, max %.1f ms\n", median(first),
+              *std::max_element(first.begin(), first.end()));
+  std::printf("  normal start (files present):    median %.1f ms, max %.1f ms\n", median(normal),
+              *std::max_element(normal.begin(), normal.end()));
   std::printf("idle resident memory: %.1f MB (target < 30 MB)\n", rss);
 }
 

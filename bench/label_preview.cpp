@@ -12,6 +12,7 @@
 #include <string>
 
 #include "label/label_preview.h"
+#include "label/png_encode.h"
 #include "label/render_label.h"
 #include "platform/env.h"
 #include "support/test_world.h"
@@ -104,6 +105,18 @@ void print_same_run_ratio() {
 }
 
 void BM_PreviewCommon(benchmark::State& state) { run_preview(state, "1234", 40, 30); }
+
+// The common preview's two stages apart: the raster, and the PNG of it.
+void BM_RenderCommon(benchmark::State& state) {
+  world();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(morvane::render_label("1234", 40, 30, false, true, std::string("16.12.2026 12:00")));
+}
+void BM_EncodeCommon(benchmark::State& state) {
+  world();
+  const auto image = *morvane::render_label("1234", 40, 30, false, true, std::string("16.12.2026 12:00"));
+  for (auto _ : state) benchmark::DoNotOptimize(morvane::label::encode_png(image));
+}
 void BM_PreviewWorst(benchmark::State& state) {
   run_preview(state, std::string(64, '8'), 200, 300);
 }
@@ -117,6 +130,8 @@ BENCHMARK(BM_PreviewCommon)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_RenderCommon)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EncodeCommon)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PreviewWorst)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)

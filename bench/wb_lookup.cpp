@@ -23,11 +23,7 @@ using namespace morvane;
 using Clock = std::chrono::steady_clock;
 
 
-std::string code_of(int i) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "204%010d", i);
-  return buf;
-}
+std::string code_of(int i) { return testing::filler_code(i); }
 
 std::string write_fixture(const std::string& path, int rows, bool indexes) {
   std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -36,19 +32,7 @@ std::string write_fixture(const std::string& path, int rows, bool indexes) {
   testing::WbFixture f;
   f.indexes = indexes;
   f.goods.reserve(static_cast<std::size_t>(rows));
-  for (int i = 0; i < rows; ++i) {
-    testing::WbGoods g;
-    g.item_uid = "uid-" + std::to_string(i);
-    g.cell = std::int64_t{1 + i % 999};
-    g.acceptance = now - std::int64_t{i} * 1000;
-    g.status = std::string(i % 7 == 0 ? "ISSUED" : "GOODS_READY");
-    g.buyer_sid = std::string(i % 5 == 0 ? "buyer-" + std::to_string(i % 300) : "");
-    g.scanned_code = code_of(i);
-    g.barcode = "bar" + std::to_string(i);
-    g.shk_code = std::int64_t{9'000'000'000LL + i};
-    g.sticker_code = std::int64_t{i};
-    f.goods.push_back(std::move(g));
-  }
+  for (int i = 0; i < rows; ++i) f.goods.push_back(testing::filler_goods(i, now));
   for (int i = 0; i < 2000; ++i) {
     f.foreign.push_back({std::string("f" + std::to_string(i)), testing::WbValue{}, testing::WbValue{}});
     f.pending.push_back({std::string("p" + std::to_string(i)), testing::WbValue{}});
@@ -60,12 +44,20 @@ std::string write_fixture(const std::string& path, int rows, bool indexes) {
   return testing::write_wb_fixture(path, f);
 }
 
-// Everything a completed pass does apart from its locks and its sleep.
+// Bytes SQLite may map of the file; 0 reads it through the page cache.
+constexpr sqlite3_int64 kTriedMapBytes = 1LL << 30;
+
+// Everything a completed pass does apart from its locks and its sleep;
+// `map_bytes` tries a memory-mapped connection.
 double one_pass_ms(const std::string& path, const std::vector<std::string>& batch,
-                   std::map<std::string, WbLookupRequest>& requests) {
+                   std::map<std::string, WbLookupRequest>& requests, sqlite3_int64 map_bytes = 0) {
   auto start = Clock::now();
   auto db = open_wb_db(path);
   if (!db) return -1;
+  if (map_bytes > 0 &&
+      sqlite3_exec(db->get(), ("pragma mmap_size=" + std::to_string(map_bytes)).c_str(), nullptr, nullptr,
+                   nullptr) != SQLITE_OK)
+    return -1;
   auto snap = read_snapshot(db->get(), batch, true, true);
   db->reset();
   if (!snap) return -1;
@@ -131,14 +123,17 @@ bool run_regime(const std::filesystem::path& dir, int rows, bool indexes) {
       batch.push_back(code);
       requests[code] = WbLookupRequest{};
     }
-    std::vector<double> passes, goods;
+    std::vector<double> passes, goods, mapped;
     for (int p = 0; p < passes_per_batch; ++p) {
       passes.push_back(one_pass_ms(path, batch, requests));
       goods.push_back(goods_query_ms(path, batch));
+      mapped.push_back(one_pass_ms(path, batch, requests, kTriedMapBytes));
     }
     double median = median_of(passes);
-    std::printf("batch %3d: %8.2f ms per pass, %8.3f ms per code; goods query alone %8.2f ms%s\n", n, median,
-                median / n, median_of(goods), median < 0 ? "  (pass failed)" : "");
+    std::printf("batch %3d: %8.2f ms per pass, %8.3f ms per code; goods query alone %8.2f ms; "
+                "memory-mapped pass %8.2f ms (%.2fx)%s\n",
+                n, median, median / n, median_of(goods), median_of(mapped), median_of(mapped) / median,
+                median < 0 ? "  (pass failed)" : "");
   }
   std::error_code ec;
   std::filesystem::remove(path, ec);

@@ -3,7 +3,18 @@
 # backend (private to it: nothing above the platform layer sees GTK).
 include(cmake/embed_assets.cmake)
 
-target_link_libraries(morvane_platform PRIVATE PkgConfig::WEBKIT PkgConfig::AYATANA)
+# The posix desktop (GTK, WebKitGTK, the indicator) is a module of its own,
+# opened with dlopen only when a display exists; it links no code of ours.
+if(MORVANE_PLATFORM_BACKEND STREQUAL "posix")
+  file(GLOB desktop_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/posix/desktop_gtk/*.cpp)
+  add_library(morvane_desktop_gtk MODULE ${desktop_srcs})
+  set_target_properties(morvane_desktop_gtk PROPERTIES PREFIX "lib" OUTPUT_NAME morvane_desktop_gtk
+                        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  target_include_directories(morvane_desktop_gtk PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(morvane_desktop_gtk PRIVATE PkgConfig::WEBKIT PkgConfig::AYATANA)
+  target_compile_options(morvane_desktop_gtk PRIVATE ${MORVANE_WARNINGS})
+  target_link_libraries(morvane_platform PRIVATE ${CMAKE_DL_LIBS})
+endif()
 
 # The front end's build output (the web build fills it through the target
 # morvane_web when that exists); whatever it holds is embedded.

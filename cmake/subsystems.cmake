@@ -36,6 +36,8 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
     file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/*.cpp)
     file(GLOB_RECURSE backend_srcs CONFIGURE_DEPENDS
          ${CMAKE_SOURCE_DIR}/src/platform/${MORVANE_PLATFORM_BACKEND}/*.cpp)
+    # The posix desktop is a module loaded at run time (cmake/shell.cmake).
+    list(FILTER backend_srcs EXCLUDE REGEX "/desktop_gtk/")
     list(APPEND srcs ${backend_srcs})
   else()
     file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${sub}/*.cpp)

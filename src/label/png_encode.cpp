@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -42,72 +43,80 @@ std::string header(const LabelImage& image) {
 }
 
 // One compressor per thread, reset between images: its buffers (a few hundred
-// KiB) would otherwise be mapped and unmapped for every preview.
+// KiB) would otherwise be mapped and unmapped for every preview. The filtered
+// rows are long runs of zeros, which the run-length strategy compresses in a
+// single pass without the hash chains of the fast level.
 class Deflater {
  public:
   Deflater() {
-    if (deflateInit(&stream_, Z_BEST_SPEED) != Z_OK) throw std::bad_alloc();
+    if (deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) throw std::bad_alloc();
   }
   ~Deflater() { deflateEnd(&stream_); }
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
 
-  void begin(std::string& out) {
+  // The output goes straight to the end of `out`, which is grown once to the
+  // bound zlib gives for `input_size` bytes and cut back by finish().
+  void begin(std::string& out, std::size_t input_size) {
     deflateReset(&stream_);
     out_ = &out;
+    from_ = out.size();
+    out.resize(from_ + deflateBound(&stream_, static_cast<uLong>(input_size)));
+    stream_.next_out = reinterpret_cast<Bytef*>(out.data() + from_);
+    stream_.avail_out = static_cast<uInt>(out.size() - from_);
   }
-  // Compresses `size` more bytes.
   void feed(const std::uint8_t* data, std::size_t size) {
     stream_.next_in = const_cast<Bytef*>(data);
     stream_.avail_in = static_cast<uInt>(size);
-    // Z_BUF_ERROR only says that this round had nothing to do.
-    do {
-      if (drain(Z_NO_FLUSH) == Z_STREAM_ERROR) throw std::bad_alloc();
-    } while (stream_.avail_out == 0);
+    // Within the bound the input is always taken whole.
+    if (deflate(&stream_, Z_NO_FLUSH) == Z_STREAM_ERROR || stream_.avail_in != 0) throw std::bad_alloc();
   }
-  // Ends the stream.
-  void finish() {
-    int rc = Z_OK;
-    while (rc == Z_OK) rc = drain(Z_FINISH);
-    // With fresh output room every round only a lack of memory can fail.
-    if (rc != Z_STREAM_END) throw std::bad_alloc();
+  // Ends the stream; returns how many bytes it took.
+  std::size_t finish() {
+    if (deflate(&stream_, Z_FINISH) != Z_STREAM_END) throw std::bad_alloc();
+    const std::size_t written = out_->size() - from_ - stream_.avail_out;
+    out_->resize(from_ + written);
+    return written;
   }
 
  private:
-  int drain(int flush) {
-    Bytef chunk[16384];
-    stream_.next_out = chunk;
-    stream_.avail_out = sizeof chunk;
-    const int rc = deflate(&stream_, flush);
-    out_->append(reinterpret_cast<const char*>(chunk), sizeof chunk - stream_.avail_out);
-    return rc;
-  }
-
   z_stream stream_{};
   std::string* out_ = nullptr;
+  std::size_t from_ = 0;
 };
 
 // Sub of one row. A dot is 1 (black, sample 0) or 0 (white, sample 255), so
 // the sample is dot - 1 modulo 256 and the "- 1" cancels between neighbours:
 // Sub(x) = dot(x) - dot(x - 1), and Sub(0) = dot(0) - 1 against the zero left
-// of the row. One subtraction per byte, with no dependency between bytes.
+// of the row. Eight bytes are taken at a time: as every dot is below 0x80,
+// (a | 0x80) - b never borrows from the next byte, and the top bit flipped
+// back gives a - b modulo 256 in each byte.
 std::uint8_t* sub_filtered_row(const std::uint8_t* dots, std::size_t w, std::uint8_t* out) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
   out[0] = static_cast<std::uint8_t>(dots[0] - 1);
-  for (std::size_t x = 1; x < w; ++x) out[x] = static_cast<std::uint8_t>(dots[x] - dots[x - 1]);
+  std::size_t x = 1;
+  for (; x + 8 <= w; x += 8) {
+    std::uint64_t here, left;
+    std::memcpy(&here, dots + x, 8);
+    std::memcpy(&left, dots + x - 1, 8);
+    const std::uint64_t diff = ((here | kHigh) - left) ^ kHigh;
+    std::memcpy(out + x, &diff, 8);
+  }
+  for (; x < w; ++x) out[x] = static_cast<std::uint8_t>(dots[x] - dots[x - 1]);
   return out + w;
 }
 
 // Each row: the filter byte, then every sample minus its left neighbour;
-// filtered a band of rows at a time so that a large label needs no second copy.
-std::string compressed_rows(const LabelImage& image) {
+// filtered a band of rows at a time so that a large label needs no second
+// copy. The stream is written where the IDAT's data belongs in `png`.
+void append_compressed_rows(std::string& png, const LabelImage& image) {
   thread_local Deflater deflater;
   thread_local std::vector<std::uint8_t> band;
   constexpr std::size_t kBandBytes = 32768;
   const std::size_t w = image.width;
   const std::size_t h = image.height;
   const std::size_t rows_per_band = std::max<std::size_t>(1, kBandBytes / (w + 1));
-  std::string out;
-  deflater.begin(out);
+  deflater.begin(png, h * (w + 1));
   for (std::size_t y0 = 0; y0 < h; y0 += rows_per_band) {
     const std::size_t y1 = std::min(h, y0 + rows_per_band);
     band.resize((y1 - y0) * (w + 1));
@@ -119,7 +128,19 @@ std::string compressed_rows(const LabelImage& image) {
     deflater.feed(band.data(), band.size());
   }
   deflater.finish();
-  return out;
+}
+
+// The IDAT chunk, its data compressed in place.
+void put_image_chunk(std::string& png, const LabelImage& image) {
+  const std::size_t length_at = png.size();
+  put_u32(png, 0);
+  const std::size_t crc_from = png.size();
+  png.append("IDAT");
+  append_compressed_rows(png, image);
+  const auto length = static_cast<std::uint32_t>(png.size() - crc_from - 4);
+  for (int i = 0; i < 4; ++i) png[length_at + i] = static_cast<char>((length >> (24 - 8 * i)) & 0xFF);
+  const auto* p = reinterpret_cast<const Bytef*>(png.data() + crc_from);
+  put_u32(png, static_cast<std::uint32_t>(crc32_z(0, p, png.size() - crc_from)));
 }
 
 }  // namespace
@@ -127,7 +148,7 @@ std::string compressed_rows(const LabelImage& image) {
 std::string encode_png(const LabelImage& image) {
   std::string png(kSignature);
   put_chunk(png, "IHDR", header(image));
-  put_chunk(png, "IDAT", compressed_rows(image));
+  put_image_chunk(png, image);
   put_chunk(png, "IEND", {});
   return png;
 }

@@ -54,6 +54,11 @@ TEST(LabelPng, SmallImagesDecodeToTheirDots) {
       {{1, 0, 1, 0, 1, 0}, 3, 2},
       {{0, 1, 1, 0, 0, 0, 1, 1, 1, 1, 0, 1, 0, 0, 1}, 5, 3},
       {std::vector<std::uint8_t>(7 * 1, 1), 7, 1},
+      // Wider than a machine word, so rows are filtered eight dots at a time
+      // with a tail: every neighbour pair 0-0, 0-1, 1-0 and 1-1 occurs.
+      {{1, 1, 0, 0, 1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 0, 1, 1, 0, 1,
+        0, 0, 1, 1, 0, 1, 0, 0, 0, 1, 1, 1, 1, 0, 1, 0, 0, 1, 0},
+       19, 2},
   };
   for (const LabelImage& img : images) {
     const DecodedPng png = check_structure(label::encode_png(img), img);

@@ -19,7 +19,8 @@ std::vector<nlohmann::json> read_actions(const std::string& platform_dir) {
   return out;
 }
 
-bool wait_for_action(const std::string& platform_dir, const nlohmann::json& fields, std::chrono::milliseconds limit) {
+bool wait_for_action(const std::string& platform_dir, const nlohmann::json& fields, std::chrono::milliseconds limit,
+                     std::chrono::milliseconds poll) {
   auto end = std::chrono::steady_clock::now() + limit;
   do {
     for (const auto& a : read_actions(platform_dir)) {
@@ -28,7 +29,7 @@ bool wait_for_action(const std::string& platform_dir, const nlohmann::json& fiel
         if (!a.contains(it.key()) || a[it.key()] != it.value()) all = false;
       if (all) return true;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(poll);
   } while (std::chrono::steady_clock::now() < end);
   return false;
 }

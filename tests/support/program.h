@@ -14,9 +14,11 @@ std::string program_path();
 // The lines of actions.log under the platform folder, parsed.
 std::vector<nlohmann::json> read_actions(const std::string& platform_dir);
 
-// Waits until actions.log holds a line with these fields; false on time-out.
+// Waits until actions.log holds a line with these fields, looking again every
+// `poll`; false on time-out.
 bool wait_for_action(const std::string& platform_dir, const nlohmann::json& fields,
-                     std::chrono::milliseconds limit = std::chrono::seconds(10));
+                     std::chrono::milliseconds limit = std::chrono::seconds(10),
+                     std::chrono::milliseconds poll = std::chrono::milliseconds(20));
 
 // Native-messaging framing: 4-byte little-endian length, then the body.
 std::string native_frame(const std::string& body);

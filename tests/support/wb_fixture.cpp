@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -216,6 +217,26 @@ std::string put_wb_goods(const std::string& path, const WbGoods& item) {
     if (e.empty()) e = insert_goods(raw, one);
     return e;
   });
+}
+
+std::string filler_code(int i) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "204%010d", i);
+  return buf;
+}
+
+WbGoods filler_goods(int i, std::int64_t now_ms) {
+  WbGoods g;
+  g.item_uid = "uid-" + std::to_string(i);
+  g.cell = std::int64_t{1 + i % 999};
+  g.acceptance = now_ms - std::int64_t{i} * 1000;
+  g.status = std::string(i % 7 == 0 ? "ISSUED" : "GOODS_READY");
+  g.buyer_sid = std::string(i % 5 == 0 ? "buyer-" + std::to_string(i % 300) : "");
+  g.scanned_code = filler_code(i);
+  g.barcode = "bar" + std::to_string(i);
+  g.shk_code = std::int64_t{9'000'000'000LL + i};
+  g.sticker_code = std::int64_t{i};
+  return g;
 }
 
 }  // namespace morvane::testing

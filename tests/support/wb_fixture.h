@@ -63,6 +63,12 @@ struct WbFixture {
   bool indexes = false;
 };
 
+// Row `i` of a large goods table for the benchmarks: code filler_code(i),
+// accepted i seconds before `now_ms`, every seventh issued, every fifth
+// reserved by a buyer.
+std::string filler_code(int i);
+WbGoods filler_goods(int i, std::int64_t now_ms);
+
 // Writes the fixture to `path`, replacing what is there in one rename.
 // Returns the error text, empty on success.
 std::string write_wb_fixture(const std::string& path, const WbFixture& f);

@@ -3,8 +3,8 @@
 #include <atomic>
 
 #include "platform/desktop_loop.h"
-#include "platform/env.h"
-#include "platform/posix/gtk_parts.h"
+#include "platform/posix/desktop_gtk/desktop_module.h"
+#include "platform/posix/desktop_gtk/gtk_parts.h"
 
 namespace morvane::platform {
 
@@ -23,6 +23,8 @@ gboolean close_requested(GtkWidget*, GdkEvent*, gpointer data) {
 
 class GtkDesktop final : public DesktopLoop {
  public:
+  explicit GtkDesktop(std::string tray_folder) : tray_folder_(std::move(tray_folder)) {}
+
   void post(std::function<void()> task) override {
     g_main_context_invoke(nullptr, run_task, new std::function<void()>(std::move(task)));
   }
@@ -77,10 +79,11 @@ class GtkDesktop final : public DesktopLoop {
 
   std::expected<void, std::string> create_tray(const TrayLook& look,
                                                std::function<void(const std::string&)> on_menu) override {
-    return posix::make_tray(look, std::move(on_menu));
+    return posix::make_tray(look, tray_folder_, std::move(on_menu));
   }
 
  private:
+  std::string tray_folder_;
   GtkWidget* window_ = nullptr;
   std::function<bool()> close_handler_;
   std::atomic<int> code_{0};
@@ -88,10 +91,9 @@ class GtkDesktop final : public DesktopLoop {
 
 }  // namespace
 
-std::unique_ptr<DesktopLoop> open_desktop() {
-  if (!env_nonempty("DISPLAY") && !env_nonempty("WAYLAND_DISPLAY")) return nullptr;
-  if (!gtk_init_check(nullptr, nullptr)) return nullptr;
-  return std::make_unique<GtkDesktop>();
-}
-
 }  // namespace morvane::platform
+
+extern "C" morvane::platform::DesktopLoop* morvane_open_gtk_desktop(const char* tray_folder) {
+  if (!gtk_init_check(nullptr, nullptr)) return nullptr;
+  return new morvane::platform::GtkDesktop(tray_folder);
+}

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/posix/gtk_parts.h"
+#include "platform/posix/desktop_gtk/gtk_parts.h"
 
 namespace morvane::platform::posix {
 

@@ -1,8 +1,9 @@
 #include <libayatana-appindicator/app-indicator.h>
 
-#include "platform/fs.h"
-#include "platform/posix/gtk_parts.h"
-#include "platform/posix/world.h"
+#include <filesystem>
+#include <fstream>
+
+#include "platform/posix/desktop_gtk/gtk_parts.h"
 
 namespace morvane::platform::posix {
 
@@ -18,19 +19,24 @@ void activated(GtkMenuItem*, gpointer data) {
   h->on_menu(h->id);
 }
 
-// The indicator takes its picture from a file: the icon goes into the
-// platform folder under the tray's id.
-std::optional<std::string> icon_folder(const TrayLook& look) {
+// The indicator takes its picture from a file: the icon goes into `folder`
+// under the tray's id. The module links no platform code, so the file is
+// written here with the standard library.
+std::optional<std::string> icon_folder(const TrayLook& look, const std::string& folder) {
   if (!look.icon_png) return std::nullopt;
-  std::string path = world_path("tray/" + look.id + ".png");
-  if (!write_file(path, *look.icon_png)) return std::nullopt;
-  return path_parent(path);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::ofstream out(folder + "/" + look.id + ".png", std::ios::binary | std::ios::trunc);
+  out.write(look.icon_png->data(), static_cast<std::streamsize>(look.icon_png->size()));
+  if (!out.flush()) return std::nullopt;
+  return folder;
 }
 
 }  // namespace
 
-std::expected<void, std::string> make_tray(const TrayLook& look, std::function<void(const std::string&)> on_menu) {
-  auto folder = icon_folder(look);
+std::expected<void, std::string> make_tray(const TrayLook& look, const std::string& icon_dir,
+                                           std::function<void(const std::string&)> on_menu) {
+  auto folder = icon_folder(look, icon_dir);
   AppIndicator* indicator = app_indicator_new(("morvane-" + look.id).c_str(), folder ? look.id.c_str() : "",
                                               APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   if (!indicator) return std::unexpected(std::string("the tray icon could not be created"));

@@ -19,7 +19,9 @@ GdkPixbuf* pixbuf_from_png(const std::optional<std::string>& png);
 // `look.allowed_origin`, every new window and every dropped file.
 GtkWidget* make_web_view(const WindowLook& look);
 
-// The tray indicator with its menu; `on_menu` gets the chosen item's id.
-std::expected<void, std::string> make_tray(const TrayLook& look, std::function<void(const std::string&)> on_menu);
+// The tray indicator with its menu, its picture written into `icon_dir`;
+// `on_menu` gets the chosen item's id.
+std::expected<void, std::string> make_tray(const TrayLook& look, const std::string& icon_dir,
+                                           std::function<void(const std::string&)> on_menu);
 
 }  // namespace morvane::platform::posix
