@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "label/label_preview.h"
 #include "label/png_encode.h"
@@ -53,18 +54,30 @@ std::string filtered_rows(const morvane::LabelImage& image) {
 }
 
 // What a preview cannot do without: the raster, the filtered rows through
-// zlib's fast level and the base64 text of the result.
+// zlib's fast level and the base64 text of the result. Its compressor and
+// output buffer are made once, so the reference pays for no allocation a
+// careful encoder would avoid.
 std::string reference_preview(const std::string& cell, double width, double height, const std::string& rows) {
   auto image = morvane::render_label(cell, width, height, false, true, std::string("16.12.2026 12:00"));
   if (!image) return {};
-  uLongf packed_size = compressBound(static_cast<uLong>(rows.size()));
-  std::string packed(packed_size, '\0');
-  compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(rows.data()),
-            static_cast<uLong>(rows.size()), Z_BEST_SPEED);
+  static z_stream stream = [] {
+    z_stream s{};
+    deflateInit(&s, Z_BEST_SPEED);
+    return s;
+  }();
+  static std::vector<unsigned char> packed;
+  deflateReset(&stream);
+  const uLong bound = deflateBound(&stream, static_cast<uLong>(rows.size()));
+  if (packed.size() < bound) packed.resize(bound);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(rows.data()));
+  stream.avail_in = static_cast<uInt>(rows.size());
+  stream.next_out = packed.data();
+  stream.avail_out = static_cast<uInt>(packed.size());
+  deflate(&stream, Z_FINISH);
+  const std::size_t packed_size = stream.total_out;
   const std::size_t size = sodium_base64_encoded_len(packed_size, sodium_base64_VARIANT_ORIGINAL);
   std::string out(size, '\0');
-  sodium_bin2base64(out.data(), size, reinterpret_cast<const unsigned char*>(packed.data()), packed_size,
-                    sodium_base64_VARIANT_ORIGINAL);
+  sodium_bin2base64(out.data(), size, packed.data(), packed_size, sodium_base64_VARIANT_ORIGINAL);
   return out;
 }
 

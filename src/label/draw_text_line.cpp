@@ -1,5 +1,6 @@
 #include "label/draw_text_line.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "label/checked_round.h"
@@ -14,21 +15,20 @@ constexpr std::uint8_t kInkThreshold = 128;
 
 }  // namespace
 
+// The glyph is clipped to the canvas once, so each row is one plain loop.
 void stamp_glyph(LabelImage& canvas, const GlyphBitmap& glyph, std::int64_t gx, std::int64_t gy) {
   const auto w = static_cast<std::int64_t>(glyph.metrics.width);
   const auto h = static_cast<std::int64_t>(glyph.metrics.height);
   const auto cw = static_cast<std::int64_t>(canvas.width);
   const auto ch = static_cast<std::int64_t>(canvas.height);
   if (glyph.coverage.size() < static_cast<std::size_t>(w * h)) return;
-  for (std::int64_t r = 0; r < h; ++r) {
-    const std::int64_t y = gy + r;
-    if (y < 0 || y >= ch) continue;
-    for (std::int64_t c = 0; c < w; ++c) {
-      const std::int64_t x = gx + c;
-      if (x < 0 || x >= cw) continue;
-      if (glyph.coverage[static_cast<std::size_t>(r * w + c)] >= kInkThreshold)
-        canvas.pixels[static_cast<std::size_t>(y * cw + x)] = 1;
-    }
+  const std::int64_t c0 = std::max<std::int64_t>(0, -gx), c1 = std::min(w, cw - gx);
+  const std::int64_t r0 = std::max<std::int64_t>(0, -gy), r1 = std::min(h, ch - gy);
+  for (std::int64_t r = r0; r < r1; ++r) {
+    const std::uint8_t* coverage = glyph.coverage.data() + r * w;
+    std::uint8_t* row = canvas.pixels.data() + (gy + r) * cw;
+    for (std::int64_t c = c0; c < c1; ++c)
+      if (coverage[c] >= kInkThreshold) row[gx + c] = 1;
   }
 }
 

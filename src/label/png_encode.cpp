@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -43,27 +44,26 @@ std::string header(const LabelImage& image) {
 }
 
 // One compressor per thread, reset between images: its buffers (a few hundred
-// KiB) would otherwise be mapped and unmapped for every preview. The filtered
-// rows are long runs of zeros, which the run-length strategy compresses in a
-// single pass without the hash chains of the fast level.
+// KiB) would otherwise be mapped and unmapped for every preview. (The
+// run-length strategy was tried: on label rows it is slower than the fast
+// level, whose matches cover a white run as quickly.)
 class Deflater {
  public:
   Deflater() {
-    if (deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) throw std::bad_alloc();
+    if (deflateInit(&stream_, Z_BEST_SPEED) != Z_OK) throw std::bad_alloc();
   }
   ~Deflater() { deflateEnd(&stream_); }
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
 
-  // The output goes straight to the end of `out`, which is grown once to the
-  // bound zlib gives for `input_size` bytes and cut back by finish().
-  void begin(std::string& out, std::size_t input_size) {
+  // The output goes to `out`, which has room for bound() bytes.
+  void begin(std::uint8_t* out, std::size_t room) {
     deflateReset(&stream_);
-    out_ = &out;
-    from_ = out.size();
-    out.resize(from_ + deflateBound(&stream_, static_cast<uLong>(input_size)));
-    stream_.next_out = reinterpret_cast<Bytef*>(out.data() + from_);
-    stream_.avail_out = static_cast<uInt>(out.size() - from_);
+    stream_.next_out = out;
+    stream_.avail_out = static_cast<uInt>(room);
+  }
+  std::size_t bound(std::size_t input_size) {
+    return deflateBound(&stream_, static_cast<uLong>(input_size));
   }
   void feed(const std::uint8_t* data, std::size_t size) {
     stream_.next_in = const_cast<Bytef*>(data);
@@ -72,17 +72,13 @@ class Deflater {
     if (deflate(&stream_, Z_NO_FLUSH) == Z_STREAM_ERROR || stream_.avail_in != 0) throw std::bad_alloc();
   }
   // Ends the stream; returns how many bytes it took.
-  std::size_t finish() {
+  std::size_t finish(const std::uint8_t* out) {
     if (deflate(&stream_, Z_FINISH) != Z_STREAM_END) throw std::bad_alloc();
-    const std::size_t written = out_->size() - from_ - stream_.avail_out;
-    out_->resize(from_ + written);
-    return written;
+    return static_cast<std::size_t>(stream_.next_out - out);
   }
 
  private:
   z_stream stream_{};
-  std::string* out_ = nullptr;
-  std::size_t from_ = 0;
 };
 
 // Sub of one row. A dot is 1 (black, sample 0) or 0 (white, sample 255), so
@@ -108,15 +104,14 @@ std::uint8_t* sub_filtered_row(const std::uint8_t* dots, std::size_t w, std::uin
 
 // Each row: the filter byte, then every sample minus its left neighbour;
 // filtered a band of rows at a time so that a large label needs no second
-// copy. The stream is written where the IDAT's data belongs in `png`.
-void append_compressed_rows(std::string& png, const LabelImage& image) {
-  thread_local Deflater deflater;
+// copy. The stream goes to `out` (room for `deflater.bound`); returns its size.
+std::size_t compress_rows(Deflater& deflater, const LabelImage& image, std::uint8_t* out, std::size_t room) {
   thread_local std::vector<std::uint8_t> band;
   constexpr std::size_t kBandBytes = 32768;
   const std::size_t w = image.width;
   const std::size_t h = image.height;
   const std::size_t rows_per_band = std::max<std::size_t>(1, kBandBytes / (w + 1));
-  deflater.begin(png, h * (w + 1));
+  deflater.begin(out, room);
   for (std::size_t y0 = 0; y0 < h; y0 += rows_per_band) {
     const std::size_t y1 = std::min(h, y0 + rows_per_band);
     band.resize((y1 - y0) * (w + 1));
@@ -127,10 +122,26 @@ void append_compressed_rows(std::string& png, const LabelImage& image) {
     }
     deflater.feed(band.data(), band.size());
   }
-  deflater.finish();
+  return deflater.finish(out);
 }
 
-// The IDAT chunk, its data compressed in place.
+// The compressed rows appended to `png`. zlib writes into a buffer of its
+// bound kept by the thread and never filled in advance, so only the bytes it
+// writes are touched, and `png` grows by the stream's real size alone.
+void append_compressed_rows(std::string& png, const LabelImage& image) {
+  thread_local Deflater deflater;
+  thread_local std::unique_ptr<std::uint8_t[]> scratch;
+  thread_local std::size_t scratch_size = 0;
+  const std::size_t room = deflater.bound(static_cast<std::size_t>(image.height) * (image.width + 1));
+  if (scratch_size < room) {
+    scratch = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+    scratch_size = room;
+  }
+  const std::size_t size = compress_rows(deflater, image, scratch.get(), room);
+  png.append(reinterpret_cast<const char*>(scratch.get()), size);
+}
+
+// The IDAT chunk: its length is known once the stream is written.
 void put_image_chunk(std::string& png, const LabelImage& image) {
   const std::size_t length_at = png.size();
   put_u32(png, 0);

@@ -1,6 +1,5 @@
 // A label as a PNG file: 8-bit greyscale, black dots 0 and white dots 255,
-// filter Sub on every row, one IDAT made at zlib's fast level
-// with the run-length strategy, no other chunks.
+// filter Sub on every row, one IDAT made at zlib's fast level, no other chunks.
 #pragma once
 
 #include <string>

@@ -11,6 +11,19 @@ namespace morvane {
 
 namespace {
 
+// Eight dots (bytes, dot x8 first) as one byte, dot x8 in the top bit. Each
+// byte becomes 0 or 1 (non-zero is black); the multiplication then gathers
+// byte i at bit 63 - i without any carry, as every product term has a bit of
+// its own.
+std::uint8_t pack_eight(const std::uint8_t* dots) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+  std::uint64_t v;
+  std::memcpy(&v, dots, 8);
+  if constexpr (std::endian::native == std::endian::big) v = std::byteswap(v);
+  const std::uint64_t ones = ((((v & kLow7) + kLow7) | v) & kHigh) >> 7;
+  return static_cast<std::uint8_t>((ones * 0x8040201008040201ull) >> 56);
+}
+
 // Every row packed at `stride` bytes: dot x of row y is bit 0x80 >> (x % 8)
 // of byte y * stride + x / 8; pixels past the end of the raster are white.
 Bytes packed_rows(const LabelImage& image, std::size_t stride) {
@@ -21,10 +34,11 @@ Bytes packed_rows(const LabelImage& image, std::size_t stride) {
     const std::size_t width = start >= count ? 0 : std::min<std::size_t>(image.width, count - start);
     const std::uint8_t* dots = image.pixels.data() + start;
     std::uint8_t* row = bits.data() + y * stride;
-    for (std::size_t x8 = 0; x8 < width; x8 += 8) {
-      const std::size_t end = std::min(width, x8 + 8);
+    std::size_t x8 = 0;
+    for (; x8 + 8 <= width; x8 += 8) row[x8 / 8] = pack_eight(dots + x8);
+    if (x8 < width) {
       std::uint8_t b = 0;
-      for (std::size_t x = x8; x < end; ++x) b = static_cast<std::uint8_t>(b | (dots[x] != 0) << (7 - (x - x8)));
+      for (std::size_t x = x8; x < width; ++x) b = static_cast<std::uint8_t>(b | (dots[x] != 0) << (7 - (x - x8)));
       row[x8 / 8] = b;
     }
   }
@@ -39,6 +53,7 @@ class WriteBuilder {
     if (!batch_.empty() && batch_.size() + len + kFrameOverhead > kBatchBytes) {
       writes_.push_back(std::move(batch_));
       batch_.clear();  // valid again after the move
+      batch_.reserve(kBatchBytes);
     }
     const auto n = static_cast<std::uint8_t>(len);
     batch_.insert(batch_.end(), {0x55, 0x55, cmd, n});

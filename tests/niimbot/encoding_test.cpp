@@ -138,6 +138,11 @@ TEST(NiimbotBatches, OnePassWritesEqualTheStepByStepOnes) {
       {"widest, odd width", pattern(1598, 7, [](auto x, auto y) { return (x + y) % 3 == 0; })},
       {"width not a multiple of 8", pattern(13, 9, [](auto x, auto y) { return x == 12 || y == 0; })},
       {"stripes", pattern(64, 50, [](auto, auto y) { return y / 5 % 2 == 0; })},
+      // Any non-zero dot is black, whichever of its bits are set.
+      {"dots other than 0 and 1",
+       LabelImage{{0, 1, 0x7F, 0x80, 0xFF, 0, 2, 0x40, 0, 0, 0x81, 0, 0xFE, 0x10, 0, 3,
+                   0x80, 0, 0, 0, 0, 0, 0, 0x01, 0xFF, 0xFF, 0, 0x80, 0x7F, 0, 0, 0},
+                  16, 2}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(niimbot_label_writes(c.image), niimbot_packet_batches(niimbot_row_packets(c.image))) << c.name;
