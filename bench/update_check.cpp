@@ -18,7 +18,7 @@ int main() {
   morvane::vendor::VendorServer vendor(morvane::vendor::Fixtures{MORVANE_UPDATE_FIXTURES});
   morvane::vendor::ReleaseOffer release;
   release.version = "2.1.2";  // not newer: the whole manifest is read and validated, nothing downloaded
-  vendor.set_check(morvane::vendor::CheckAnswer{200, morvane::vendor::manifest_json(vendor, release)});
+  vendor.set_check(morvane::vendor::check_answer(200, morvane::vendor::manifest_json(vendor, release)));
 
   morvane::UpdaterConfig c;
   c.endpoint = vendor.endpoint();

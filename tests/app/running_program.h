@@ -22,7 +22,7 @@ namespace morvane::testing {
 
 class RunningProgram {
  public:
-  explicit RunningProgram(const TestWorld& world) : world_(world) {
+  explicit RunningProgram(const TestWorld& world) {
     auto p = platform::start_process(program_path(), {"--autostart"});
     EXPECT_TRUE(p) << (p ? "" : p.error().text());
     if (p) process_ = std::move(*p);
@@ -61,7 +61,6 @@ class RunningProgram {
   const platform::BridgeAddress& address() const { return address_; }
 
  private:
-  const TestWorld& world_;
   std::unique_ptr<platform::Process> process_;
   platform::BridgeAddress address_;
 };

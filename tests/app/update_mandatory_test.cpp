@@ -61,10 +61,10 @@ TEST_F(MandatoryUpdateTest, SkipsScansAndRefusesNewPrintsButKeepsQueuedJobs) {
 TEST_F(MandatoryUpdateTest, AFailedCheckKeepsTheStopAndNoUpdateLiftsIt) {
   ASSERT_TRUE(check_update(*updater, core));
   ASSERT_TRUE(download_ends(*updater));
-  vendor.set_check(vendor::CheckAnswer{500});
+  vendor.set_check(vendor::check_answer(500));
   EXPECT_FALSE(check_update(*updater, core));
   EXPECT_TRUE(update_required(*core));
-  vendor.set_check(vendor::CheckAnswer{204});
+  vendor.set_check(vendor::check_answer(204));
   ASSERT_TRUE(check_update(*updater, core));
   EXPECT_FALSE(update_required(*core));
   EXPECT_TRUE(request_print(*core, "wb", "2000111", "42", "", false));

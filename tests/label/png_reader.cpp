@@ -1,6 +1,7 @@
 #include "label/png_reader.h"
 
 #include <png.h>
+#include <sodium.h>
 #include <zlib.h>
 
 namespace morvane::testing {
@@ -103,25 +104,15 @@ DecodedPng decode_png(const std::string& file) {
 }
 
 std::string base64_decode(const std::string& text, bool& ok) {
-  static const std::string kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  ok = text.size() % 4 == 0;
-  std::string out;
-  std::uint32_t acc = 0;
-  int bits = 0;
-  std::size_t pad = 0;
-  for (char ch : text) {
-    if (ch == '=') { ++pad; continue; }
-    const std::size_t v = kAlphabet.find(ch);
-    if (v == std::string::npos || pad) { ok = false; return out; }
-    acc = (acc << 6) | static_cast<std::uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<char>((acc >> bits) & 0xFF));
-    }
-  }
-  if (pad > 2) ok = false;
+  std::string out(text.size() / 4 * 3 + 3, '\0');
+  std::size_t size = 0;
+  const char* end = nullptr;
+  // The standard alphabet with its padding, nothing ignored: any other byte,
+  // a missing "=" or text after the end fails.
+  ok = sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(),
+                         nullptr, &size, &end, sodium_base64_VARIANT_ORIGINAL) == 0 &&
+       end == text.data() + text.size();
+  out.resize(ok ? size : 0);
   return out;
 }
 

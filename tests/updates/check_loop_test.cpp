@@ -9,7 +9,7 @@ namespace {
 TEST_F(UpdatesTest, TheLoopSleepsTheIntervalAfterEachCheckEnds) {
   platform::env_unset("MORVANE_UPDATE_URL");
   const auto stall = std::chrono::milliseconds(300), interval = std::chrono::milliseconds(400);
-  vendor.set_check(vendor::CheckAnswer{500, "", stall});
+  vendor.set_check(vendor::check_answer(500, "", stall));
   auto c = config();
   c.check_interval = interval;
   {
@@ -23,7 +23,7 @@ TEST_F(UpdatesTest, TheLoopSleepsTheIntervalAfterEachCheckEnds) {
   EXPECT_TRUE(update_required(*core));  // failed checks kept the stop
   EXPECT_TRUE(payloads("update").empty());
 
-  vendor.set_check(vendor::CheckAnswer{204});
+  vendor.set_check(vendor::check_answer(204));
   ASSERT_TRUE(eventually([&] { return !payloads("update").empty(); }));
   EXPECT_TRUE(payloads("update")[0].is_null());
   EXPECT_FALSE(update_required(*core));

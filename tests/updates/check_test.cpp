@@ -1,6 +1,7 @@
 // One check against the local vendor service: the request it sends, how each
 // answer is read, and what it does to Core.update and the slots.
 #include "platform/env.h"
+#include "support/case_name.h"
 #include "updates/update_endpoint.h"
 #include "updates_fixture.h"
 
@@ -33,7 +34,7 @@ TEST_F(CheckTest, NoUpdateStoresNullSendsNullAndEmptiesBothSlots) {
   ASSERT_TRUE(u->check_for_update(core));
   ASSERT_TRUE(download_ends(*u));
   ASSERT_TRUE(u->downloaded_version());
-  vendor.set_check(vendor::CheckAnswer{204});
+  vendor.set_check(vendor::check_answer(204));
   auto r = check_update(*u, core);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, "null");
@@ -92,7 +93,7 @@ TEST_P(CheckStatus, OutsideTwoHundredFailsAndKeepsTheState) {
     std::lock_guard lock(core->update.mutex);
     core->update.value = UpdateInfo{"2.2.0", "", true, false, "downloading", ""};
   }
-  vendor.set_check(vendor::CheckAnswer{GetParam().status, "{}", {}, GetParam().location});
+  vendor.set_check(vendor::check_answer(GetParam().status, "{}", {}, GetParam().location));
   auto u = make_updater();
   auto r = check_update(*u, core);
   ASSERT_FALSE(r);
@@ -107,10 +108,10 @@ INSTANTIATE_TEST_SUITE_P(Check, CheckStatus,
                          ::testing::Values(StatusCase{"not_found", 404, ""}, StatusCase{"server_error", 500, ""},
                                            StatusCase{"redirect", 302, "/api/morvane/update?again=1"},
                                            StatusCase{"not_modified", 304, ""}),
-                         [](const auto& info) { return info.param.name; });
+                         morvane::testing::CaseName());
 
 TEST_F(CheckTest, AServerSlowerThanTheDeadlineIsReportedAsSuch) {
-  vendor.set_check(vendor::CheckAnswer{204, "", std::chrono::milliseconds(2000)});
+  vendor.set_check(vendor::check_answer(204, "", std::chrono::milliseconds(2000)));
   auto c = config();
   c.check_deadline = std::chrono::milliseconds(300);
   auto r = make_updater(c)->check_for_update(core);
@@ -147,7 +148,7 @@ TEST_F(CheckTest, AManifestAboveTheBoundFails) {
 }
 
 TEST_F(CheckTest, AnInvalidManifestFailsWithThePrefixAndChangesNoSlot) {
-  vendor.set_check(vendor::CheckAnswer{200, R"({"version":"2.0.0","platforms":{"x":{"url":"https://a/b"}}})"});
+  vendor.set_check(vendor::check_answer(200, R"({"version":"2.0.0","platforms":{"x":{"url":"https://a/b"}}})"));
   auto u = make_updater();
   auto r = u->check_for_update(core);
   ASSERT_FALSE(r);
@@ -178,13 +179,13 @@ INSTANTIATE_TEST_SUITE_P(Check, CheckMandatory,
                                            MandatoryCase{"string_true", "\"true\"", false},
                                            MandatoryCase{"number_one", "1", false},
                                            MandatoryCase{"absent", "", false}),
-                         [](const auto& info) { return info.param.name; });
+                         morvane::testing::CaseName());
 
 TEST_F(CheckTest, AManifestWithoutNotesGivesAnEmptyText) {
   vendor.serve_fixture("setup.exe");
-  vendor.set_check(vendor::CheckAnswer{
+  vendor.set_check(vendor::check_answer(
       200, R"({"version":"v2.2.0","platforms":{"windows-x86_64":{"url":")" + vendor.file_url("setup.exe") +
-               R"(","signature":")" + vendor.fixtures().signature("setup.exe.minisig") + R"("}}})"});
+               R"(","signature":")" + vendor.fixtures().signature("setup.exe.minisig") + R"("}}})"));
   auto u = make_updater();
   auto r = check_update(*u, core);
   ASSERT_TRUE(r) << r.error();
@@ -232,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndpointCase{"http", "http://localhost:1/api/morvane/update",
                      "The configured updater endpoint must use a secure protocol like `https`."},
         EndpointCase{"not_a_url", "no url here", "Bad scheme"}),
-    [](const auto& info) { return info.param.name; });
+    morvane::testing::CaseName());
 
 TEST(UpdateEndpoint, FillsEncodedPlaceholdersFirstAndEncodesPlus) {
   EXPECT_EQ(fill_update_endpoint("https://h/%7B%7Btarget%7D%7D/%7B%7Barch%7D%7D?v={{current_version}}&b={{bundle_type}}",

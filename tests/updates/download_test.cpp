@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/env.h"
+#include "support/case_name.h"
 #include "updates_fixture.h"
 
 namespace morvane::testing {
@@ -63,7 +64,7 @@ TEST_F(DownloadTest, TheStoredStateLearnsTheOutcomeOfItsVersion) {
   stored = stored_update();
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->phase, "error");
-  EXPECT_EQ(stored->error, event["error"]);
+  EXPECT_EQ(stored->error, event["error"].get<std::string>());
 }
 
 TEST_F(DownloadTest, ProgressComesOncePerChunkUpToTheFileSize) {
@@ -119,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"subdomain", "https://cdn.localhost:PORT/files/setup.exe", false},
                       AddressCase{"trailing_dot", "https://localhost.:PORT/files/setup.exe", false},
                       AddressCase{"other_host", "https://127.0.0.1:PORT/files/setup.exe", false}),
-    [](const auto& info) { return info.param.name; });
+    morvane::testing::CaseName());
 
 TEST_F(DownloadTest, AnUpdateUrlPointingElsewhereGetsNoFileFromThere) {
   // The endpoint is replaced, but the download host stays the build's.
@@ -156,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Download, DownloadStatus,
                          ::testing::Values(StatusCase{"not_found", 404, "404 Not Found"},
                                            StatusCase{"redirect", 302, "302 Found"},
                                            StatusCase{"unknown", 599, "599 <unknown status code>"}),
-                         [](const auto& info) { return info.param.name; });
+                         morvane::testing::CaseName());
 
 TEST_F(DownloadTest, ADeclaredLengthAboveTheLimitIsRefusedBeforeTheBody) {
   offer();
@@ -248,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
         SignatureCase{"another_file", "setup.exe", "package.msi.minisig", "2.2.0", "The signature verification failed"},
         SignatureCase{"another_version", "setup.exe", "setup.exe.v221.minisig", "2.2.0",
                       "the signed version 2.2.1 does not match the update's version 2.2.0"}),
-    [](const auto& info) { return info.param.name; });
+    morvane::testing::CaseName());
 
 TEST_F(DownloadTest, AnOlderFileOfTheSameVersionIsReplacedOthersStay) {
   spit(world.data_dir() + "/update-2.2.0.bin", "old bytes");

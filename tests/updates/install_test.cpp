@@ -6,6 +6,7 @@
 #include "platform/env.h"
 #include "platform/process.h"
 #include "platform/shell_execute.h"
+#include "support/case_name.h"
 #include "support/program.h"
 #include "updates/installer.h"
 #include "updates_fixture.h"
@@ -99,7 +100,7 @@ TEST_P(InstallStillDownloading, StopsTheScannerAndStartsItOnlyInTheBackground) {
 
 INSTANTIATE_TEST_SUITE_P(Install, InstallStillDownloading,
                          ::testing::Values(BackgroundCase{"background_on", true}, BackgroundCase{"background_off", false}),
-                         [](const auto& info) { return info.param.name; });
+                         morvane::testing::CaseName());
 
 TEST_F(InstallTest, AQueueThatNeverEmptiesCancelsAndKeepsTheDownload) {
   auto u = downloaded();
@@ -210,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
     Install, InstallStartRefused,
     ::testing::Values(RefusalCase{"file_not_found", 2, "The system cannot find the file specified. (os error 2)"},
                       RefusalCase{"no_system_text", 9, "ShellExecuteW failed with code 9"}),
-    [](const auto& info) { return info.param.name; });
+    morvane::testing::CaseName());
 
 TEST_F(InstallTest, TheSetupProgramStartedIsTheVerifiedFileInAFolderOfItsOwn) {
   auto u = downloaded();
@@ -264,7 +265,7 @@ TEST_P(InstallPackage, RunsMsiexecFromTheSystemFolder) {
 INSTANTIATE_TEST_SUITE_P(Install, InstallPackage,
                          ::testing::Values(PackageCase{"systemroot_set", "D:\\Win", "D:\\Win"},
                                            PackageCase{"systemroot_unset", std::nullopt, "windir"}),
-                         [](const auto& info) { return info.param.name; });
+                         morvane::testing::CaseName());
 
 TEST_F(InstallTest, ASuccessfulStartEndsTheProcessWithCodeZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -303,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"quote_and_slash", {"say \"hi\"", "/x"}, "/S /UPDATE /R /ARGS \"say \\\"hi\\\"\" \"/x\"",
                  kPkg + "\"\"\"say \"\"\"\"hi\"\"\"\"\"\" /x\""},
         ArgsCase{"empty", {""}, "/S /UPDATE /R /ARGS \"\"", kPkg + "\"\"\"\"\"\""}),
-    [](const auto& info) { return info.param.name; });
+    morvane::testing::CaseName());
 
 }  // namespace
 }  // namespace morvane::testing

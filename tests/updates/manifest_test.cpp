@@ -1,6 +1,7 @@
 // The release manifest: read whole and validated before the version test.
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "updates/manifest.h"
 
 namespace morvane {
@@ -76,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         ManifestCase{"not_an_object", R"(["2.2.0"])", "the release JSON is not an object"},
         ManifestCase{"not_json", "<html>", "syntax error"},
         ManifestCase{"too_deep", R"({"version":"2.2.0","x":)" + deep(200) + "}", "recursion limit exceeded"}),
-    [](const auto& info) { return info.param.name; });
+    morvane::testing::CaseName());
 
 TEST(Manifest, TheNsisEntryWinsOverThePlainOne) {
   auto r = read_release_manifest(R"({"version":"2.2.0","platforms":{

@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "updates_fixture.h"
+#include "support/case_name.h"
 #include "updates/minisign.h"
+#include "updates_fixture.h"
 
 namespace morvane {
 namespace {
@@ -65,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Minisign, PublicVectors,
                                            VectorCase{"legacy", kLegacy, "\n"},
                                            VectorCase{"prehashed_crlf", kPrehashed, "\r\n"},
                                            VectorCase{"legacy_crlf", kLegacy, "\r\n"}),
-                         [](const auto& info) { return info.param.name; });
+                         morvane::testing::CaseName());
 
 TEST(Minisign, AFlippedByteOfTheGlobalSignatureOrTrustedCommentIsRefused) {
   Vector comment = kPrehashed;
@@ -127,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "the signed version"},
         FixtureCase{"another_key", "setup.exe.other.minisig", "vendor.pub", "2.2.0", kSignatureOtherKey},
         FixtureCase{"signature_of_another_file", "package.msi.minisig", "vendor.pub", "2.2.0", kSignatureMismatch}),
-    [](const auto& info) { return info.param.name; });
+    morvane::testing::CaseName());
 
 }  // namespace
 }  // namespace morvane

@@ -58,7 +58,7 @@ class UpdatesTest : public ::testing::Test {
   // The vendor offers VERSION with a fixture file (served with its length).
   void offer(const vendor::ReleaseOffer& release) {
     vendor.serve_fixture(release.file);
-    vendor.set_check(vendor::CheckAnswer{200, vendor::manifest_json(vendor, release)});
+    vendor.set_check(vendor::check_answer(200, vendor::manifest_json(vendor, release)));
   }
   void offer(const std::string& version = "2.2.0") {
     vendor::ReleaseOffer release;

@@ -1,6 +1,7 @@
 // Strict semantic versions and their order; strict RFC 3339 dates.
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "updates/rfc3339.h"
 #include "updates/semver.h"
 
@@ -18,7 +19,9 @@ class SemverTexts : public ::testing::TestWithParam<TextCase> {};
 TEST_P(SemverTexts, ParseOnlyTheGrammar) {
   auto v = parse_semver(GetParam().text);
   EXPECT_EQ(v.has_value(), GetParam().valid) << GetParam().text;
-  if (v) EXPECT_EQ(v->text(), GetParam().text);
+  if (v) {
+    EXPECT_EQ(v->text(), GetParam().text);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -32,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"path_characters", "1.0.0-../../x", false}, TextCase{"backslash", "1.0.0+a\\b", false},
                       TextCase{"space", "1.0.0 ", false}, TextCase{"letter_v", "v1.0.0", false},
                       TextCase{"huge_number", "99999999999999999999.0.0", false}, TextCase{"empty", "", false}),
-    [](const auto& info) { return info.param.name; });
+    morvane::testing::CaseName());
 
 struct OrderCase {
   std::string name, lower, higher;
@@ -56,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OrderCase{"pre_numbers", "1.0.0-beta.2", "1.0.0-beta.11"},
                       OrderCase{"build_above_none", "2.1.2", "2.1.2+1"},
                       OrderCase{"build_numbers", "2.1.2+2", "2.1.2+10"}),
-    [](const auto& info) { return info.param.name; });
+    morvane::testing::CaseName());
 
 TEST(Versions, LeadingLettersVAreStripped) {
   EXPECT_EQ(strip_leading_v("vv2.2.0"), "2.2.0");
@@ -86,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"trailing", "2026-12-16T10:00:00Z ", false},
                       TextCase{"empty_fraction", "2026-12-16T10:00:00.Z", false},
                       TextCase{"month_13", "2026-13-01T10:00:00Z", false}),
-    [](const auto& info) { return info.param.name; });
+    morvane::testing::CaseName());
 
 }  // namespace
 }  // namespace morvane

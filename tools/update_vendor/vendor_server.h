@@ -37,6 +37,11 @@ struct CheckAnswer {
   std::string location;           // sent as Location (a redirect)
 };
 
+inline CheckAnswer check_answer(int status, std::string body = {}, std::chrono::milliseconds stall = {},
+                                std::string location = {}) {
+  return CheckAnswer{status, std::move(body), stall, std::move(location)};
+}
+
 // How one file under /files/ is served.
 struct FileAnswer {
   std::string bytes;
