@@ -167,11 +167,12 @@ TEST_F(NiimbotConnect, RepliesSurviveSplitsAndNoise) {
 }
 
 TEST_F(NiimbotConnect, LateConnectAfterTimeoutDoesNotHoldThePrinter) {
+  const auto timeout = fast_timings().connect_timeout;
   auto d = printer();
-  d.connect_delay_ms = 300;  // the timeout is 150 ms
+  d.connect_delay_ms = static_cast<int>(2 * timeout.count());  // lands after the timeout
   devices({d});
   EXPECT_EQ(connect_error(), "Таймаут подключения к принтеру");
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  std::this_thread::sleep_for(2 * timeout + std::chrono::milliseconds(100));
   EXPECT_FALSE(held());
   d.connect_delay_ms = 0;
   devices({d});
