@@ -12,6 +12,8 @@ struct PrintJob {
   std::string cell;         // the text printed, exactly as the caller passed it
   std::string full_address;
   bool repeat = false;
+
+  bool operator==(const PrintJob&) const = default;
 };
 
 // The last accepted label request of one marketplace (Core.last).

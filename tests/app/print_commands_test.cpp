@@ -13,12 +13,7 @@ TEST_F(PrintCommands, ManualCellIsTrimmedAndQueuedAsARepeatEvenInTestMode) {
   core->settings.value.test_mode = true;
   EXPECT_EQ(call("print_manual", {{"marketplace", "ozon"}, {"cell", " 7 "}}), "null");
   auto queued = jobs();
-  ASSERT_EQ(queued.size(), 1u);
-  EXPECT_EQ(queued[0].marketplace, "ozon");
-  EXPECT_EQ(queued[0].code, "");
-  EXPECT_EQ(queued[0].cell, "7");
-  EXPECT_EQ(queued[0].full_address, "7");
-  EXPECT_TRUE(queued[0].repeat);
+  EXPECT_EQ(queued, (std::vector<PrintJob>{{"ozon", "", "7", "7", true}}));
 }
 
 TEST_F(PrintCommands, BlankManualCellIsRefusedByTheQueue) {
@@ -85,12 +80,7 @@ TEST_F(PrintCommands, SkippedScanPrintsOnceThenIsGone) {
   core->skipped.value = SkippedScan{"wb-code", "33"};
   EXPECT_EQ(call("print_skipped"), "null");
   auto queued = jobs();
-  ASSERT_EQ(queued.size(), 1u);
-  EXPECT_EQ(queued[0].marketplace, "wb");
-  EXPECT_EQ(queued[0].code, "wb-code");
-  EXPECT_EQ(queued[0].cell, "33");
-  EXPECT_EQ(queued[0].full_address, "33");
-  EXPECT_TRUE(queued[0].repeat);
+  EXPECT_EQ(queued, (std::vector<PrintJob>{{"wb", "wb-code", "33", "33", true}}));
   auto again = call("print_skipped");
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error(), "Нет пропущенного скана");

@@ -44,12 +44,7 @@ class OzonEventsTest : public OzonPipeFixture {
 TEST_F(OzonEventsTest, ValidEventQueuesTheShelfLabel) {
   EXPECT_EQ(send(valid_event("p-1")), kAccepted);
   auto jobs = take_jobs();
-  ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_EQ(jobs[0].marketplace, "ozon");
-  EXPECT_EQ(jobs[0].code, "123456");
-  EXPECT_EQ(jobs[0].cell, "A-12");
-  EXPECT_EQ(jobs[0].full_address, "Склад 1, стеллаж 4, A-12");
-  EXPECT_FALSE(jobs[0].repeat);
+  EXPECT_EQ(jobs, (std::vector<PrintJob>{{"ozon", "123456", "A-12", "Склад 1, стеллаж 4, A-12", false}}));
   auto status = ozon_status();
   ASSERT_TRUE(status);
   EXPECT_EQ(status->kind, "queued");

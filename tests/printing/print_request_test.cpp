@@ -82,11 +82,7 @@ TEST_F(RequestPrint, AcceptedRequestRecordsQueuesAndAnnounces) {
   EXPECT_EQ(core_->queue_len.load(), 1u);
   auto job = print_rx_->recv();
   ASSERT_TRUE(job.has_value());
-  EXPECT_EQ(job->marketplace, "wb");
-  EXPECT_EQ(job->code, "CODE1");
-  EXPECT_EQ(job->cell, " 17 ");
-  EXPECT_EQ(job->full_address, "addr");
-  EXPECT_TRUE(job->repeat);
+  EXPECT_EQ(*job, (PrintJob{"wb", "CODE1", " 17 ", "addr", true}));
   {
     std::lock_guard lock(core_->last.mutex);
     const LastOperation& op = core_->last.value.at("wb");

@@ -62,12 +62,7 @@ TEST_F(WorkerTest, JustAcceptedItemIsPrinted) {
   consume_scan(core_, "2000111");
   settle();
   auto jobs = take_jobs();
-  ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_EQ(jobs[0].marketplace, "wb");
-  EXPECT_EQ(jobs[0].code, "2000111");
-  EXPECT_EQ(jobs[0].cell, "57");
-  EXPECT_EQ(jobs[0].full_address, "57");
-  EXPECT_FALSE(jobs[0].repeat);
+  EXPECT_EQ(jobs, (std::vector<PrintJob>{{"wb", "2000111", "57", "57", false}}));
   EXPECT_EQ(wb_status()->kind, "queued");
   EXPECT_TRUE(rows().empty());  // the print worker writes the row
   auto log = log_entries();

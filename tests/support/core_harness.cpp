@@ -11,6 +11,11 @@ void PrintTo(const MarketplaceStatus& s, std::ostream* os) {
       << "\", at \"" << s.at << "\"}";
 }
 
+void PrintTo(const PrintJob& j, std::ostream* os) {
+  *os << "{marketplace \"" << j.marketplace << "\", code \"" << j.code << "\", cell \"" << j.cell
+      << "\", full_address \"" << j.full_address << "\", repeat " << (j.repeat ? "true" : "false") << "}";
+}
+
 namespace testing {
 
 namespace {

@@ -15,13 +15,15 @@
 
 #include "core/core.h"
 #include "core/marketplace_status.h"
+#include "core/print_job.h"
 #include "core/stats_event.h"
 #include "shell/app.h"
 
 namespace morvane {
 
-// How gtest shows a status when a comparison fails.
+// How gtest shows a status or a queued job when a comparison fails.
 void PrintTo(const MarketplaceStatus& status, std::ostream* os);
+void PrintTo(const PrintJob& job, std::ostream* os);
 
 namespace testing {
 

@@ -13,9 +13,35 @@ namespace morvane::platform::posix {
 
 namespace {
 
-std::mutex g_registry_mutex;
-std::unordered_set<PrinterObject*> g_printers;
-std::unordered_set<DeviceObject*> g_devices;
+// The open printer handles or device contexts of the process, so a stale or
+// foreign handle is recognised and the tests can count what is left open.
+template <class T>
+class OpenHandles {
+ public:
+  void add(T* h) {
+    std::lock_guard lock(mutex_);
+    open_.insert(h);
+  }
+  bool remove(T* h) {
+    std::lock_guard lock(mutex_);
+    return open_.erase(h) == 1;
+  }
+  bool contains(T* h) {
+    std::lock_guard lock(mutex_);
+    return open_.count(h) == 1;
+  }
+  int count() {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(open_.size());
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_set<T*> open_;
+};
+
+OpenHandles<PrinterObject> g_printers;
+OpenHandles<DeviceObject> g_devices;
 
 // The driver's private bytes: a pattern the driver recognises again, so a
 // record that lost them (copied as the bare 220-byte public part) is refused.
@@ -46,39 +72,15 @@ void correct_paper(const SimPrinter& p, DevMode& dm) {
 
 }  // namespace
 
-void register_printer(PrinterObject* p) {
-  std::lock_guard lock(g_registry_mutex);
-  g_printers.insert(p);
-}
-bool unregister_printer(PrinterObject* p) {
-  std::lock_guard lock(g_registry_mutex);
-  return g_printers.erase(p) == 1;
-}
-bool printer_is_open(PrinterObject* p) {
-  std::lock_guard lock(g_registry_mutex);
-  return g_printers.count(p) == 1;
-}
-void register_device(DeviceObject* d) {
-  std::lock_guard lock(g_registry_mutex);
-  g_devices.insert(d);
-}
-bool unregister_device(DeviceObject* d) {
-  std::lock_guard lock(g_registry_mutex);
-  return g_devices.erase(d) == 1;
-}
-bool device_is_open(DeviceObject* d) {
-  std::lock_guard lock(g_registry_mutex);
-  return g_devices.count(d) == 1;
-}
+void register_printer(PrinterObject* p) { g_printers.add(p); }
+bool unregister_printer(PrinterObject* p) { return g_printers.remove(p); }
+bool printer_is_open(PrinterObject* p) { return g_printers.contains(p); }
+void register_device(DeviceObject* d) { g_devices.add(d); }
+bool unregister_device(DeviceObject* d) { return g_devices.remove(d); }
+bool device_is_open(DeviceObject* d) { return g_devices.contains(d); }
 
-int spooler_open_printer_handles() {
-  std::lock_guard lock(g_registry_mutex);
-  return static_cast<int>(g_printers.size());
-}
-int spooler_open_device_contexts() {
-  std::lock_guard lock(g_registry_mutex);
-  return static_cast<int>(g_devices.size());
-}
+int spooler_open_printer_handles() { return g_printers.count(); }
+int spooler_open_device_contexts() { return g_devices.count(); }
 
 std::vector<std::uint8_t> default_devmode(const SimPrinter& p) {
   std::vector<std::uint8_t> buffer(sizeof(DevMode) + p.driver_extra, 0);
