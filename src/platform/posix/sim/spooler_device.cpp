@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -87,7 +88,10 @@ void write_job_info(const DeviceObject& d, const char* status) {
                          {"page_px", {d.page.width_px, d.page.height_px}},
                          {"pages", d.pages},
                          {"status", status}};
-  (void)write_file(d.job_dir + "/job.json", info.dump(2) + "\n");
+  // Written beside and moved over, so a reader of the jobs folder (the tests,
+  // the spooler tool) never sees half a file while the job goes on.
+  const std::string path = d.job_dir + "/job.json", temporary = path + ".tmp";
+  if (write_file(temporary, info.dump(2) + "\n")) (void)std::rename(temporary.c_str(), path.c_str());
 }
 
 }  // namespace morvane::platform::posix
