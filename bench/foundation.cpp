@@ -151,9 +151,48 @@ BENCHMARK(BM_PlainSqliteInsert)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }  // namespace
 }  // namespace morvane
 
+namespace morvane {
+namespace {
+
+// record_event against a plain prepared insert of the same row, back to
+// back in wall time (each row is a synced commit): the same-run ratio.
+void print_record_event_ratio() {
+  constexpr int kRows = 300;
+  testing::TestWorld world(false);
+  auto db = open_stats_db();
+  auto plain = open_stats_db();
+  if (!db || !plain) return;
+  auto core = make_core(CoreInit{{}, nullptr, std::move(*db), {}, ""});
+  const StatsEvent row{.code = "0123456789", .cell = "42", .result = "printed", .printer = "Zebra", .marketplace = "wb"};
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(plain->get(),
+                     "insert into events(at,code_hash,cell,full_address,result,error,repeat,printer,marketplace) "
+                     "values('2026-12-16T12:00:00',?,'42','','printed','',0,'Zebra','wb')",
+                     -1, &stmt, nullptr);
+  const std::string hash = code_hash("0123456789");
+  const auto per_row_ms = [](auto&& f) {
+    const auto t0 = steady_clock::now();
+    for (int i = 0; i < kRows; ++i) f();
+    return duration<double, std::milli>(steady_clock::now() - t0).count() / kRows;
+  };
+  const double recorded = per_row_ms([&] { record_event(*core, row); });
+  const double inserted = per_row_ms([&] {
+    sqlite3_bind_text(stmt, 1, hash.data(), static_cast<int>(hash.size()), SQLITE_STATIC);
+    sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+  });
+  sqlite3_finalize(stmt);
+  std::printf("wall time per row over %d rows: record_event %.3f ms, plain insert %.3f ms: %.2fx\n", kRows, recorded,
+              inserted, recorded / inserted);
+}
+
+}  // namespace
+}  // namespace morvane
+
 int main(int argc, char** argv) {
   morvane::startup_scenario();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  morvane::print_record_event_ratio();
 }

@@ -3,6 +3,8 @@
 // the bytes and writes tell how much radio time a label needs.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 
 #include "label/render_label.h"
@@ -11,8 +13,6 @@
 #include "support/test_world.h"
 
 namespace {
-
-
 
 void BM_EncodeLabel1234(benchmark::State& state) {
   static morvane::testing::TestWorld world;
@@ -56,6 +56,32 @@ void BM_EncodeLabel1234OnePass(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeLabel1234OnePass)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
+// The same-run ratio of the step-by-step form to the one-pass writer.
+void print_same_run_ratio() {
+  static morvane::testing::TestWorld world;
+  auto image = morvane::render_label("1234", 40.0, 30.0, false, false, std::nullopt);
+  if (!image) return;
+  const auto mean_us = [](int runs, auto&& f) {
+    f();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < runs; ++i) f();
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / runs;
+  };
+  const double one_pass = mean_us(2000, [&] { benchmark::DoNotOptimize(morvane::niimbot_label_writes(*image)); });
+  const double steps = mean_us(2000, [&] {
+    benchmark::DoNotOptimize(morvane::niimbot_packet_batches(morvane::niimbot_row_packets(*image)));
+  });
+  std::printf("one-pass writer (what the program sends) %.1f us, packets then frames then writes %.1f us: %.2fx\n",
+              one_pass, steps, steps / one_pass);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  print_same_run_ratio();
+  return 0;
+}
