@@ -90,7 +90,7 @@ int main() {
     tally.done.wait(lock, [&] { return tally.jobs >= n; });
   };
   // The first label loads the font; that is not the queue's cost.
-  (void)request_print(*core, "wb", "warm", "1", "1", false);
+  (void)request_print(*core, PrintJob{"wb", "warm", "1", "1", false});
   wait_jobs(1);
 
   bool within_target = true;
@@ -107,7 +107,7 @@ int main() {
     const auto start = Clock::now();
     for (int i = 0; i < kBurst; ++i) {
       const std::string cell = std::to_string(round * 1000 + i);
-      if (auto r = request_print(*core, "wb", "code" + cell, cell, cell, false); !r) {
+      if (auto r = request_print(*core, PrintJob{"wb", "code" + cell, cell, cell, false}); !r) {
         std::fprintf(stderr, "request refused: %s\n", r.error().c_str());
         return 1;
       }

@@ -17,7 +17,11 @@ CommandAnswer queued(std::expected<void, std::string> r) {
 
 CommandAnswer print_manual(Core& core, std::string_view marketplace, std::string_view cell) {
   const std::string_view trimmed = trim_white_space(cell);
-  return queued(request_print(core, marketplace, "", trimmed, trimmed, true));
+  return queued(request_print(core, {.marketplace = std::string(marketplace),
+                                     .code = "",
+                                     .cell = std::string(trimmed),
+                                     .full_address = std::string(trimmed),
+                                     .repeat = true}));
 }
 
 CommandAnswer repeat_last(Core& core, std::string_view marketplace, const std::optional<std::string>& expected_cell) {
@@ -31,7 +35,11 @@ CommandAnswer repeat_last(Core& core, std::string_view marketplace, const std::o
     const std::string_view expected = trim_white_space(*expected_cell);
     if (!expected.empty() && expected != op->cell) return std::unexpected(kLastChanged);
   }
-  return queued(request_print(core, marketplace, op->code, op->cell, op->full_address, true));
+  return queued(request_print(core, {.marketplace = std::string(marketplace),
+                                     .code = op->code,
+                                     .cell = op->cell,
+                                     .full_address = op->full_address,
+                                     .repeat = true}));
 }
 
 CommandAnswer print_skipped(Core& core) {
@@ -41,7 +49,8 @@ CommandAnswer print_skipped(Core& core) {
     skipped = core.skipped.value;
   }
   if (!skipped) return std::unexpected(kNoSkippedScan);
-  return queued(request_print(core, "wb", skipped->code, skipped->cell, skipped->cell, true));
+  return queued(request_print(
+      core, {.marketplace = "wb", .code = skipped->code, .cell = skipped->cell, .full_address = skipped->cell, .repeat = true}));
 }
 
 }  // namespace morvane

@@ -31,10 +31,19 @@ void handle_ozon_event(Core& core, const OzonEvent& event) {
   }
   const std::string& label = settings.ozon_address_format == "full" ? event.address : event.shelf_address;
   if (settings.test_mode) {
-    record_test_result(core, kOzon, event.article_id, label, event.address, true, "приёмка в Ozon");
+    record_test_result(core, {.marketplace = std::string(kOzon),
+                              .code = event.article_id,
+                              .cell = label,
+                              .full_address = event.address,
+                              .would_print = true,
+                              .note = "приёмка в Ozon"});
     return;
   }
-  auto queued = request_print(core, kOzon, event.article_id, label, event.address, false);
+  auto queued = request_print(core, {.marketplace = std::string(kOzon),
+                                     .code = event.article_id,
+                                     .cell = label,
+                                     .full_address = event.address,
+                                     .repeat = false});
   if (!queued) record_refused_print(core, ozon_event_row(event), queued.error());
 }
 

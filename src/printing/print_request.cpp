@@ -45,10 +45,8 @@ std::optional<LastOperation> insert_last_operation(std::map<std::string, LastOpe
   return replaced;
 }
 
-std::expected<void, std::string> request_print(Core& core, std::string_view marketplace,
-                                               std::string_view code, std::string_view cell,
-                                               std::string_view full_address, bool repeat) {
-  if (auto refusal = check_cell(cell)) return std::unexpected(std::move(*refusal));
+std::expected<void, std::string> request_print(Core& core, PrintJob job) {
+  if (auto refusal = check_cell(job.cell)) return std::unexpected(std::move(*refusal));
   if (update_required(core)) return std::unexpected("Печать недоступна: нужно обновить программу");
   // One atomic add decides, so no interleaving lets a 101st job in.
   const std::uint64_t before = core.queue_len.fetch_add(1);
@@ -58,29 +56,24 @@ std::expected<void, std::string> request_print(Core& core, std::string_view mark
         "Очередь печати заполнена (100 заданий). Проверьте принтер и повторите позже");
   }
 
-  if (marketplace == "wb") {
+  if (job.marketplace == "wb") {
     std::lock_guard lock(core.skipped.mutex);
     core.skipped.value.reset();
   }
   {
     std::lock_guard lock(core.last.mutex);
-    insert_last_operation(core.last.value, marketplace,
-                          LastOperation{std::string(code), std::string(cell),
-                                        std::string(full_address)});
+    insert_last_operation(core.last.value, job.marketplace, LastOperation{job.code, job.cell, job.full_address});
   }
   emit_queue(core, before + 1);
-  const std::string cell_text(cell);
-  set_status(core, marketplace,
-             make_cell_status("queued", cell_text, "Печатаю…",
-                              "Ячейка " + cell_text + " отправлена на принтер"));
+  set_status(core, job.marketplace,
+             make_cell_status("queued", job.cell, "Печатаю…", "Ячейка " + job.cell + " отправлена на принтер"));
 
   // The status above is stored before the worker can see the job, so its
   // final status always follows "queued".
   bool sent = false;
   {
     std::lock_guard lock(core.print_tx.mutex);
-    sent = core.print_tx.value.send(PrintJob{std::string(marketplace), std::string(code),
-                                             cell_text, std::string(full_address), repeat});
+    sent = core.print_tx.value.send(std::move(job));
   }
   if (!sent) {
     const std::uint64_t after = core.queue_len.fetch_sub(1) - 1;
@@ -90,22 +83,18 @@ std::expected<void, std::string> request_print(Core& core, std::string_view mark
   return {};
 }
 
-void record_test_result(Core& core, std::string_view marketplace, std::string_view code,
-                        std::string_view cell, std::string_view full_address, bool would_print,
-                        std::string_view note) {
-  const std::string note_text(note);
-  const std::string error =
-      std::string(would_print ? "напечаталось бы" : "печать пропущена") + " — " + note_text;
+void record_test_result(Core& core, const TestModeResult& r) {
+  const std::string error = std::string(r.would_print ? "напечаталось бы" : "печать пропущена") + " — " + r.note;
   report_outcome(core,
-                 {.code = std::string(code),
-                  .cell = std::string(cell),
-                  .full_address = std::string(full_address),
+                 {.code = r.code,
+                  .cell = r.cell,
+                  .full_address = r.full_address,
                   .result = "test",
                   .error = error,
-                  .marketplace = std::string(marketplace)},
-                 make_cell_status("test", cell,
-                                  would_print ? "Проверка: напечаталось бы" : "Проверка: не напечаталось бы",
-                                  note_text + " · печать выключена режимом проверки"));
+                  .marketplace = r.marketplace},
+                 make_cell_status("test", r.cell,
+                                  r.would_print ? "Проверка: напечаталось бы" : "Проверка: не напечаталось бы",
+                                  r.note + " · печать выключена режимом проверки"));
 }
 
 }  // namespace morvane

@@ -31,11 +31,17 @@ bool test_mode(Core& core) {
 void apply_print(Core& core, const WbLookupResult& r) {
   const std::string& cell = *r.cell_to_print;
   if (test_mode(core)) {
-    record_test_result(core, "wb", r.code, cell, "", true,
-                       r.reaccept ? "товар принят повторно" : "идёт приёмка");
+    record_test_result(core, {.marketplace = "wb",
+                              .code = r.code,
+                              .cell = cell,
+                              .full_address = "",
+                              .would_print = true,
+                              .note = r.reaccept ? "товар принят повторно" : "идёт приёмка"});
     return;
   }
-  if (auto sent = request_print(core, "wb", r.code, cell, cell, r.reaccept); !sent)
+  if (auto sent = request_print(core, {.marketplace = "wb", .code = r.code, .cell = cell, .full_address = cell,
+                                       .repeat = r.reaccept});
+      !sent)
     record_refused_print(core, {.code = r.code, .cell = cell, .marketplace = "wb"}, sent.error());
 }
 
@@ -50,7 +56,12 @@ void apply_skip(Core& core, const WbLookupResult& r) {
   }
   std::string note = r.mark.empty() ? r.reason : r.reason + " · " + r.mark;
   if (test_mode(core)) {
-    record_test_result(core, "wb", r.code, r.cell, "", false, note);
+    record_test_result(core, {.marketplace = "wb",
+                              .code = r.code,
+                              .cell = r.cell,
+                              .full_address = "",
+                              .would_print = false,
+                              .note = note});
     return;
   }
   report_outcome(core,

@@ -37,7 +37,7 @@ class MandatoryUpdateTest : public UpdatesTest {
 };
 
 TEST_F(MandatoryUpdateTest, SkipsScansAndRefusesNewPrintsButKeepsQueuedJobs) {
-  ASSERT_TRUE(request_print(*core, "ozon", "A1", "17", "", false));
+  ASSERT_TRUE(request_print(*core, PrintJob{"ozon", "A1", "17", "", false}));
   ASSERT_TRUE(check_update(*updater, core));
   ASSERT_TRUE(update_required(*core));
 
@@ -48,7 +48,7 @@ TEST_F(MandatoryUpdateTest, SkipsScansAndRefusesNewPrintsButKeepsQueuedJobs) {
   EXPECT_EQ(rows[0].error, "Нужно обновить программу");
   EXPECT_EQ(wb_status().kind, "denied");
 
-  auto refused = request_print(*core, "wb", "2000111", "42", "", false);
+  auto refused = request_print(*core, PrintJob{"wb", "2000111", "42", "", false});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Печать недоступна: нужно обновить программу");
   std::uint64_t taken = 0;
@@ -67,7 +67,7 @@ TEST_F(MandatoryUpdateTest, AFailedCheckKeepsTheStopAndNoUpdateLiftsIt) {
   vendor.set_check(vendor::check_answer(204));
   ASSERT_TRUE(check_update(*updater, core));
   EXPECT_FALSE(update_required(*core));
-  EXPECT_TRUE(request_print(*core, "wb", "2000111", "42", "", false));
+  EXPECT_TRUE(request_print(*core, PrintJob{"wb", "2000111", "42", "", false}));
 }
 
 }  // namespace

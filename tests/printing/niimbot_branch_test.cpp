@@ -49,7 +49,7 @@ class NiimbotBranch : public PrintingTest {
 TEST_F(NiimbotBranch, WorkerPrintsTheRasterAndNamesThePrinter) {
   set_settings([](Settings& s) { s = niimbot_settings(7); });
   std::thread worker(print_worker, std::move(*print_rx_), core_);
-  ASSERT_TRUE(request_print(*core_, "ozon", "art", "B-12", "full", false).has_value());
+  ASSERT_TRUE(request_print(*core_, PrintJob{"ozon", "art", "B-12", "full", false}).has_value());
   ASSERT_TRUE(events_.wait_for("stats-changed", 1));
   {
     std::lock_guard lock(core_->print_tx.mutex);

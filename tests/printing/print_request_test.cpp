@@ -54,7 +54,7 @@ TEST_F(RequestPrint, RefusedCellsChangeNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto r = request_print(*core_, "wb", "code", c.cell, c.cell, false);
+    auto r = request_print(*core_, PrintJob{"wb", "code", c.cell, c.cell, false});
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(), c.text);
     expect_nothing_changed();
@@ -66,7 +66,7 @@ TEST_F(RequestPrint, AcceptedCellsKeepTheirSpaces) {
                                           repeat_text("9", 64)};
   for (const auto& cell : cells) {
     SCOPED_TRACE(cell);
-    ASSERT_TRUE(request_print(*core_, "ozon", "art", cell, "full " + cell, false).has_value());
+    ASSERT_TRUE(request_print(*core_, PrintJob{"ozon", "art", cell, "full " + cell, false}).has_value());
     auto job = print_rx_->recv();
     ASSERT_TRUE(job.has_value());
     EXPECT_EQ(job->cell, cell);
@@ -77,7 +77,7 @@ TEST_F(RequestPrint, AcceptedCellsKeepTheirSpaces) {
 }
 
 TEST_F(RequestPrint, AcceptedRequestRecordsQueuesAndAnnounces) {
-  ASSERT_TRUE(request_print(*core_, "wb", "CODE1", " 17 ", "addr", true).has_value());
+  ASSERT_TRUE(request_print(*core_, PrintJob{"wb", "CODE1", " 17 ", "addr", true}).has_value());
 
   EXPECT_EQ(core_->queue_len.load(), 1u);
   auto job = print_rx_->recv();
@@ -108,9 +108,9 @@ TEST_F(RequestPrint, AcceptedRequestRecordsQueuesAndAnnounces) {
 }
 
 TEST_F(RequestPrint, NewerRequestReplacesLastOperationOfItsMarketplaceOnly) {
-  ASSERT_TRUE(request_print(*core_, "wb", "a", "1", "1", false).has_value());
-  ASSERT_TRUE(request_print(*core_, "ozon", "b", "2", "full 2", false).has_value());
-  ASSERT_TRUE(request_print(*core_, "wb", "c", "3", "3", false).has_value());
+  ASSERT_TRUE(request_print(*core_, PrintJob{"wb", "a", "1", "1", false}).has_value());
+  ASSERT_TRUE(request_print(*core_, PrintJob{"ozon", "b", "2", "full 2", false}).has_value());
+  ASSERT_TRUE(request_print(*core_, PrintJob{"wb", "c", "3", "3", false}).has_value());
   std::lock_guard lock(core_->last.mutex);
   ASSERT_EQ(core_->last.value.size(), 2u);
   EXPECT_EQ(core_->last.value.at("wb").code, "c");
@@ -119,14 +119,14 @@ TEST_F(RequestPrint, NewerRequestReplacesLastOperationOfItsMarketplaceOnly) {
 
 TEST_F(RequestPrint, HundredJobsFillTheQueue) {
   core_->queue_len = 100;
-  auto r = request_print(*core_, "wb", "", "5", "5", false);
+  auto r = request_print(*core_, PrintJob{"wb", "", "5", "5", false});
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), kFull);
   EXPECT_EQ(core_->queue_len.load(), 100u);
   EXPECT_TRUE(events_.all().empty());
 
   core_->queue_len = 99;  // the worker finished one
-  ASSERT_TRUE(request_print(*core_, "wb", "", "5", "5", false).has_value());
+  ASSERT_TRUE(request_print(*core_, PrintJob{"wb", "", "5", "5", false}).has_value());
   EXPECT_EQ(core_->queue_len.load(), 100u);
   EXPECT_EQ(events_.all().front().payload.dump(), "100");
 }
@@ -137,7 +137,7 @@ TEST_F(RequestPrint, ConcurrentCallersNeverCountMoreThanHundred) {
   for (int t = 0; t < 8; ++t)
     callers.emplace_back([&] {
       for (int i = 0; i < 40; ++i) {
-        auto r = request_print(*core_, "ozon", "x", "7", "7", false);
+        auto r = request_print(*core_, PrintJob{"ozon", "x", "7", "7", false});
         (r ? accepted : refused)++;
         if (!r) {
           EXPECT_EQ(r.error(), kFull);
@@ -155,17 +155,17 @@ TEST_F(RequestPrint, MandatoryUpdateRefusesAfterTheCellChecks) {
     std::lock_guard lock(core_->update.mutex);
     core_->update.value = UpdateInfo{"3.0.0", "", true, false, "downloading", ""};
   }
-  auto r = request_print(*core_, "wb", "", "12", "12", false);
+  auto r = request_print(*core_, PrintJob{"wb", "", "12", "12", false});
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "Печать недоступна: нужно обновить программу");
-  EXPECT_EQ(request_print(*core_, "wb", "", " ", " ", false).error(), kEmpty);
+  EXPECT_EQ(request_print(*core_, PrintJob{"wb", "", " ", " ", false}).error(), kEmpty);
   expect_nothing_changed();
 
   {
     std::lock_guard lock(core_->update.mutex);
     core_->update.value->mandatory = false;
   }
-  EXPECT_TRUE(request_print(*core_, "wb", "", "12", "12", false).has_value());
+  EXPECT_TRUE(request_print(*core_, PrintJob{"wb", "", "12", "12", false}).has_value());
 }
 
 TEST_F(RequestPrint, WbRequestForgetsTheSkippedScanOzonDoesNot) {
@@ -173,12 +173,12 @@ TEST_F(RequestPrint, WbRequestForgetsTheSkippedScanOzonDoesNot) {
     std::lock_guard lock(core_->skipped.mutex);
     core_->skipped.value = SkippedScan{"c", "44"};
   }
-  ASSERT_TRUE(request_print(*core_, "ozon", "a", "1", "1", false).has_value());
+  ASSERT_TRUE(request_print(*core_, PrintJob{"ozon", "a", "1", "1", false}).has_value());
   {
     std::lock_guard lock(core_->skipped.mutex);
     EXPECT_TRUE(core_->skipped.value.has_value());
   }
-  ASSERT_TRUE(request_print(*core_, "wb", "c", "44", "44", true).has_value());
+  ASSERT_TRUE(request_print(*core_, PrintJob{"wb", "c", "44", "44", true}).has_value());
   std::lock_guard lock(core_->skipped.mutex);
   EXPECT_FALSE(core_->skipped.value.has_value());
 }
@@ -187,7 +187,7 @@ TEST_F(RequestPrint, StoppedWorkerUndoesOnlyTheCount) {
   {
     [[maybe_unused]] auto gone = std::move(*print_rx_);
   }
-  auto r = request_print(*core_, "wb", "c", "8", "8", false);
+  auto r = request_print(*core_, PrintJob{"wb", "c", "8", "8", false});
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "Очередь печати остановлена — перезапустите программу");
   EXPECT_EQ(core_->queue_len.load(), 0u);
@@ -212,7 +212,7 @@ TEST_F(RequestPrint, EventsBeforeTheShellIsSetAreDropped) {
   init.stats = std::move(*open_memory_stats_db());
   init.print_tx = channel.first;
   auto bare = make_core(std::move(init));
-  EXPECT_TRUE(request_print(*bare, "wb", "", "3", "3", false).has_value());
+  EXPECT_TRUE(request_print(*bare, PrintJob{"wb", "", "3", "3", false}).has_value());
   EXPECT_TRUE(channel.second.recv().has_value());
 }
 
@@ -229,8 +229,8 @@ TEST_F(RequestPrint, TestModeReportWritesOneRowAndStatusOnly) {
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
-    record_test_result(*core_, "ozon", "ART", "A-1", "Full A-1", cases[i].would_print,
-                       "приёмка в Ozon");
+    record_test_result(*core_,
+                       TestModeResult{"ozon", "ART", "A-1", "Full A-1", cases[i].would_print, "приёмка в Ozon"});
     auto all = rows();
     ASSERT_EQ(all.size(), i + 1);
     EXPECT_EQ(all.back(), row_of({.code = "ART",

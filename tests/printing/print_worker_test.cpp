@@ -32,7 +32,7 @@ class PrintWorker : public PrintingTest {
     if (worker.joinable()) worker.join();
   }
   void request(const std::string& cell, bool repeat = false, const std::string& market = "wb") {
-    ASSERT_TRUE(request_print(*core_, market, "code-" + cell, cell, "full " + cell, repeat));
+    ASSERT_TRUE(request_print(*core_, PrintJob{market, "code-" + cell, cell, "full " + cell, repeat}));
   }
 
   std::thread worker;
