@@ -92,5 +92,22 @@ TEST(Window, ShowsOurPageHiddenUntilShownAndHidesOnClose) {
   platform::env_unset("DISPLAY");
 }
 
+// A display that cannot be opened: the desktop module loads, GTK refuses the
+// display, and the program serves headless instead of failing to start.
+TEST(Window, UnreachableDisplayLeavesTheProgramHeadless) {
+  testing::TestWorld world;
+  std::string display;
+  for (int n = 999; n > 900 && display.empty(); --n)
+    if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) display = ":" + std::to_string(n);
+  ASSERT_FALSE(display.empty());
+  platform::env_set("DISPLAY", display);
+  auto p = platform::start_process(testing::program_path(), {"--autostart"});
+  platform::env_unset("DISPLAY");
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}));
+  (*p)->interrupt();
+  EXPECT_EQ((*p)->wait_for(15s), 0);
+}
+
 }  // namespace
 }  // namespace morvane
