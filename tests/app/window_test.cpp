@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "support/program.h"
 #include "support/test_world.h"
+#include "support/virtual_screen.h"
 
 namespace morvane {
 namespace {
@@ -20,28 +21,6 @@ using namespace std::chrono_literals;
 std::string run(const std::string& program, const std::vector<std::string>& args) {
   auto r = platform::run_process(program, args, "");
   return r && r->exit_code == 0 ? r->out : "";
-}
-
-// Xvfb on a free display number; none when it cannot start.
-struct VirtualScreen {
-  std::unique_ptr<platform::Process> server;
-  std::string display;
-};
-
-std::optional<VirtualScreen> start_virtual_screen() {
-  std::mt19937 pick(std::random_device{}());
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    std::string display = ":" + std::to_string(200 + pick() % 700);
-    auto p = platform::start_process("/usr/bin/Xvfb", {display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    if (!p) return std::nullopt;
-    for (int k = 0; k < 100; ++k) {
-      if ((*p)->wait_for(0ms)) break;  // the number was taken
-      auto probe = platform::run_process("/usr/bin/xdpyinfo", {"-display", display}, "");
-      if (probe && probe->exit_code == 0) return VirtualScreen{std::move(*p), display};
-      std::this_thread::sleep_for(50ms);
-    }
-  }
-  return std::nullopt;
 }
 
 std::string window_info(const std::string& id) { return run("/usr/bin/xwininfo", {"-id", id}); }
@@ -58,7 +37,7 @@ bool eventually(const std::function<bool()>& check, std::chrono::milliseconds li
 TEST(Window, ShowsOurPageHiddenUntilShownAndHidesOnClose) {
   if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
   testing::TestWorld world;
-  auto screen = start_virtual_screen();
+  auto screen = testing::start_virtual_screen();
   ASSERT_TRUE(screen);
   platform::env_set("DISPLAY", screen->display);
   auto p = platform::start_process(testing::program_path(), {"--autostart"});

@@ -1,0 +1,117 @@
+// The posix desktop module's web view under a virtual X server: our page
+// loads, a navigation inside our origin goes ahead, and neither a script's
+// navigation to another origin nor a new window ever reaches it.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/desktop_loop.h"
+#include "platform/env.h"
+#include "support/test_world.h"
+#include "support/virtual_screen.h"
+
+namespace morvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// A loopback HTTP server that records the paths asked of it.
+class RecordingServer {
+ public:
+  explicit RecordingServer(std::string page) : page_(std::move(page)) {
+    server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard lock(mutex_);
+        paths_.push_back(req.path);
+      }
+      res.set_content(page_, "text/html");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~RecordingServer() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::vector<std::string> paths() const {
+    std::lock_guard lock(mutex_);
+    return paths_;
+  }
+  bool asked(const std::string& path) const {
+    auto p = paths();
+    return std::find(p.begin(), p.end(), path) != p.end();
+  }
+
+ private:
+  std::string page_;
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> paths_;
+};
+
+TEST(DesktopWebView, NavigationStaysInsideOurOrigin) {
+  if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  // GTK and WebKit stay loaded in this process, and LeakSanitizer's check at
+  // exit crashes on their threads; the program-level window test runs there.
+  if (kAddressSanitizer) GTEST_SKIP() << "WebKit in process is not checked under the sanitizers";
+  testing::TestWorld world;
+  auto screen = testing::start_virtual_screen();
+  ASSERT_TRUE(screen);
+  RecordingServer foreign("<p>foreign</p>");
+  // The page tries a new window and a location change to the other origin,
+  // then, still there, moves to a second page of its own.
+  RecordingServer ours("<script>"
+                       "setTimeout(() => window.open('" + foreign.origin() + "/popup'), 100);"
+                       "setTimeout(() => { location.href = '" + foreign.origin() + "/away'; }, 300);"
+                       "setTimeout(() => { location.href = '/second'; }, 1200);"
+                       "</script>");
+  // Kept for the whole test: WebKit starts its web process with this environment.
+  platform::env_set("DISPLAY", screen->display);
+  auto desktop = platform::open_desktop();
+  ASSERT_TRUE(desktop);
+  platform::WindowLook look{.title = "test", .width = 400, .height = 300, .min_width = 0, .min_height = 0,
+                            .resizable = true, .centered = true, .light_theme = true,
+                            .url = ours.origin() + "/", .allowed_origin = ours.origin(), .icon_png = std::nullopt};
+  ASSERT_TRUE(desktop->create_window(look, [] { return true; }));
+  desktop->show_window();
+
+  std::atomic<bool> stop{false};
+  std::thread watch([&] {
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (!ours.asked("/second") && std::chrono::steady_clock::now() < end && !stop) std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(300ms);  // time for a late foreign request to show
+    desktop->quit(0);
+  });
+  EXPECT_EQ(desktop->run(), 0);
+  stop = true;
+  watch.join();
+
+  platform::env_unset("DISPLAY");
+  EXPECT_TRUE(ours.asked("/")) << "our page never loaded";
+  EXPECT_TRUE(ours.asked("/second")) << "the navigation inside our origin did not happen";
+  EXPECT_EQ(foreign.paths(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace morvane
