@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "benchmark_main.h"
 #include "core/core.h"
 #include "core/stats_event.h"
 #include "ozon/extension_id.h"
@@ -111,6 +112,29 @@ void BM_HostRelay1KiB(benchmark::State& state) {
 }
 BENCHMARK(BM_HostRelay1KiB)->Unit(benchmark::kMicrosecond);
 
+// The row record_event writes, through one prepared insert of its own.
+class PlainInsert {
+ public:
+  explicit PlainInsert(sqlite3* db) {
+    sqlite3_prepare_v2(db,
+                       "insert into events(at,code_hash,cell,full_address,result,error,repeat,printer,marketplace) "
+                       "values('2026-12-16T12:00:00',?,'42','','printed','',0,'Zebra','wb')",
+                       -1, &stmt_, nullptr);
+  }
+  ~PlainInsert() { sqlite3_finalize(stmt_); }
+  PlainInsert(const PlainInsert&) = delete;
+  PlainInsert& operator=(const PlainInsert&) = delete;
+  void once() {
+    sqlite3_bind_text(stmt_, 1, hash_.data(), static_cast<int>(hash_.size()), SQLITE_STATIC);
+    sqlite3_step(stmt_);
+    sqlite3_reset(stmt_);
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+  std::string hash_ = code_hash("0123456789");
+};
+
 void BM_RecordEvent(benchmark::State& state) {
   testing::TestWorld world(false);
   auto db = open_stats_db();
@@ -132,18 +156,8 @@ void BM_PlainSqliteInsert(benchmark::State& state) {
     state.SkipWithError(db.error().text.c_str());
     return;
   }
-  sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(db->get(),
-                     "insert into events(at,code_hash,cell,full_address,result,error,repeat,printer,marketplace) "
-                     "values('2026-12-16T12:00:00',?,'42','','printed','',0,'Zebra','wb')",
-                     -1, &stmt, nullptr);
-  const std::string hash = code_hash("0123456789");
-  for (auto _ : state) {
-    sqlite3_bind_text(stmt, 1, hash.data(), static_cast<int>(hash.size()), SQLITE_STATIC);
-    sqlite3_step(stmt);
-    sqlite3_reset(stmt);
-  }
-  sqlite3_finalize(stmt);
+  PlainInsert insert(db->get());
+  for (auto _ : state) insert.once();
   state.counters["rows/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PlainSqliteInsert)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -164,24 +178,14 @@ void print_record_event_ratio() {
   if (!db || !plain) return;
   auto core = make_core(CoreInit{{}, nullptr, std::move(*db), {}, ""});
   const StatsEvent row{.code = "0123456789", .cell = "42", .result = "printed", .printer = "Zebra", .marketplace = "wb"};
-  sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(plain->get(),
-                     "insert into events(at,code_hash,cell,full_address,result,error,repeat,printer,marketplace) "
-                     "values('2026-12-16T12:00:00',?,'42','','printed','',0,'Zebra','wb')",
-                     -1, &stmt, nullptr);
-  const std::string hash = code_hash("0123456789");
+  PlainInsert insert(plain->get());
   const auto per_row_ms = [](auto&& f) {
     const auto t0 = steady_clock::now();
     for (int i = 0; i < kRows; ++i) f();
     return duration<double, std::milli>(steady_clock::now() - t0).count() / kRows;
   };
   const double recorded = per_row_ms([&] { record_event(*core, row); });
-  const double inserted = per_row_ms([&] {
-    sqlite3_bind_text(stmt, 1, hash.data(), static_cast<int>(hash.size()), SQLITE_STATIC);
-    sqlite3_step(stmt);
-    sqlite3_reset(stmt);
-  });
-  sqlite3_finalize(stmt);
+  const double inserted = per_row_ms([&] { insert.once(); });
   std::printf("wall time per row over %d rows: record_event %.3f ms, plain insert %.3f ms: %.2fx\n", kRows, recorded,
               inserted, recorded / inserted);
 }
@@ -191,8 +195,5 @@ void print_record_event_ratio() {
 
 int main(int argc, char** argv) {
   morvane::startup_scenario();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  morvane::print_record_event_ratio();
+  return morvane::bench::run_benchmarks_then(argc, argv, morvane::print_record_event_ratio);
 }

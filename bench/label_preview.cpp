@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmark_main.h"
 #include "label/label_preview.h"
 #include "label/png_encode.h"
 #include "label/render_label.h"
@@ -159,11 +160,4 @@ BENCHMARK(BM_ReferenceWorst)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  print_same_run_ratio();
-  return 0;
-}
+int main(int argc, char** argv) { return morvane::bench::run_benchmarks_then(argc, argv, print_same_run_ratio); }

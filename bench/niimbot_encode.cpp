@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "benchmark_main.h"
 #include "label/render_label.h"
 #include "niimbot/row_packets.h"
 #include "platform/env.h"
@@ -77,11 +78,4 @@ void print_same_run_ratio() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  print_same_run_ratio();
-  return 0;
-}
+int main(int argc, char** argv) { return morvane::bench::run_benchmarks_then(argc, argv, print_same_run_ratio); }
