@@ -2,6 +2,7 @@
 // itself. Each answers the JSON text of its result or the user-facing error.
 #pragma once
 
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,12 @@ inline constexpr const char* kLastChanged =
     "Последняя операция уже изменилась — проверьте ячейку и нажмите повтор ещё раз";
 inline constexpr const char* kNoSkippedScan = "Нет пропущенного скана";
 
+// "null" for a body that succeeded with nothing to answer.
+inline CommandAnswer null_answer(std::expected<void, std::string> r) {
+  if (!r) return std::unexpected(r.error());
+  return std::string("null");
+}
+
 CommandAnswer get_state(Core& core);
 // Validates, syncs autostart when it changed, writes settings.json (rolling
 // autostart back when that fails), applies the record and answers the snapshot.
@@ -28,9 +35,5 @@ CommandAnswer locate_db(Core& core);
 CommandAnswer print_manual(Core& core, std::string_view marketplace, std::string_view cell);
 CommandAnswer repeat_last(Core& core, std::string_view marketplace, const std::optional<std::string>& expected_cell);
 CommandAnswer print_skipped(Core& core);
-
-// Writes settings.json under the settings lock, so that it never interleaves
-// with another writer of the file; `apply` also makes the record Core's.
-std::expected<void, std::string> write_settings_locked(Core& core, const Settings& s, bool apply);
 
 }  // namespace morvane

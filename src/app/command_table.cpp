@@ -34,11 +34,6 @@ CommandAnswer text_answer(std::expected<std::string, std::string> r) {
   return answer_text(Json(*r));
 }
 
-CommandAnswer null_answer(std::expected<void, std::string> r) {
-  if (!r) return std::unexpected(r.error());
-  return std::string("null");
-}
-
 CommandAnswer label_preview_command(const CommandArgs& a) {
   auto cell = a.text("cell");
   if (!cell) return std::unexpected(cell.error());

@@ -1,23 +1,14 @@
 // print_manual, repeat_last and print_skipped: each queues a label with the
 // repeat flag set, also while test mode is on.
 #include "app/command_bodies.h"
-#include "text/white_space.h"
 #include "printing/print_request.h"
+#include "text/white_space.h"
 
 namespace morvane {
 
-namespace {
-
-CommandAnswer queued(std::expected<void, std::string> r) {
-  if (!r) return std::unexpected(r.error());
-  return std::string("null");
-}
-
-}  // namespace
-
 CommandAnswer print_manual(Core& core, std::string_view marketplace, std::string_view cell) {
   const std::string_view trimmed = trim_white_space(cell);
-  return queued(request_print(core, {.marketplace = std::string(marketplace),
+  return null_answer(request_print(core, {.marketplace = std::string(marketplace),
                                      .code = "",
                                      .cell = std::string(trimmed),
                                      .full_address = std::string(trimmed),
@@ -35,7 +26,7 @@ CommandAnswer repeat_last(Core& core, std::string_view marketplace, const std::o
     const std::string_view expected = trim_white_space(*expected_cell);
     if (!expected.empty() && expected != op->cell) return std::unexpected(kLastChanged);
   }
-  return queued(request_print(core, {.marketplace = std::string(marketplace),
+  return null_answer(request_print(core, {.marketplace = std::string(marketplace),
                                      .code = op->code,
                                      .cell = op->cell,
                                      .full_address = op->full_address,
@@ -49,7 +40,7 @@ CommandAnswer print_skipped(Core& core) {
     skipped = core.skipped.value;
   }
   if (!skipped) return std::unexpected(kNoSkippedScan);
-  return queued(request_print(
+  return null_answer(request_print(
       core, {.marketplace = "wb", .code = skipped->code, .cell = skipped->cell, .full_address = skipped->cell, .repeat = true}));
 }
 

@@ -2,21 +2,30 @@
 #include "app/autostart.h"
 #include "app/command_bodies.h"
 #include "app/ui_state.h"
-#include "text/white_space.h"
-#include "text/utf8.h"
 #include "scan/scan_hook.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
 #include "wbdb/wb_database.h"
 
 namespace morvane {
 
 namespace {
 
+// Writes settings.json and makes the record Core's under the settings lock,
+// so that it never interleaves with another writer of the file.
+std::expected<void, std::string> write_settings_locked(Core& core, const Settings& s) {
+  std::lock_guard lock(core.settings.mutex);
+  if (auto r = save_settings_file(s); !r) return r;
+  core.settings.value = clone_settings(s);
+  return {};
+}
+
 // Autostart first (nothing is saved when it fails), then the file; a failed
 // write puts the autostart entry back as it was.
 std::expected<void, std::string> store_settings(Core& core, const Settings& old, const Settings& next) {
-  if (old.autostart == next.autostart) return write_settings_locked(core, next, true);
+  if (old.autostart == next.autostart) return write_settings_locked(core, next);
   if (auto r = sync_autostart(next.autostart); !r) return r;
-  auto written = write_settings_locked(core, next, true);
+  auto written = write_settings_locked(core, next);
   if (!written) (void)sync_autostart(old.autostart);
   return written;
 }
@@ -33,13 +42,6 @@ void set_db_problem(Core& core, std::string problem) {
 }
 
 }  // namespace
-
-std::expected<void, std::string> write_settings_locked(Core& core, const Settings& s, bool apply) {
-  std::lock_guard lock(core.settings.mutex);
-  if (auto r = save_settings_file(s); !r) return r;
-  if (apply) core.settings.value = clone_settings(s);
-  return {};
-}
 
 CommandAnswer get_state(Core& core) { return serialize_ui_state(build_ui_state(core)); }
 

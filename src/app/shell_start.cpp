@@ -72,7 +72,7 @@ int run_shell(std::shared_ptr<Core> core, const shell::AppContext& ctx, const st
   if (guard->role == platform::InstanceRole::handed_over) return 0;
 
   current_app().store(app);
-  auto bridge = shell::start_app_bridge(app, command_surface(core, app), ctx);
+  auto bridge = shell::start_app_bridge(app, command_surface(core), ctx);
   if (!bridge) platform::fatal("error while running the application: " + bridge.error());
   if (shell.window) {
     auto made = shell.window->create_main_window((*bridge)->page_url(), (*bridge)->origin(), [app] {

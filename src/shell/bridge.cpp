@@ -35,8 +35,8 @@ void refuse(httplib::Response& res, int status, std::string_view why) {
 }
 
 std::optional<std::string_view> header(const httplib::Request& req, const char* name) {
-  if (!req.has_header(name)) return std::nullopt;
   auto it = req.headers.find(name);
+  if (it == req.headers.end()) return std::nullopt;
   return std::string_view(it->second);
 }
 

@@ -7,12 +7,9 @@
 
 namespace morvane::shell {
 
-// The configured policy: five directives, network requests only to the own
-// origin, the "ipc:" scheme and the bridge's origin `ipc_origin`.
-std::string configured_policy(std::string_view ipc_origin);
-
-// The configured policy with the served page's "script-src": 'self' and the
-// page's script hashes.
+// Five directives (network requests only to the own origin, the "ipc:" scheme
+// and the bridge's origin `ipc_origin`) and the served page's "script-src":
+// 'self' and the page's script hashes.
 std::string page_policy(std::string_view ipc_origin, const std::vector<std::string>& script_hashes);
 
 }  // namespace morvane::shell

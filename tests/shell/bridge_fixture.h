@@ -65,7 +65,7 @@ class BridgeFixture {
   shell::Bridge& bridge() { return *bridge_; }
   int port() const { return bridge_->port(); }
   std::string host() const { return "127.0.0.1:" + std::to_string(bridge_->port()); }
-  // A client of the bridge; `with_token` adds the token header to every call.
+  // A client of the bridge (no token header; see token_header()).
   std::unique_ptr<httplib::Client> client() const;
   httplib::Headers token_header() const { return {{std::string(shell::kTokenHeader), bridge_->token()}}; }
   // POST of JSON with the token; the answer.
