@@ -14,10 +14,6 @@ constexpr const char* kNoReleaseJson = "Could not fetch a valid release JSON fro
 constexpr const char* kNotHttps = "The configured updater endpoint must use a secure protocol like `https`.";
 constexpr const char* kTooSlow = "Сервер обновлений не ответил вовремя";
 
-bool mandatory_in(const nlohmann::json& raw) {
-  return raw.is_object() && raw.contains("mandatory") && raw["mandatory"].is_boolean() && raw["mandatory"].get<bool>();
-}
-
 }  // namespace
 
 TaskRunner thread_task_runner() {
@@ -99,7 +95,7 @@ std::expected<std::optional<UpdateInfo>, std::string> Updater::check_for_update(
   UpdateInfo info;
   info.version = found.version;
   info.notes = found.notes;
-  info.mandatory = mandatory_in(found.raw);
+  info.mandatory = found.mandatory;
   if (already) {
     info.ready = true;
     info.phase = "ready";

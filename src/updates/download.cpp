@@ -13,12 +13,6 @@ namespace {
 
 constexpr const char* kDownloadPrefix = "Загрузка или проверка подписи не удалась: ";
 constexpr const char* kBadAddress = "Сервер предложил недопустимый адрес обновления";
-constexpr const char* kTooLarge = "Файл обновления превышает допустимые 250 МБ";
-
-struct Failure {
-  std::string text;
-  bool prefixed = true;  // saving failures stand alone
-};
 
 }  // namespace
 
@@ -42,7 +36,7 @@ std::expected<std::string, std::string> Updater::fetch_file(const FoundUpdate& f
       return false;
     }
     if (head.content_length && *head.content_length > limit) {
-      failure = kTooLarge;
+      failure = kUpdateTooLarge;
       return false;
     }
     total = head.content_length.value_or(0);
@@ -51,7 +45,7 @@ std::expected<std::string, std::string> Updater::fetch_file(const FoundUpdate& f
   };
   handlers.on_chunk = [&](std::string_view chunk) {
     if (chunk.size() > limit - buffer.size()) {
-      failure = kTooLarge;
+      failure = kUpdateTooLarge;
       return false;
     }
     buffer.append(chunk);
@@ -92,19 +86,20 @@ void Updater::download_update(const std::shared_ptr<Core>& core, UpdateInfo info
     return;
   }
 
-  std::optional<Failure> failure;
+  // A saving failure stands alone, without the download prefix.
+  std::optional<std::string> failure;
   std::string path;
   if (auto file = fetch_file(*taken, core); !file) {
-    failure = Failure{kDownloadPrefix + file.error()};
+    failure = kDownloadPrefix + file.error();
   } else if (auto saved = save_file(*taken, *file); !saved) {
-    failure = Failure{saved.error(), false};
+    failure = saved.error();
   } else {
     path = *saved;
   }
 
   if (failure) {
     info.phase = "error";
-    info.error = failure->text;
+    info.error = *failure;
     std::lock_guard lock(offered_.mutex);
     offered_.value = std::move(taken);
   } else {

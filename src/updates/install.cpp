@@ -18,7 +18,6 @@ constexpr const char* kNoUpdate = "Обновлений нет";
 constexpr const char* kQueueBusy =
     "Принтер не закончил очередь за 60 секунд. Обновление отменено, задания сохранены";
 constexpr const char* kStillDownloading = "Обновление ещё скачивается";
-constexpr const char* kTooLarge = "Файл обновления превышает допустимые 250 МБ";
 constexpr const char* kInstallPrefix = "Не удалось установить обновление: ";
 
 }  // namespace
@@ -86,7 +85,7 @@ std::expected<void, std::string> Updater::install_update(Core& core, const Insta
     };
     auto bytes = platform::read_file_at_most(record->path, config_.size_limit + 1);
     if (!bytes) return failed("Не удалось открыть скачанное обновление: " + bytes.error().text());
-    if (bytes->size() > config_.size_limit) return failed(kTooLarge);
+    if (bytes->size() > config_.size_limit) return failed(kUpdateTooLarge);
     const FoundUpdate& found = record->update;
     if (auto ok = verify_minisign(*bytes, found.signature, config_.public_key, found.version); !ok)
       return failed(kInstallPrefix + ok.error());
