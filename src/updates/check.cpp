@@ -82,8 +82,8 @@ std::expected<std::optional<UpdateInfo>, std::string> Updater::check_for_update(
   auto release = fetch_release(update_endpoint_text(config_.endpoint));
   if (!release) return std::unexpected(release.error());
   if (!*release) {
-    { std::lock_guard lock(downloaded_.mutex); downloaded_.value.reset(); }
-    { std::lock_guard lock(offered_.mutex); offered_.value.reset(); }
+    store(downloaded_, std::nullopt);
+    store(offered_, std::nullopt);
     return done(std::nullopt);
   }
   FoundUpdate found = std::move(**release);
@@ -102,8 +102,8 @@ std::expected<std::optional<UpdateInfo>, std::string> Updater::check_for_update(
     return done(info);
   }
   info.phase = "downloading";
-  { std::lock_guard lock(downloaded_.mutex); downloaded_.value.reset(); }
-  { std::lock_guard lock(offered_.mutex); offered_.value = std::move(found); }
+  store(downloaded_, std::nullopt);
+  store(offered_, std::move(found));
   done(info);
   if (!download_running_.exchange(true)) {
     // The task keeps the updater alive when it is shared (as the program's is).

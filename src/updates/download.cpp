@@ -76,11 +76,7 @@ std::expected<std::string, std::string> Updater::save_file(const FoundUpdate& fo
 }
 
 void Updater::download_update(const std::shared_ptr<Core>& core, UpdateInfo info) {
-  std::optional<FoundUpdate> taken;
-  {
-    std::lock_guard lock(offered_.mutex);
-    taken.swap(offered_.value);
-  }
+  std::optional<FoundUpdate> taken = take(offered_);
   if (!taken) {
     download_running_.store(false);
     return;
@@ -100,13 +96,11 @@ void Updater::download_update(const std::shared_ptr<Core>& core, UpdateInfo info
   if (failure) {
     info.phase = "error";
     info.error = *failure;
-    std::lock_guard lock(offered_.mutex);
-    offered_.value = std::move(taken);
+    store(offered_, std::move(taken));
   } else {
     info.ready = true;
     info.phase = "ready";
-    std::lock_guard lock(downloaded_.mutex);
-    downloaded_.value = DownloadedUpdate{std::move(*taken), path};
+    store(downloaded_, DownloadedUpdate{std::move(*taken), path});
   }
 
   // The snapshot must not fall back to "downloading" after this event (the

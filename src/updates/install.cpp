@@ -30,11 +30,6 @@ std::expected<void, std::string> Updater::wait_for_queue(Core& core, platform::M
   return {};
 }
 
-void Updater::put_back(DownloadedUpdate record) {
-  std::lock_guard lock(downloaded_.mutex);
-  downloaded_.value = std::move(record);
-}
-
 // The updater component's part: the installer's kind, its own copy in a
 // folder made for this attempt, the last look at the queue, the clean-up and
 // the start. Returns only on failure.
@@ -73,14 +68,10 @@ std::expected<void, std::string> Updater::install_update(Core& core, const Insta
 
   auto attempt = [&]() -> std::expected<void, std::string> {
     if (auto idle = wait_for_queue(core, t0); !idle) return idle;
-    std::optional<DownloadedUpdate> record;
-    {
-      std::lock_guard lock(downloaded_.mutex);
-      record.swap(downloaded_.value);
-    }
+    std::optional<DownloadedUpdate> record = take(downloaded_);
     if (!record) return std::unexpected(kStillDownloading);
     auto failed = [&](std::string text) {
-      put_back(std::move(*record));
+      store(downloaded_, std::move(record));
       return std::unexpected(std::move(text));
     };
     auto bytes = platform::read_file_at_most(record->path, config_.size_limit + 1);
