@@ -7,7 +7,7 @@
 // runs until it is interrupted.
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <string>

@@ -14,10 +14,6 @@ constexpr const char* kNoReleaseJson = "Could not fetch a valid release JSON fro
 constexpr const char* kNotHttps = "The configured updater endpoint must use a secure protocol like `https`.";
 constexpr const char* kTooSlow = "Сервер обновлений не ответил вовремя";
 
-bool mandatory_in(const nlohmann::json& raw) {
-  return raw.is_object() && raw.contains("mandatory") && raw["mandatory"].is_boolean() && raw["mandatory"].get<bool>();
-}
-
 }  // namespace
 
 TaskRunner thread_task_runner() {
@@ -86,8 +82,8 @@ std::expected<std::optional<UpdateInfo>, std::string> Updater::check_for_update(
   auto release = fetch_release(update_endpoint_text(config_.endpoint));
   if (!release) return std::unexpected(release.error());
   if (!*release) {
-    { std::lock_guard lock(downloaded_.mutex); downloaded_.value.reset(); }
-    { std::lock_guard lock(offered_.mutex); offered_.value.reset(); }
+    store(downloaded_, std::nullopt);
+    store(offered_, std::nullopt);
     return done(std::nullopt);
   }
   FoundUpdate found = std::move(**release);
@@ -99,15 +95,15 @@ std::expected<std::optional<UpdateInfo>, std::string> Updater::check_for_update(
   UpdateInfo info;
   info.version = found.version;
   info.notes = found.notes;
-  info.mandatory = mandatory_in(found.raw);
+  info.mandatory = found.mandatory;
   if (already) {
     info.ready = true;
     info.phase = "ready";
     return done(info);
   }
   info.phase = "downloading";
-  { std::lock_guard lock(downloaded_.mutex); downloaded_.value.reset(); }
-  { std::lock_guard lock(offered_.mutex); offered_.value = std::move(found); }
+  store(downloaded_, std::nullopt);
+  store(offered_, std::move(found));
   done(info);
   if (!download_running_.exchange(true)) {
     // The task keeps the updater alive when it is shared (as the program's is).

@@ -13,12 +13,6 @@ namespace {
 
 constexpr const char* kDownloadPrefix = "Загрузка или проверка подписи не удалась: ";
 constexpr const char* kBadAddress = "Сервер предложил недопустимый адрес обновления";
-constexpr const char* kTooLarge = "Файл обновления превышает допустимые 250 МБ";
-
-struct Failure {
-  std::string text;
-  bool prefixed = true;  // saving failures stand alone
-};
 
 }  // namespace
 
@@ -42,7 +36,7 @@ std::expected<std::string, std::string> Updater::fetch_file(const FoundUpdate& f
       return false;
     }
     if (head.content_length && *head.content_length > limit) {
-      failure = kTooLarge;
+      failure = kUpdateTooLarge;
       return false;
     }
     total = head.content_length.value_or(0);
@@ -51,7 +45,7 @@ std::expected<std::string, std::string> Updater::fetch_file(const FoundUpdate& f
   };
   handlers.on_chunk = [&](std::string_view chunk) {
     if (chunk.size() > limit - buffer.size()) {
-      failure = kTooLarge;
+      failure = kUpdateTooLarge;
       return false;
     }
     buffer.append(chunk);
@@ -74,44 +68,36 @@ std::expected<std::string, std::string> Updater::save_file(const FoundUpdate& fo
   auto fail = [](const platform::OsError& e) { return std::unexpected("Не удалось сохранить обновление: " + e.text()); };
   if (auto r = platform::create_dirs(dir); !r) return fail(r.error());
   if (auto r = platform::write_file(tmp, bytes); !r) return fail(r.error());
-  if (platform::file_attributes(path)) {
-    if (auto r = platform::remove_file(path); !r) return fail(r.error());
-  }
-  if (auto r = platform::rename_no_replace(tmp, path); !r) return fail(r.error());
+  if (auto r = platform::move_replace_durable(tmp, path); !r) return fail(r.error());
   return path;
 }
 
 void Updater::download_update(const std::shared_ptr<Core>& core, UpdateInfo info) {
-  std::optional<FoundUpdate> taken;
-  {
-    std::lock_guard lock(offered_.mutex);
-    taken.swap(offered_.value);
-  }
+  std::optional<FoundUpdate> taken = take(offered_);
   if (!taken) {
     download_running_.store(false);
     return;
   }
 
-  std::optional<Failure> failure;
+  // A saving failure stands alone, without the download prefix.
+  std::optional<std::string> failure;
   std::string path;
   if (auto file = fetch_file(*taken, core); !file) {
-    failure = Failure{kDownloadPrefix + file.error()};
+    failure = kDownloadPrefix + file.error();
   } else if (auto saved = save_file(*taken, *file); !saved) {
-    failure = Failure{saved.error(), false};
+    failure = saved.error();
   } else {
     path = *saved;
   }
 
   if (failure) {
     info.phase = "error";
-    info.error = failure->text;
-    std::lock_guard lock(offered_.mutex);
-    offered_.value = std::move(taken);
+    info.error = *failure;
+    store(offered_, std::move(taken));
   } else {
     info.ready = true;
     info.phase = "ready";
-    std::lock_guard lock(downloaded_.mutex);
-    downloaded_.value = DownloadedUpdate{std::move(*taken), path};
+    store(downloaded_, DownloadedUpdate{std::move(*taken), path});
   }
 
   // The snapshot must not fall back to "downloading" after this event (the

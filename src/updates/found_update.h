@@ -3,8 +3,6 @@
 
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/http.h"
 
 namespace morvane {
@@ -15,7 +13,7 @@ struct FoundUpdate {
   std::string pub_date;       // "" when the manifest has none
   platform::Url download_url;  // chosen for this platform
   std::string signature;       // base64 of a minisign signature file
-  nlohmann::json raw;          // the whole manifest
+  bool mandatory = false;      // "mandatory": true; any other value counts as false
 };
 
 }  // namespace morvane

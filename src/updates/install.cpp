@@ -18,7 +18,6 @@ constexpr const char* kNoUpdate = "Обновлений нет";
 constexpr const char* kQueueBusy =
     "Принтер не закончил очередь за 60 секунд. Обновление отменено, задания сохранены";
 constexpr const char* kStillDownloading = "Обновление ещё скачивается";
-constexpr const char* kTooLarge = "Файл обновления превышает допустимые 250 МБ";
 constexpr const char* kInstallPrefix = "Не удалось установить обновление: ";
 
 }  // namespace
@@ -29,11 +28,6 @@ std::expected<void, std::string> Updater::wait_for_queue(Core& core, platform::M
     std::this_thread::sleep_for(config_.install_queue_poll);
   if (core.queue_len.load() != 0) return std::unexpected(kQueueBusy);
   return {};
-}
-
-void Updater::put_back(DownloadedUpdate record) {
-  std::lock_guard lock(downloaded_.mutex);
-  downloaded_.value = std::move(record);
 }
 
 // The updater component's part: the installer's kind, its own copy in a
@@ -74,19 +68,15 @@ std::expected<void, std::string> Updater::install_update(Core& core, const Insta
 
   auto attempt = [&]() -> std::expected<void, std::string> {
     if (auto idle = wait_for_queue(core, t0); !idle) return idle;
-    std::optional<DownloadedUpdate> record;
-    {
-      std::lock_guard lock(downloaded_.mutex);
-      record.swap(downloaded_.value);
-    }
+    std::optional<DownloadedUpdate> record = take(downloaded_);
     if (!record) return std::unexpected(kStillDownloading);
     auto failed = [&](std::string text) {
-      put_back(std::move(*record));
+      store(downloaded_, std::move(record));
       return std::unexpected(std::move(text));
     };
     auto bytes = platform::read_file_at_most(record->path, config_.size_limit + 1);
     if (!bytes) return failed("Не удалось открыть скачанное обновление: " + bytes.error().text());
-    if (bytes->size() > config_.size_limit) return failed(kTooLarge);
+    if (bytes->size() > config_.size_limit) return failed(kUpdateTooLarge);
     const FoundUpdate& found = record->update;
     if (auto ok = verify_minisign(*bytes, found.signature, config_.public_key, found.version); !ok)
       return failed(kInstallPrefix + ok.error());

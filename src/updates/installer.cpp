@@ -13,6 +13,10 @@ namespace {
 
 constexpr std::string_view kCompoundFile = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 
+std::unexpected<std::string> unreadable_archive(std::string_view why) {
+  return std::unexpected("cannot read the update archive: " + std::string(why));
+}
+
 std::optional<InstallerKind> kind_of(std::string_view bytes) {
   if (bytes.starts_with("MZ")) return InstallerKind::setup_program;
   if (bytes.starts_with(kCompoundFile)) return InstallerKind::package;
@@ -34,13 +38,13 @@ struct ZipFileClose {
 // Reads at most `max` bytes of one entry.
 std::expected<std::string, std::string> read_entry(zip_t* z, zip_uint64_t index, zip_uint64_t max) {
   std::unique_ptr<zip_file_t, ZipFileClose> f(zip_fopen_index(z, index, 0));
-  if (!f) return std::unexpected(std::string("cannot read the update archive: ") + zip_strerror(z));
+  if (!f) return unreadable_archive(zip_strerror(z));
   std::string out;
   char buf[65536];
   while (out.size() < max) {
     zip_uint64_t want = std::min<zip_uint64_t>(sizeof buf, max - out.size());
     zip_int64_t n = zip_fread(f.get(), buf, want);
-    if (n < 0) return std::unexpected(std::string("cannot read the update archive: ") + zip_file_strerror(f.get()));
+    if (n < 0) return unreadable_archive(zip_file_strerror(f.get()));
     if (n == 0) break;
     out.append(buf, static_cast<std::size_t>(n));
   }
@@ -54,14 +58,14 @@ std::expected<Installer, std::string> installer_in_zip(const std::string& file, 
   if (!src) {
     std::string text = zip_error_strerror(&error);
     zip_error_fini(&error);
-    return std::unexpected("cannot read the update archive: " + text);
+    return unreadable_archive(text);
   }
   std::unique_ptr<zip_t, ZipClose> z(zip_open_from_source(src, ZIP_RDONLY, &error));
   if (!z) {
     std::string text = zip_error_strerror(&error);
     zip_source_free(src);
     zip_error_fini(&error);
-    return std::unexpected("cannot read the update archive: " + text);
+    return unreadable_archive(text);
   }
   zip_error_fini(&error);
   zip_int64_t count = zip_get_num_entries(z.get(), 0);

@@ -122,7 +122,7 @@ std::expected<std::optional<FoundUpdate>, std::string> read_release_manifest(std
   }
   found.download_url = std::move(chosen->url);
   found.signature = std::move(chosen->signature);
-  found.raw = m;
+  found.mandatory = m.contains("mandatory") && m["mandatory"].is_boolean() && m["mandatory"].get<bool>();
   return std::optional<FoundUpdate>(std::move(found));
 }
 

@@ -3,7 +3,6 @@
 #include <sodium.h>
 
 #include <array>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -105,8 +104,7 @@ std::optional<std::string_view> signed_version(std::string_view comment) {
 bool same_version(std::string_view signed_text, std::string_view announced) {
   auto a = parse_semver(strip_leading_v(signed_text));
   auto b = parse_semver(strip_leading_v(announced));
-  if (a && b) return a->major == b->major && a->minor == b->minor && a->patch == b->patch && a->pre == b->pre &&
-                     a->build == b->build;
+  if (a && b) return *a == *b;
   return signed_text == announced;
 }
 

@@ -16,6 +16,7 @@ struct SemVer {
   std::vector<std::string> build;  // build-metadata identifiers
 
   std::string text() const;
+  bool operator==(const SemVer&) const = default;
 };
 
 std::expected<SemVer, std::string> parse_semver(std::string_view text);

@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/core.h"
@@ -80,7 +82,18 @@ class Updater : public std::enable_shared_from_this<Updater> {
   std::expected<void, std::string> wait_for_queue(Core& core, platform::MonoTime t0);
   std::expected<void, std::string> start_installer(const FoundUpdate& found, std::string bytes, Core& core,
                                                    platform::MonoTime t0, const InstallHooks& hooks);
-  void put_back(DownloadedUpdate record);
+
+  // A slot's whole content out, or in; the lock is held for nothing else.
+  template <class T>
+  static std::optional<T> take(Guarded<std::optional<T>>& slot) {
+    std::lock_guard lock(slot.mutex);
+    return std::exchange(slot.value, std::nullopt);
+  }
+  template <class T>
+  static void store(Guarded<std::optional<T>>& slot, std::type_identity_t<std::optional<T>> value) {
+    std::lock_guard lock(slot.mutex);
+    slot.value = std::move(value);
+  }
 
   UpdaterConfig config_;
   TaskRunner runner_;

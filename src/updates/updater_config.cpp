@@ -4,9 +4,6 @@
 
 namespace morvane {
 
-std::string built_in_update_endpoint() { return build_settings::kUpdateEndpoint; }
-std::string built_in_update_public_key() { return build_settings::kUpdatePublicKey; }
-
 UpdaterConfig built_in_updater_config() {
   UpdaterConfig c;
   c.endpoint = build_settings::kUpdateEndpoint;

@@ -33,9 +33,7 @@ struct UpdaterConfig {
 // The build's settings with the times and limits above.
 UpdaterConfig built_in_updater_config();
 
-// The build's endpoint template and public key (the application context
-// carries both as well).
-std::string built_in_update_endpoint();
-std::string built_in_update_public_key();
+// Shown when a file is above size_limit, whether found downloading or installing.
+inline constexpr const char* kUpdateTooLarge = "Файл обновления превышает допустимые 250 МБ";
 
 }  // namespace morvane
