@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/fs.h"
+#include "platform/posix/os_error.h"
+#include "platform/posix/unique_fd.h"
 #include "platform/posix/world.h"
 
 namespace morvane::platform {
@@ -20,22 +22,16 @@ std::string bridge_file() { return posix::world_path("bridge.json"); }
 
 // Created owner-only from the start: the token must never be readable by
 // another user, not even for a moment.
-std::expected<void, std::string> write_private(const std::string& path, const std::string& bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return std::unexpected(path + ": " + std::strerror(errno));
-  ::fchmod(fd, 0600);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      std::string why = std::strerror(errno);
-      ::close(fd);
-      return std::unexpected(path + ": " + why);
-    }
-    done += static_cast<std::size_t>(n);
+std::expected<void, std::string> write_private(const std::string& path, std::string_view bytes) {
+  auto failed = [&] { return std::unexpected(path + ": " + std::strerror(errno)); };
+  posix::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd) return failed();
+  ::fchmod(fd.get(), 0600);
+  while (!bytes.empty()) {
+    ssize_t n = posix::retry_on_eintr([&] { return ::write(fd.get(), bytes.data(), bytes.size()); });
+    if (n <= 0) return failed();
+    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  ::close(fd);
   return {};
 }
 

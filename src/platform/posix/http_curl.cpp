@@ -2,8 +2,6 @@
 // the transfer itself, so nothing re-parses the text between test and fetch.
 #include <curl/curl.h>
 
-#include <algorithm>
-#include <cstring>
 #include <mutex>
 
 #include "platform/http.h"

@@ -6,7 +6,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -54,13 +53,10 @@ class SocketPipeInstance final : public NamedPipeInstance {
     // instance that is about to close (queued connections stay acceptable).
     ::shutdown(listen_fd_.get(), SHUT_RD);
     UniqueFd fd(retry_on_eintr([&] { return ::accept4(listen_fd_.get(), nullptr, nullptr, SOCK_CLOEXEC); }));
-    if (!fd) {
-      int err = errno;
-      stop_listening();
-      return std::unexpected(os_error(err));
-    }
+    const int err = errno;
     // One instance serves one client: later clients find no pipe.
     stop_listening();
+    if (!fd) return std::unexpected(os_error(err));
     if (!peer_is_us(fd.get())) return std::unexpected(os_error(EACCES));
     client_ = std::move(fd);
     if (client_deadline_.count() > 0) deadline_ = Clock::now() + client_deadline_;

@@ -49,7 +49,7 @@ std::optional<std::string> shell_execute_error_text(std::intptr_t code) {
     case 32: message = "The process cannot access the file because it is being used by another process."; break;
     default: return std::nullopt;
   }
-  return std::string(message) + " (os error " + std::to_string(code) + ")";
+  return OsError{static_cast<int>(code), message}.text();
 }
 
 std::string system_directory() {

@@ -41,7 +41,7 @@ constexpr std::size_t kMaxLine = 1u << 20;
 
 class PosixGuard final : public InstanceGuard {
  public:
-  PosixGuard(UniqueFd lock_fd, int listen_fd) : lock_fd_(std::move(lock_fd)), listen_fd_(listen_fd) {}
+  PosixGuard(UniqueFd lock_fd, UniqueFd listen_fd) : lock_fd_(std::move(lock_fd)), listen_fd_(std::move(listen_fd)) {}
 
  private:
   UniqueFd lock_fd_;
@@ -160,7 +160,7 @@ std::expected<InstanceResult, std::string> acquire_single_instance(
     return std::unexpected(sys_text("instance.sock"));
   ::chmod(sock_path.c_str(), 0600);
   std::thread(serve, listen_fd.get(), std::move(on_second)).detach();
-  return InstanceResult{InstanceRole::primary, std::make_unique<PosixGuard>(std::move(lock_fd), listen_fd.release())};
+  return InstanceResult{InstanceRole::primary, std::make_unique<PosixGuard>(std::move(lock_fd), std::move(listen_fd))};
 }
 
 }  // namespace morvane::platform

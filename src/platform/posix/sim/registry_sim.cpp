@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/fs.h"
 #include "platform/posix/sim/registry_sim.h"
 #include "platform/posix/sim/registry_sim_model.h"
 #include "platform/registry.h"
@@ -138,7 +139,7 @@ std::string system_error_text(std::uint32_t error) {
     case kErrorMoreData: message = "More data is available."; break;
     default: break;
   }
-  return std::string(message) + " (os error " + std::to_string(error) + ")";
+  return OsError{static_cast<int>(error), message}.text();
 }
 
 namespace posix {
