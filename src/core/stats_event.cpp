@@ -4,20 +4,10 @@
 #include <sqlite3.h>
 
 #include "core/core.h"
+#include "core/sqlite_statement.h"
 #include "platform/clock.h"
 
 namespace morvane {
-
-namespace {
-
-void bind_text(sqlite3_stmt* stmt, int index, std::string_view text) {
-  // A view without a data pointer would be stored as NULL; an empty value is
-  // the empty text.
-  const char* data = text.data() ? text.data() : "";
-  sqlite3_bind_text(stmt, index, data, static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
-}  // namespace
 
 std::string code_hash(std::string_view code) {
   if (code.empty()) return "";

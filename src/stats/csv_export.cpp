@@ -43,7 +43,6 @@ std::string csv_outside_field(std::string_view text) {
 
 std::string csv_start() { return std::string(kBom) + kCsvHeader + kCrLf; }
 
-
 std::string csv_file_name(std::string_view marketplace, platform::WallTime now) {
   const char* word = marketplace == "ozon" ? "Ozon" : "WB";
   return std::string(product::kTitle) + " — " + word + " — " + platform::local_time_text("%Y-%m-%d %H-%M", now) +

@@ -3,7 +3,8 @@
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <memory>
+
+#include "core/sqlite_statement.h"
 
 namespace morvane {
 
@@ -14,19 +15,10 @@ constexpr const char* kSelect =
     "coalesce(printer,''),marketplace\n"
     "             from events where at>=? and at<? and marketplace=? order by at desc";
 
-struct Finalizer {
-  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
-
 std::string day_start(const platform::LocalDate& d) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT00:00:00", d.year, d.month, d.day);
   return buf;
-}
-
-bool bind_text(sqlite3_stmt* s, int index, std::string_view text) {
-  return sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) == SQLITE_OK;
 }
 
 // A text column, or none when the stored value is not text.
@@ -94,18 +86,12 @@ void visit_events(Core& core, std::string_view period, std::string_view marketpl
   std::lock_guard lock(core.stats.mutex);
   sqlite3* db = core.stats.value.get();
   if (!db) return;
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, kSelect, -1, &raw, nullptr) != SQLITE_OK) return;
-  Statement stmt(raw);
+  const SqliteStatement stmt = prepare_statement(db, kSelect);
+  if (!stmt) return;
+  sqlite3_stmt* raw = stmt.get();
   if (!bind_text(raw, 1, bounds.from) || !bind_text(raw, 2, bounds.to) || !bind_text(raw, 3, marketplace)) return;
   while (sqlite3_step(raw) == SQLITE_ROW)
     if (auto row = read_row(raw)) visit(std::move(*row));
-}
-
-std::vector<StatsReadRow> query_events(Core& core, std::string_view period, std::string_view marketplace) {
-  std::vector<StatsReadRow> rows;
-  visit_events(core, period, marketplace, [&rows](StatsReadRow&& r) { rows.push_back(std::move(r)); });
-  return rows;
 }
 
 void count_stats_row(StatsSummary& s, const StatsReadRow& r) {

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -39,11 +38,10 @@ struct PeriodBounds {
 };
 PeriodBounds period_bounds(std::string_view period, platform::WallTime now);
 
-// The rows of the marketplace in the period, newest first, all of them. A
-// database failure gives an empty or shortened list; nothing is reported.
-std::vector<StatsReadRow> query_events(Core& core, std::string_view period, std::string_view marketplace);
-// The same rows handed one by one to `visit` while the statistics lock is
-// held, so a caller that keeps little of them needs no list of all rows.
+// The rows of the marketplace in the period, newest first, handed one by one
+// to `visit` while the statistics lock is held, so a caller that keeps little
+// of them needs no list of all rows. A database failure ends the rows early;
+// nothing is reported.
 void visit_events(Core& core, std::string_view period, std::string_view marketplace,
                   const std::function<void(StatsReadRow&&)>& visit);
 

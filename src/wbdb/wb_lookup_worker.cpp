@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/sqlite_statement.h"
 #include "platform/address_wait.h"
 #include "platform/thread.h"
-#include "wbdb/sqlite_statement.h"
 #include "wbdb/wb_lookup.h"
 
 namespace morvane {
@@ -44,7 +44,8 @@ std::optional<std::int64_t> wb_previous_max(const WbDatabase& wb, const std::str
   if (!wb.has_acceptance_column) return std::nullopt;
   auto db = open_wb_db(path);
   if (!db) return std::nullopt;
-  WbStatement stmt = prepare_wb(db->get(), "select max(acceptance_unix_timestamp) from goods_in_pick_point");
+  SqliteStatement stmt =
+      prepare_statement(db->get(), "select max(acceptance_unix_timestamp) from goods_in_pick_point");
   if (!stmt || sqlite3_step(stmt.get()) != SQLITE_ROW) return std::nullopt;
   if (sqlite3_column_type(stmt.get(), 0) != SQLITE_INTEGER) return std::nullopt;
   return sqlite3_column_int64(stmt.get(), 0);

@@ -1,6 +1,6 @@
 #include <sqlite3.h>
 
-#include "wbdb/sqlite_statement.h"
+#include "core/sqlite_statement.h"
 #include "wbdb/wb_database.h"
 
 namespace morvane {
@@ -12,14 +12,14 @@ std::string unreadable(const std::string& error) { return "База WB не чи
 // The table must be readable; an empty result is fine.
 std::optional<std::string> read_one_cell(sqlite3* db) {
   std::string error;
-  WbStatement stmt = prepare_wb(db, "select cell from goods_in_pick_point limit 1", &error);
+  SqliteStatement stmt = prepare_statement(db, "select cell from goods_in_pick_point limit 1", &error);
   if (!stmt) return error;
   int rc = sqlite3_step(stmt.get());
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) return std::string(sqlite3_errmsg(db));
   return std::nullopt;
 }
 
-bool can_prepare(sqlite3* db, const char* sql) { return prepare_wb(db, sql) != nullptr; }
+bool can_prepare(sqlite3* db, const char* sql) { return prepare_statement(db, sql) != nullptr; }
 
 }  // namespace
 

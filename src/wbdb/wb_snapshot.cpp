@@ -1,7 +1,7 @@
 #include "wbdb/wb_snapshot.h"
 
+#include "core/sqlite_statement.h"
 #include "wbdb/sql_value.h"
-#include "wbdb/sqlite_statement.h"
 
 namespace morvane {
 
@@ -69,7 +69,7 @@ std::expected<void, std::string> run_batched(sqlite3* db, const std::string& sql
                                              const std::vector<std::string>& batch, int lists,
                                              OnRow on_row) {
   std::string error;
-  WbStatement stmt = prepare_wb(db, sql, &error);
+  SqliteStatement stmt = prepare_statement(db, sql, &error);
   if (!stmt) return std::unexpected(error);
   if (!bind_batch(stmt.get(), batch, lists)) return std::unexpected(std::string(sqlite3_errmsg(db)));
   for (;;) {
@@ -115,7 +115,7 @@ std::string pending_query(std::size_t n) {
 
 bool load_code_set(sqlite3* db, const char* table, const char* column, CodeSet& set) {
   // Table and column are our own constants, never outside input.
-  WbStatement stmt = prepare_wb(db, std::string("select ") + column + " from " + table);
+  SqliteStatement stmt = prepare_statement(db, std::string("select ") + column + " from " + table);
   if (!stmt) return false;
   while (sqlite3_step(stmt.get()) == SQLITE_ROW)
     if (auto v = sql_value_text(sqlite3_column_value(stmt.get(), 0))) set.insert(std::move(*v));
