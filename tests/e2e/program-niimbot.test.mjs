@@ -24,7 +24,7 @@ after(async () => {
   await program?.stop();
 });
 
-const settingsUntil = (check) => until(() => { try { return check(program.settings()); } catch { return false; } }, 15000);
+const settingsUntil = (check) => program.settingsUntil(check, 15000);
 
 describe("NIIMBOT", () => {
   it("one printer found is chosen and named", async () => {

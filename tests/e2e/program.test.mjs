@@ -25,7 +25,7 @@ after(async () => {
   await program?.stop();
 });
 
-const settingsUntil = (check) => until(() => { try { return check(program.settings()); } catch { return false; } });
+const settingsUntil = (check) => program.settingsUntil(check);
 const go = (name) => button(s.page, name).click();
 
 describe("WB page", () => {

@@ -1,6 +1,7 @@
 // One browser page on a bridge, watching what a test must not see: console
 // errors, policy violations, requests to another origin, dialogs.
 import { newContext } from "./chromium.mjs";
+import { waitFor } from "./world.mjs";
 
 export async function openPage(url, { viewport = { width: 1040, height: 700 } } = {}) {
   const { context, close } = await newContext(viewport);
@@ -37,12 +38,4 @@ export async function openPage(url, { viewport = { width: 1040, height: 700 } } 
 export const text = (page, t) => page.getByText(t, { exact: true });
 export const button = (page, name) => page.getByRole("button", { name, exact: true });
 
-export async function until(check, limit = 5000) {
-  const end = Date.now() + limit;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error("condition not met in time: " + check.toString());
-    await new Promise((r) => setTimeout(r, 25));
-  }
-}
+export const until = (check, limit = 5000) => waitFor(check.toString(), check, limit);

@@ -25,13 +25,24 @@ export async function startProgram({ printers = ["Label Printer 203dpi"], niimbo
   const bridgeFile = join(world.platformDir, "bridge.json");
   await waitFor("the program's bridge", () => existsSync(bridgeFile));
   const bridge = JSON.parse(readFileSync(bridgeFile, "utf8"));
+  const stored = () => JSON.parse(readFileSync(join(world.dataDir, "settings.json"), "utf8"));
   return {
     world,
     url: `${bridge.url}/#token=${bridge.token}`,
     downloads: join(world.userProfile, "Downloads"),
     desktop: join(world.userProfile, "Desktop"),
     tool,
-    settings: () => JSON.parse(readFileSync(join(world.dataDir, "settings.json"), "utf8")),
+    settings: stored,
+    // Waits until the stored settings pass `check` (a file caught mid-write
+    // counts as not yet).
+    settingsUntil: (check, limitMs = 5000) =>
+      waitFor("the stored settings", () => {
+        try {
+          return check(stored());
+        } catch {
+          return false;
+        }
+      }, limitMs),
     statsRows: () => world.statsRows(),
     // The spooled pages, oldest job first.
     spooledPages: () =>

@@ -52,10 +52,6 @@ export class TestWorld {
     });
   }
 
-  file(relative) {
-    return path.join(this.root, relative);
-  }
-
   writeJson(file, value) {
     fs.mkdirSync(path.dirname(file), { recursive: true });
     fs.writeFileSync(file, JSON.stringify(value));

@@ -1,6 +1,7 @@
 // The Ozon page: the extension's state, what the label shows, manual
 // printing, the extension help and the day's operations.
 import { useEffect } from "react";
+import { Checkbox } from "../shared/Checkbox";
 import { extensionOutdated, ozonConnection, ozonConnectionText } from "../shared/rules";
 import { useShared } from "../shell/context";
 import { ExtensionHelpCard } from "./ExtensionHelpCard";
@@ -40,14 +41,11 @@ function WhatToPrintCard() {
           );
         })}
       </div>
-      <label className="check">
-        <input
-          type="checkbox"
-          checked={settings.ozon_print_received}
-          onChange={() => void save({ ozon_print_received: !settings.ozon_print_received })}
-        />
-        Печатать повторно уже принятые товары
-      </label>
+      <Checkbox
+        label="Печатать повторно уже принятые товары"
+        checked={settings.ozon_print_received}
+        change={() => void save({ ozon_print_received: !settings.ozon_print_received })}
+      />
     </section>
   );
 }

@@ -1,6 +1,7 @@
 // The Wildberries page: what the last scan did, manual printing, the day.
+import type { ReactNode } from "react";
 import { printerChipText, printerChosen } from "../shared/rules";
-import { useShared } from "../shell/context";
+import { useShared, type Shared } from "../shell/context";
 import { ManualPrintCard } from "./ManualPrintCard";
 import { QueueChip } from "./QueueChip";
 import { RecentOperationsCard } from "./RecentOperationsCard";
@@ -33,8 +34,9 @@ function BackgroundSwitch() {
   );
 }
 
-function HeroActions() {
-  const { snap, run, invoke } = useShared();
+// The status's own button, when it has one: print a skipped cell anyway, or
+// repeat a failed print.
+function heroAction({ snap, run, invoke }: Shared): ReactNode {
   const status = snap.status.wb!;
   if (status.kind === "skipped" && snap.skippedCell) {
     return (
@@ -55,9 +57,7 @@ function HeroActions() {
 }
 
 export function WbPage() {
-  const { snap } = useShared();
-  const status = snap.status.wb!;
-  const hasActions = (status.kind === "skipped" && !!snap.skippedCell) || (status.kind === "error" && !!status.cell);
+  const shared = useShared();
   return (
     <>
       <div className="head">
@@ -65,7 +65,7 @@ export function WbPage() {
         <PrinterChip />
         <QueueChip />
       </div>
-      <StatusHero marketplace="wb" actions={hasActions ? <HeroActions /> : undefined} side={<BackgroundSwitch />} />
+      <StatusHero marketplace="wb" actions={heroAction(shared)} side={<BackgroundSwitch />} />
       <div className="grid2">
         <ManualPrintCard marketplace="wb" placeholder="Номер ячейки" />
         <TodayCard marketplace="wb" />

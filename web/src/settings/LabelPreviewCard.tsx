@@ -3,7 +3,7 @@ import { useEffect, useRef, useState } from "react";
 import { NewestOnly } from "../shared/stats-loader";
 import { useShared } from "../shell/context";
 import type { SizeTexts } from "./SettingsPage";
-import { SIZE_PROBLEM, typedSize } from "./size";
+import { SIZE_PROBLEM, sizeChanged, typedSize } from "./size";
 
 export function LabelPreviewCard({ size }: { size: SizeTexts }) {
   const { settings, invoke, run, save, toast, latest } = useShared();
@@ -30,9 +30,8 @@ export function LabelPreviewCard({ size }: { size: SizeTexts }) {
       toast(SIZE_PROBLEM);
       return setTestPrinting(false);
     }
-    const stored = latest().settings;
     // A refused size save shows its message; the test print goes on.
-    if (typed.width !== stored.width || typed.height !== stored.height) await save(typed);
+    if (sizeChanged(typed, latest().settings)) await save(typed);
     await run(invoke("test_print", { settings: { ...latest().settings, ...typed } }), "Пробная этикетка передана принтеру");
     setTestPrinting(false);
   };

@@ -6,7 +6,7 @@ import { Icon } from "../shared/Icon";
 import { useShared } from "../shell/context";
 import type { NiimbotDevice } from "../state/types";
 import type { SizeTexts } from "./SettingsPage";
-import { SIZE_PROBLEM, typedSize } from "./size";
+import { SIZE_PROBLEM, sizeChanged, typedSize } from "./size";
 
 export function printerOptions(stored: string, list: string[] | null): { value: string; label: string }[] {
   const options: { value: string; label: string }[] = [];
@@ -142,8 +142,7 @@ function SizeFields({ size }: { size: SizeTexts }) {
   const leave = () => {
     const typed = typedSize(size.widthText, size.heightText);
     if (!typed) return toast(SIZE_PROBLEM);
-    const stored = latest().settings;
-    if (typed.width !== stored.width || typed.height !== stored.height) void save(typed);
+    if (sizeChanged(typed, latest().settings)) void save(typed);
   };
   return (
     <div className="grid2 pair">
@@ -183,7 +182,7 @@ export function PrinterCard({ size }: { size: SizeTexts }) {
       {niimbot ? <NiimbotPrinter /> : <WindowsPrinter />}
       <SizeFields size={size} />
       <div className="field">
-        <span className="lbl" id={densityId + "-vertical"}>
+        <span className="lbl">
           Номер на этикетке
         </span>
         <Segmented

@@ -8,3 +8,9 @@ export function typedSize(widthText: string, heightText: string): { width: numbe
   const height = parseDecimal(heightText);
   return isPositive(width) && isPositive(height) ? { width, height } : null;
 }
+
+// Whether a typed size differs from the stored one, so that leaving a field
+// unchanged saves nothing.
+export function sizeChanged(typed: { width: number; height: number }, stored: { width: number; height: number }): boolean {
+  return typed.width !== stored.width || typed.height !== stored.height;
+}

@@ -90,7 +90,6 @@ export function AppShell({ bridge, store }: { bridge: Bridge; store: SnapshotSto
       snap && shown
         ? {
             snap,
-            setSnap: store.setSnap,
             refresh: store.refresh,
             statsTick,
             toast,

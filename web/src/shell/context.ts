@@ -7,7 +7,6 @@ export type ViewId = "wb" | "ozon" | "stats" | "settings" | "profile";
 
 export interface Shared {
   snap: UiState;
-  setSnap: (snap: UiState) => void;
   refresh: () => Promise<void>;
   statsTick: number;
   toast: (text: string) => void;

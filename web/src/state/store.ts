@@ -68,8 +68,6 @@ export class SnapshotStore {
       void this.sendSaves();
     });
 
-  setSnap = (snap: UiState): void => this.update({ snap });
-
   applyStatus(marketplace: string, status: MarketplaceStatus): void {
     const snap = this.state.snap;
     if (snap) this.update({ snap: { ...snap, status: { ...snap.status, [marketplace]: status } } });
