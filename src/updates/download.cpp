@@ -68,7 +68,10 @@ std::expected<std::string, std::string> Updater::save_file(const FoundUpdate& fo
   auto fail = [](const platform::OsError& e) { return std::unexpected("Не удалось сохранить обновление: " + e.text()); };
   if (auto r = platform::create_dirs(dir); !r) return fail(r.error());
   if (auto r = platform::write_file(tmp, bytes); !r) return fail(r.error());
-  if (auto r = platform::move_replace_durable(tmp, path); !r) return fail(r.error());
+  if (platform::file_attributes(path)) {
+    if (auto r = platform::remove_file(path); !r) return fail(r.error());
+  }
+  if (auto r = platform::rename_no_replace(tmp, path); !r) return fail(r.error());
   return path;
 }
 
