@@ -1,9 +1,8 @@
 #include "label/label_preview.h"
 
-#include <sodium.h>
-
 #include <optional>
 
+#include "core/base64.h"
 #include "label/label_size.h"
 #include "label/png_encode.h"
 #include "label/render_label.h"
@@ -17,14 +16,6 @@ namespace {
 constexpr std::string_view kCellTooLongError = "Номер ячейки слишком длинный";
 constexpr const char* kDateLineFormat = "%d.%m.%Y %H:%M";
 
-std::string base64(const std::string& bytes) {
-  const std::size_t size = sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  std::string out(size, '\0');
-  sodium_bin2base64(out.data(), size, reinterpret_cast<const unsigned char*>(bytes.data()),
-                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  out.resize(size - 1);  // the encoded length counts the terminating zero
-  return out;
-}
 
 }  // namespace
 
@@ -39,7 +30,7 @@ std::expected<std::string, std::string> render_label_preview(std::string_view ce
   if (with_date) date_line = platform::local_time_text(kDateLineFormat);
   auto image = render_label(cell, width, height, vertical, underline, date_line);
   if (!image) return std::unexpected(image.error());
-  return base64(label::encode_png(*image));
+  return base64_encode(label::encode_png(*image));
 }
 
 std::string label_preview_error(std::string error) { return error; }

@@ -1,8 +1,8 @@
 #include "scan/corner_qr.h"
 
-#include <sodium.h>
-
 #include <cstdint>
+
+#include "core/base64.h"
 
 namespace morvane {
 
@@ -24,19 +24,6 @@ std::string standard_base64(std::string_view body) {
   return out;
 }
 
-// Unpadded, canonical (unused low bits zero) standard Base64; none on error.
-std::optional<std::string> decode_base64(const std::string& b64) {
-  if (sodium_init() < 0) return std::nullopt;
-  std::string bin(b64.size(), '\0');
-  std::size_t len = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bin.data()), bin.size(), b64.data(),
-                        b64.size(), nullptr, &len, &end, sodium_base64_VARIANT_ORIGINAL_NO_PADDING) != 0 ||
-      end != b64.data() + b64.size())
-    return std::nullopt;
-  bin.resize(len);
-  return bin;
-}
 
 }  // namespace
 
@@ -45,7 +32,7 @@ std::optional<std::string> decode_corner_qr(std::string_view text) {
   std::string_view body = text.substr(1);
   for (char c : body)
     if (!allowed_char(c)) return std::nullopt;
-  auto bytes = decode_base64(standard_base64(body));
+  auto bytes = base64_decode(standard_base64(body), false);  // canonical: unused low bits zero
   if (!bytes || bytes->size() < 4 || bytes->size() > 12) return std::nullopt;
   std::uint64_t value = 0;
   for (std::size_t i = 0; i + 1 < bytes->size(); ++i) {  // the last byte is a check byte

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/base64.h"
 #include "updates/semver.h"
 
 namespace morvane {
@@ -17,18 +18,6 @@ constexpr std::size_t kPublicKeyBytes = 2 + kKeyIdBytes + crypto_sign_PUBLICKEYB
 constexpr std::size_t kSignatureBytes = 2 + kKeyIdBytes + crypto_sign_BYTES;           // 74
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
 
-std::optional<std::string> base64_decode(std::string_view text) {
-  if (sodium_init() < 0) return std::nullopt;
-  std::string out(text.size() / 4 * 3 + 3, '\0');
-  std::size_t len = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(),
-                        nullptr, &len, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size())
-    return std::nullopt;
-  out.resize(len);
-  return out;
-}
 
 // Lines split at line feeds; a carriage return before a line feed is dropped.
 std::vector<std::string_view> lines_of(std::string_view text) {

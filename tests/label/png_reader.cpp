@@ -103,6 +103,8 @@ DecodedPng decode_png(const std::string& file) {
   return out;
 }
 
+// Straight through libsodium, not the program's own Base64 helper, so the
+// preview's text is checked by a decoder the program does not share.
 std::string base64_decode(const std::string& text, bool& ok) {
   std::string out(text.size() / 4 * 3 + 3, '\0');
   std::size_t size = 0;
