@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/process.h"
+#include "support/eventually.h"
 #include "support/program.h"
 #include "support/test_world.h"
 
@@ -20,14 +21,7 @@ namespace fs = std::filesystem;
 
 std::string tool(const char* name) { return std::string(MORVANE_BINARY_DIR) + "/" + name; }
 
-bool eventually(const std::function<bool()>& check, std::chrono::milliseconds limit = 10s) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (!check()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
+using testing::eventually;
 
 TEST(ProgramBridge, PublishesItsAddressServesToolsAndWithdrawsAtExit) {
   testing::TestWorld world;

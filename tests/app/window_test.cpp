@@ -9,6 +9,7 @@
 
 #include "platform/env.h"
 #include "platform/process.h"
+#include "support/eventually.h"
 #include "support/program.h"
 #include "support/test_world.h"
 #include "support/virtual_screen.h"
@@ -25,14 +26,7 @@ std::string run(const std::string& program, const std::vector<std::string>& args
 
 std::string window_info(const std::string& id) { return run("/usr/bin/xwininfo", {"-id", id}); }
 
-bool eventually(const std::function<bool()>& check, std::chrono::milliseconds limit = 15s) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (!check()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
+using testing::eventually;
 
 TEST(Window, ShowsOurPageHiddenUntilShownAndHidesOnClose) {
   if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
@@ -50,7 +44,7 @@ TEST(Window, ShowsOurPageHiddenUntilShownAndHidesOnClose) {
   ASSERT_TRUE(eventually([&] {
     id = run("/usr/bin/xdotool", {"search", "--name", "^Морвейн$"});
     return !id.empty();
-  }));
+  }, 15s, 50ms));
   id = id.substr(0, id.find('\n'));
   std::string info = window_info(id);
   EXPECT_NE(info.find("Width: 1040"), std::string::npos) << info;
@@ -60,10 +54,10 @@ TEST(Window, ShowsOurPageHiddenUntilShownAndHidesOnClose) {
   auto second = platform::run_process(testing::program_path(), {}, "");
   ASSERT_TRUE(second);
   EXPECT_EQ(second->exit_code, 0);
-  EXPECT_TRUE(eventually([&] { return window_info(id).find("IsViewable") != std::string::npos; }));
+  EXPECT_TRUE(eventually([&] { return window_info(id).find("IsViewable") != std::string::npos; }, 15s, 50ms));
 
   run("/usr/bin/python3", {std::string(MORVANE_SOURCE_DIR) + "/tests/app/x11_close.py", id});
-  EXPECT_TRUE(eventually([&] { return window_info(id).find("IsUnMapped") != std::string::npos; }));
+  EXPECT_TRUE(eventually([&] { return window_info(id).find("IsUnMapped") != std::string::npos; }, 15s, 50ms));
   EXPECT_FALSE((*p)->wait_for(100ms).has_value());  // still running, only hidden
 
   (*p)->interrupt();

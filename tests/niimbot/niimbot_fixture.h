@@ -13,6 +13,7 @@
 #include "niimbot/niimbot.h"
 #include "niimbot/timings.h"
 #include "support/ble_sim.h"
+#include "support/eventually.h"
 #include "support/fast_niimbot_timings.h"
 #include "support/test_world.h"
 
@@ -53,13 +54,7 @@ inline LabelImage sample_label(std::uint32_t w = 96, std::uint32_t h = 64) {
 }
 
 // Waits (a bounded number of short sleeps) until `done` holds.
-inline bool eventually(const std::function<bool()>& done, int max_ms = 3000) {
-  for (int i = 0; i < max_ms / 5; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
+using testing::eventually;
 
 class NiimbotTest : public ::testing::Test {
  protected:

@@ -27,14 +27,7 @@ FakeMonoClock::~FakeMonoClock() { platform::set_clock_override({}); }
 void FakeMonoClock::advance(std::chrono::nanoseconds d) { ns_->fetch_add(d.count()); }
 platform::MonoTime FakeMonoClock::now() const { return platform::MonoTime(std::chrono::nanoseconds(ns_->load())); }
 
-bool eventually(const std::function<bool()>& done) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
-}
+
 
 void ScanFixture::SetUp() {
   auto db = open_memory_stats_db();

@@ -16,6 +16,7 @@
 
 #include "platform/clock.h"
 #include "support/core_fixture.h"
+#include "support/eventually.h"
 #include "support/wb_fixture.h"
 
 namespace morvane::testing {
@@ -36,7 +37,7 @@ class FakeMonoClock {
 };
 
 // Polls `done` every millisecond for up to 10 s.
-bool eventually(const std::function<bool()>& done);
+using testing::eventually;
 
 class ScanFixture : public CoreFixture {
  protected:

@@ -16,6 +16,7 @@
 #include "core/core.h"
 #include "shell/headless_shell.h"
 #include "support/core_harness.h"
+#include "support/eventually.h"
 #include "support/test_world.h"
 #include "update_vendor/vendor_server.h"
 #include "updates/updates.h"
@@ -25,14 +26,7 @@ namespace morvane::testing {
 inline vendor::Fixtures update_fixtures() { return vendor::Fixtures{MORVANE_UPDATE_FIXTURES}; }
 
 // Polls until `done` holds; false after the limit.
-inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using testing::eventually;
 
 class UpdatesTest : public ::testing::Test {
  protected:
