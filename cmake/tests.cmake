@@ -5,7 +5,8 @@ file(GLOB MORVANE_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/suppo
 list(REMOVE_ITEM MORVANE_TEST_SUPPORT ${CMAKE_SOURCE_DIR}/tests/support/wb_fixture.cpp)
 add_library(morvane_test_support STATIC ${MORVANE_TEST_SUPPORT})
 target_include_directories(morvane_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(morvane_test_support PUBLIC morvane_shell morvane_core morvane_platform morvane_fixture_writer
+target_link_libraries(morvane_test_support PUBLIC morvane_shell morvane_core morvane_platform morvane_platform_harness
+                      morvane_fixture_writer
                       SQLite::SQLite3 GTest::gtest)
 target_compile_definitions(morvane_test_support PUBLIC
   MORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}" MORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
@@ -45,3 +46,4 @@ foreach(t test_updates test_app)
     add_dependencies(${t} update_fixtures)
   endif()
 endforeach()
+
