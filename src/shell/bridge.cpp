@@ -88,13 +88,12 @@ class LoopbackBridge final : public Bridge {
  private:
   void route() {
     server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-      auto refusal = gate(req);
-      if (!refusal) return httplib::Server::HandlerResponse::Unhandled;
-      // The body, if any, stays unread: the connection cannot carry another request.
-      server_.close_after_answer();
-      res.set_header("Connection", "close");
-      refuse(res, refusal->status, refusal->text);
-      return httplib::Server::HandlerResponse::Handled;
+      return refused(req, res) ? httplib::Server::HandlerResponse::Handled
+                               : httplib::Server::HandlerResponse::Unhandled;
+    });
+    // A client that waits for leave to send its body hears the refusal instead.
+    server_.set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
+      return refused(req, res) ? res.status : 100;
     });
     // A request whose reading failed (too slow, too large) is answered why.
     server_.set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request&, httplib::Response& res) {
@@ -110,6 +109,17 @@ class LoopbackBridge final : public Bridge {
     }
     server_.Get("/events", [this](const httplib::Request&, httplib::Response& res) { events(res); });
     server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { asset(req, res); });
+  }
+
+  // Answers the refusal when the gate refuses the request.
+  bool refused(const httplib::Request& req, httplib::Response& res) {
+    auto refusal = gate(req);
+    if (!refusal) return false;
+    // The body, if any, stays unread: the connection cannot carry another request.
+    server_.close_after_answer();
+    res.set_header("Connection", "close");
+    refuse(res, refusal->status, refusal->text);
+    return true;
   }
 
   // Everything the head decides, before any body is read (see bridge_checks.h).

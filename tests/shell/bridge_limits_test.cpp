@@ -52,6 +52,10 @@ const HeadCase kHeads[] = {
      "POST /invoke HTTP/1.1\r\nHost: {host}\r\n{token}\r\nContent-Type: application/json\r\n"
      "Content-Length: 12abc\r\n\r\n",
      400},
+    {"waits_for_leave_without_token",
+     "POST /invoke HTTP/1.1\r\nHost: {host}\r\nContent-Type: application/json\r\nExpect: 100-continue\r\n"
+     "Content-Length: 1000\r\n\r\n",
+     403},
     {"other_path_post", "POST /index.html HTTP/1.1\r\nHost: {host}\r\nContent-Length: 1099511627776\r\n\r\n", 405},
     {"page_get_with_body", "GET / HTTP/1.1\r\nHost: {host}\r\nContent-Length: 1099511627776\r\n\r\n", 413},
 };
