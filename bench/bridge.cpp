@@ -57,7 +57,7 @@ void bench_bridge() {
   }
   report("invoke round trip (inline)", us);
 
-  c.Post("/listen", R"({"event":"tick"})", "application/json");
+  c.Post("/listen", R"({"event":"queue"})", "application/json");
   std::vector<double> latency;
   std::mutex m;
   std::condition_variable cv;
@@ -80,7 +80,7 @@ void bench_bridge() {
   });
   while (bridge->open_streams() == 0) std::this_thread::sleep_for(1ms);
   for (int i = 0; i < 2000; ++i) {
-    bridge->emit("tick", Clock::now().time_since_epoch().count());
+    bridge->emit("queue", Clock::now().time_since_epoch().count());
     std::unique_lock lock(m);
     cv.wait(lock, [&] { return latency.size() > static_cast<std::size_t>(i); });
   }

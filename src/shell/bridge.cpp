@@ -2,11 +2,14 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
+#include "core/json_text.h"
 #include "platform/observe.h"
 #include "shell/bridge_checks.h"
+#include "shell/bridge_server.h"
 #include "shell/bridge_token.h"
 #include "shell/command_runner.h"
 #include "shell/content_policy.h"
@@ -19,10 +22,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Connections stay open while idle (keep-alive) and each event stream holds
-// one for its lifetime, so the pool is roomier than the machine's cores.
-constexpr std::size_t kConnectionThreads = 32;
 constexpr auto kKeepAliveComment = 15s;
+// How often a quiet event stream looks whether its client is still there.
+constexpr auto kPeerLook = 250ms;
 
 void answer(httplib::Response& res, int status, const std::string& body) {
   res.status = status;
@@ -40,12 +42,17 @@ std::optional<std::string_view> header(const httplib::Request& req, const char* 
   return std::string_view(it->second);
 }
 
+bool is_command_path(const std::string& path) {
+  return path == "/invoke" || path == "/listen" || path == "/unlisten";
+}
+
 class LoopbackBridge final : public Bridge {
  public:
   explicit LoopbackBridge(BridgeOptions o)
       : assets_(std::move(o.assets)),
         runner_(std::move(o.commands), std::move(o.post_to_main), o.task_threads),
-        streams_(o.stream_queue_limit),
+        streams_(o.stream_queue_limit, o.subscription_limit),
+        events_(std::move(o.events)),
         token_(new_bridge_token()) {}
 
   ~LoopbackBridge() override { stop(); }
@@ -53,7 +60,6 @@ class LoopbackBridge final : public Bridge {
   std::expected<void, std::string> listen() {
     // Small answers go out at once instead of waiting for the peer's delayed ACK.
     server_.set_tcp_nodelay(true);
-    server_.new_task_queue = [] { return new httplib::ThreadPool(kConnectionThreads); };
     route();
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) return std::unexpected(std::string("the bridge could not listen on 127.0.0.1"));
@@ -69,9 +75,11 @@ class LoopbackBridge final : public Bridge {
   void emit(std::string_view event, const nlohmann::json& payload) override { streams_.emit(event, payload); }
   std::size_t open_streams() const override { return streams_.open_count(); }
   std::size_t dropped_streams() const override { return streams_.dropped_count(); }
+  std::size_t connection_threads() const override { return server_.connection_threads(); }
 
   void stop() override {
     if (stopped_.exchange(true)) return;
+    server_.end_connections();
     streams_.close_all();
     server_.stop();
     if (thread_.joinable()) thread_.join();
@@ -80,93 +88,127 @@ class LoopbackBridge final : public Bridge {
  private:
   void route() {
     server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-      if (!host_allowed(req.get_header_value("Host"), port_)) {
-        refuse(res, 403, "forbidden: unknown host");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      if (!origin_allowed(header(req, "Origin"), port_)) {
-        refuse(res, 403, "forbidden: foreign origin");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      return httplib::Server::HandlerResponse::Unhandled;
+      return refused(req, res) ? httplib::Server::HandlerResponse::Handled
+                               : httplib::Server::HandlerResponse::Unhandled;
     });
+    // A client that waits for leave to send its body hears the refusal instead.
+    server_.set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
+      return refused(req, res) ? res.status : 100;
+    });
+    // A request whose reading failed (too slow, too large) is answered why.
+    server_.set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request&, httplib::Response& res) {
+      int status = server_.fault_status();
+      if (status == 0) return httplib::Server::HandlerResponse::Unhandled;
+      refuse(res, status, status == 408 ? "the request came too slowly" : "the request is too large");
+      return httplib::Server::HandlerResponse::Handled;
+    }));
     for (const char* path : {"/invoke", "/listen", "/unlisten"}) {
       server_.Post(path, [this, path = std::string(path)](const httplib::Request& req, httplib::Response& res) {
-        if (auto body = checked_json(req, res)) post(path, *body, res);
-      });
-      server_.Get(path, [](const httplib::Request&, httplib::Response& res) {
-        refuse(res, 405, "method not allowed");
+        if (auto body = checked_json(req, res)) post(path, std::move(*body), res);
       });
     }
-    server_.Get("/events", [this](const httplib::Request& req, httplib::Response& res) { events(req, res); });
+    server_.Get("/events", [this](const httplib::Request&, httplib::Response& res) { events(res); });
     server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { asset(req, res); });
-    auto not_allowed = [](const httplib::Request&, httplib::Response& res) {
-      refuse(res, 405, "method not allowed");
-    };
-    server_.Post(R"(/.*)", not_allowed);
-    server_.Put(R"(/.*)", not_allowed);
-    server_.Patch(R"(/.*)", not_allowed);
-    server_.Delete(R"(/.*)", not_allowed);
-    server_.Options(R"(/.*)", not_allowed);
   }
 
-  bool token_ok(const httplib::Request& req, httplib::Response& res) {
-    if (token_matches(token_, req.get_header_value(std::string(kTokenHeader).c_str()))) return true;
-    refuse(res, 403, "forbidden: missing or wrong token");
-    return false;
+  // Answers the refusal when the gate refuses the request.
+  bool refused(const httplib::Request& req, httplib::Response& res) {
+    auto refusal = gate(req);
+    if (!refusal) return false;
+    // The body, if any, stays unread: the connection cannot carry another request.
+    server_.close_after_answer();
+    res.set_header("Connection", "close");
+    refuse(res, refusal->status, refusal->text);
+    return true;
+  }
+
+  // Everything the head decides, before any body is read (see bridge_checks.h).
+  std::optional<Refusal> gate(const httplib::Request& req) {
+    if (!host_allowed(req.get_header_value("Host"), port_)) return Refusal{403, "forbidden: unknown host"};
+    if (!origin_allowed(header(req, "Origin"), port_)) return Refusal{403, "forbidden: foreign origin"};
+    const bool command = is_command_path(req.path), stream = req.path == "/events";
+    const bool page = !command && !stream;
+    if (command ? req.method != "POST" : stream ? req.method != "GET" : req.method != "GET" && req.method != "HEAD")
+      return Refusal{405, "method not allowed"};
+    if (!page && !token_matches(token_, req.get_header_value(std::string(kTokenHeader).c_str())))
+      return Refusal{403, "forbidden: missing or wrong token"};
+    if (command && !is_json_content_type(req.get_header_value("Content-Type")))
+      return Refusal{415, "the request must be application/json"};
+    if (auto r = body_refusal(header(req, "Content-Length"), header(req, "Transfer-Encoding"),
+                              header(req, "Content-Encoding")))
+      return r;
+    server_.classify(page ? ConnectionKind::anonymous : stream ? ConnectionKind::stream : ConnectionKind::trusted);
+    return std::nullopt;
   }
 
   std::optional<nlohmann::json> checked_json(const httplib::Request& req, httplib::Response& res) {
-    if (!token_ok(req, res)) return std::nullopt;
-    if (!is_json_content_type(req.get_header_value("Content-Type"))) {
-      refuse(res, 415, "the request must be application/json");
+    // The one reader: its depth limit keeps deep nesting from exhausting the
+    // stack here or in a handler, and a repeated key ("cmd" twice) is refused
+    // rather than silently taking the last one.
+    auto parsed = parse_json_text(req.body, {.repeated_keys = true});
+    if (!parsed) {
+      refuse(res, 400, parsed.error());
       return std::nullopt;
     }
-    auto body = nlohmann::json::parse(req.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object()) {
+    if (!parsed->repeated_keys.empty()) {
+      refuse(res, 400, "the request repeats the key " + parsed->repeated_keys.front());
+      return std::nullopt;
+    }
+    if (!parsed->value.is_object()) {
       refuse(res, 400, "the request must be one JSON object");
       return std::nullopt;
     }
-    return body;
+    return std::move(parsed->value);
   }
 
-  void post(const std::string& path, const nlohmann::json& body, httplib::Response& res) {
-    if (path == "/invoke") return invoke(body, res);
+  void post(const std::string& path, nlohmann::json body, httplib::Response& res) {
+    if (path == "/invoke") return invoke(std::move(body), res);
     auto event = body.find("event");
     if (event == body.end() || !event->is_string()) return refuse(res, 400, "\"event\" must be a text");
-    if (path == "/listen") {
-      return answer(res, 200, nlohmann::json{{"ok", streams_.listen(event->get<std::string>())}}.dump());
-    }
+    std::string name = event->get<std::string>();
+    if (std::ranges::find(events_, name) == events_.end()) return refuse(res, 400, "unknown event: " + name);
+    if (path == "/listen") return answer(res, 200, nlohmann::json{{"ok", streams_.listen(std::move(name))}}.dump());
     auto id = body.find("id");
     if (id == body.end() || !id->is_number_unsigned()) return refuse(res, 400, "\"id\" must be a subscription id");
-    streams_.unlisten(event->get<std::string>(), id->get<std::uint64_t>());
+    streams_.unlisten(name, id->get<std::uint64_t>());
     answer(res, 200, R"({"ok":null})");
   }
 
-  void invoke(const nlohmann::json& body, httplib::Response& res) {
+  void invoke(nlohmann::json body, httplib::Response& res) {
     auto cmd = body.find("cmd");
     if (cmd == body.end() || !cmd->is_string()) return refuse(res, 400, "\"cmd\" must be a text");
-    auto args = body.value("args", nlohmann::json::object());
+    auto args = nlohmann::json::object();
+    if (auto given = body.find("args"); given != body.end()) args = std::move(*given);
     if (!args.is_object()) return refuse(res, 400, "\"args\" must be an object");
     std::string name = cmd->get<std::string>();
     if (!runner_.has(name)) return refuse(res, 404, "command not found: " + name);
-    auto result = runner_.run(name, args);
+    auto result = runner_.run(name, std::move(args));
     if (result) return answer(res, 200, "{\"ok\":" + *result + "}");
     answer(res, 200, nlohmann::json{{"err", result.error()}}.dump(-1, ' ', false,
                                                                    nlohmann::json::error_handler_t::replace));
   }
 
-  void events(const httplib::Request& req, httplib::Response& res) {
-    if (!token_ok(req, res)) return;
+  void events(httplib::Response& res) {
     if (!stream_logged_.exchange(true)) platform::observe("bridge", {{"do", "events"}});
     auto client = streams_.open();
     res.set_header("Cache-Control", "no-store");
     res.set_chunked_content_provider(
         "text/event-stream",
-        [this, client](std::size_t, httplib::DataSink& sink) {
-          auto text = streams_.next(client, std::chrono::duration_cast<std::chrono::milliseconds>(kKeepAliveComment));
-          if (!text) return false;  // dropped or stopping: the connection closes
-          return sink.write(text->data(), text->size());
+        [this, client, quiet_since = std::chrono::steady_clock::now()](std::size_t,
+                                                                        httplib::DataSink& sink) mutable {
+          for (;;) {
+            auto text = streams_.next(client, kPeerLook);
+            if (!text) return false;  // dropped or stopping: the connection closes
+            auto now = std::chrono::steady_clock::now();
+            if (text->empty()) {
+              // A client that went away frees its connection now, not at the next keep-alive.
+              if (server_.peer_gone()) return false;
+              if (now - quiet_since < kKeepAliveComment) continue;
+              *text = ": ping\n\n";
+            }
+            quiet_since = now;
+            return sink.write(text->data(), text->size());
+          }
         },
         [this, client](bool) { streams_.close(client); });
   }
@@ -189,8 +231,9 @@ class LoopbackBridge final : public Bridge {
   std::shared_ptr<const AssetProvider> assets_;
   CommandRunner runner_;
   EventStreams streams_;
+  std::vector<std::string> events_;
   std::string token_;
-  httplib::Server server_;
+  BridgeServer server_;
   int port_ = 0;
   std::thread thread_;
   std::atomic<bool> stopped_{false};

@@ -11,6 +11,9 @@
 // Every request must name our address in Host and, when it has an Origin, come
 // from our own; the four bridge endpoints need the per-launch token in the
 // header X-Morvane-Token; commands and subscriptions only as POST of JSON.
+// All of that is decided from the head before a body is read, a body is at
+// most kMaxBodyBytes, and a request must arrive whole within its deadline
+// (shell/bridge_checks.h, shell/bridge_connection.h).
 #pragma once
 
 #include <expected>
@@ -18,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -36,6 +40,10 @@ struct BridgeOptions {
   std::function<void(std::function<void()>)> post_to_main;
   std::size_t task_threads = 4;
   std::size_t stream_queue_limit = std::size_t{1} << 20;
+  // The events a page may listen to (the program's own; any other name is
+  // refused), and how many subscriptions are kept (the oldest goes first).
+  std::vector<std::string> events = {"status", "queue", "stats-changed", "update", "update-progress"};
+  std::size_t subscription_limit = 256;
 };
 
 class Bridge {
@@ -56,6 +64,8 @@ class Bridge {
   // Open streams now, and streams dropped because their client fell behind.
   virtual std::size_t open_streams() const = 0;
   virtual std::size_t dropped_streams() const = 0;
+  // Threads serving connections now: they start as connections come.
+  virtual std::size_t connection_threads() const = 0;
 
   // Ends every stream and stops serving.
   virtual void stop() = 0;

@@ -1,5 +1,6 @@
 #include "shell/bridge_checks.h"
 
+#include <algorithm>
 #include <string>
 
 namespace morvane::shell {
@@ -35,6 +36,28 @@ bool origin_allowed(std::optional<std::string_view> origin, int port) {
 bool is_json_content_type(std::string_view content_type) {
   std::string_view media = content_type.substr(0, content_type.find(';'));
   return lower_ascii(trim_ascii(media)) == "application/json";
+}
+
+std::optional<Refusal> body_refusal(std::optional<std::string_view> content_length,
+                                    std::optional<std::string_view> transfer_encoding,
+                                    std::optional<std::string_view> content_encoding) {
+  if (content_encoding && lower_ascii(trim_ascii(*content_encoding)) != "identity")
+    return Refusal{415, "the request body must not be compressed"};
+  if (transfer_encoding && lower_ascii(trim_ascii(*transfer_encoding)) != "chunked")
+    return Refusal{501, "the only transfer coding is chunked"};
+  if (!content_length) return std::nullopt;
+  std::string_view digits = trim_ascii(*content_length);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return Refusal{400, "the request's Content-Length is no number"};
+  // Leading zeros aside, more digits than the limit has is over it.
+  digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size() - 1));
+  std::size_t length = 0;
+  for (char c : digits) {
+    if (length > kMaxBodyBytes) break;
+    length = length * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (length > kMaxBodyBytes) return Refusal{413, "the request body is too large"};
+  return std::nullopt;
 }
 
 }  // namespace morvane::shell

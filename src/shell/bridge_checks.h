@@ -5,8 +5,16 @@
 // loopback address and port, an Origin must be our own, and commands come only
 // as POST of JSON (a type a foreign page cannot send without our consent,
 // which the bridge never gives: it sends no CORS headers at all).
+//
+// The same clients can make the bridge spend memory and time: a body of any
+// size (a foreign page's no-cors fetch sends one without any token), a body
+// that never ends, a body compressed to expand a thousandfold. So everything is
+// decided from the request's head, before a byte of its body is read: who may
+// send it, and whether its body is of a size a real call has (the largest, the
+// settings record, is a few KB; the limit is far above it).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -18,5 +26,22 @@ bool host_allowed(std::string_view host, int port);
 bool origin_allowed(std::optional<std::string_view> origin, int port);
 // "application/json", with or without parameters such as a charset.
 bool is_json_content_type(std::string_view content_type);
+
+// The largest body the bridge reads (its bytes on the wire, for a chunked one).
+inline constexpr std::size_t kMaxBodyBytes = std::size_t{1} << 20;
+
+// An answer the bridge gives instead of reading the request's body.
+struct Refusal {
+  int status;
+  std::string_view text;
+};
+
+// The body as the head announces it: a Content-Length of digits at most
+// kMaxBodyBytes (413 above it, 400 when it is no number), or chunked (cut at
+// the limit while it is read); never compressed (415), since the size that
+// counts is the one after unpacking.
+std::optional<Refusal> body_refusal(std::optional<std::string_view> content_length,
+                                    std::optional<std::string_view> transfer_encoding,
+                                    std::optional<std::string_view> content_encoding);
 
 }  // namespace morvane::shell

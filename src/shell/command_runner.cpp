@@ -23,12 +23,14 @@ CommandRunner::CommandRunner(CommandTable table, std::function<void(std::functio
                              std::size_t task_threads)
     : table_(std::move(table)), post_to_main_(std::move(post_to_main)), pool_(task_threads) {}
 
-CommandAnswer CommandRunner::run(std::string_view name, const nlohmann::json& args) {
+CommandAnswer CommandRunner::run(std::string_view name, nlohmann::json args) {
   const Command* c = find_command(table_, name);
   if (!c) return std::unexpected("command not found: " + std::string(name));
   auto done = std::make_shared<std::promise<CommandAnswer>>();
   auto answer = done->get_future();
-  auto task = [c, args, done] { done->set_value(run_guarded(*c, args)); };
+  auto task = [c, args = std::make_shared<const nlohmann::json>(std::move(args)), done] {
+    done->set_value(run_guarded(*c, *args));
+  };
   if (c->mode == CommandMode::task || !post_to_main_)
     pool_.submit(std::move(task));
   else

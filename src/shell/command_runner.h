@@ -19,8 +19,9 @@ class CommandRunner {
                 std::size_t task_threads);
 
   bool has(std::string_view name) const { return find_command(table_, name) != nullptr; }
-  // The command's answer; a name outside the table is refused.
-  CommandAnswer run(std::string_view name, const nlohmann::json& args);
+  // The command's answer; a name outside the table is refused. The arguments
+  // move to the thread that runs the command (never copied).
+  CommandAnswer run(std::string_view name, nlohmann::json args);
 
  private:
   CommandTable table_;

@@ -7,6 +7,8 @@ namespace morvane::shell {
 std::uint64_t EventStreams::listen(std::string event) {
   std::lock_guard lock(mutex_);
   std::uint64_t id = next_id_++;
+  while (!subscriptions_.empty() && subscriptions_.size() >= subscription_limit_)
+    subscriptions_.erase(subscriptions_.begin());
   subscriptions_.emplace(id, std::move(event));
   return id;
 }
@@ -51,7 +53,6 @@ std::optional<std::string> EventStreams::next(const std::shared_ptr<Client>& cli
   std::unique_lock lock(mutex_);
   client->wake.wait_for(lock, limit, [&] { return client->closed || !client->queued.empty(); });
   if (client->closed) return std::nullopt;
-  if (client->queued.empty()) return std::string(": ping\n\n");
   return std::exchange(client->queued, std::string());
 }
 
@@ -74,6 +75,11 @@ void EventStreams::close_all() {
 std::size_t EventStreams::open_count() const {
   std::lock_guard lock(mutex_);
   return clients_.size();
+}
+
+std::size_t EventStreams::subscription_count() const {
+  std::lock_guard lock(mutex_);
+  return subscriptions_.size();
 }
 
 std::size_t EventStreams::dropped_count() const {

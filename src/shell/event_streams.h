@@ -22,9 +22,12 @@ namespace morvane::shell {
 
 class EventStreams {
  public:
-  explicit EventStreams(std::size_t queue_limit = std::size_t{1} << 20) : queue_limit_(queue_limit) {}
+  explicit EventStreams(std::size_t queue_limit = std::size_t{1} << 20, std::size_t subscription_limit = 256)
+      : queue_limit_(queue_limit), subscription_limit_(subscription_limit) {}
 
-  // A new subscription to `event`; answers its id (1, 2, ...).
+  // A new subscription to `event`; answers its id (1, 2, ...). Beyond the
+  // limit the oldest subscription goes (a page that reloads subscribes anew
+  // and never unsubscribes the old page's).
   std::uint64_t listen(std::string event);
   // Ends the subscription with this id when it is one to `event`.
   void unlisten(std::string_view event, std::uint64_t id);
@@ -37,8 +40,7 @@ class EventStreams {
   // A new stream; its first text is a comment line, so a client sees it open.
   std::shared_ptr<Client> open();
   // What is queued for the client, waiting at most `limit` for something
-  // (a keep-alive comment when nothing came); none once it is closed or
-  // dropped.
+  // (empty when nothing came); none once it is closed or dropped.
   std::optional<std::string> next(const std::shared_ptr<Client>& client, std::chrono::milliseconds limit);
   void close(const std::shared_ptr<Client>& client);
   // Ends every stream (the bridge stops).
@@ -46,10 +48,12 @@ class EventStreams {
 
   std::size_t open_count() const;
   std::size_t dropped_count() const;
+  std::size_t subscription_count() const;
 
  private:
   mutable std::mutex mutex_;
   std::size_t queue_limit_;
+  std::size_t subscription_limit_;
   std::uint64_t next_id_ = 1;
   std::map<std::uint64_t, std::string> subscriptions_;
   std::vector<std::shared_ptr<Client>> clients_;

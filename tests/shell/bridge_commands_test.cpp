@@ -38,6 +38,60 @@ TEST(BridgeInvoke, AnswersResultsAndErrorsUnchanged) {
   EXPECT_EQ(bad->status, 400);
 }
 
+// Bodies go through the program's one JSON reader: its errors are the answer,
+// a key given twice at any depth is refused, and nesting beyond its limit is an
+// error for every command instead of a stack overflow.
+TEST(BridgeInvoke, BodiesAreReadByTheOneReader) {
+  testing::BridgeFixture f;
+  auto raw = [&](const std::string& body) {
+    return f.client()->Post("/invoke", f.token_header(), body, "application/json");
+  };
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"repeated_cmd", R"({"cmd":"record","cmd":"fail","args":{"n":1}})", "the request repeats the key /cmd"},
+      {"repeated_in_args", R"({"cmd":"record","args":{"n":1,"n":2}})", "the request repeats the key /args/n"},
+      {"not_json", "{not json",
+       "syntax error while parsing object key - invalid literal; last read: '{no'; expected string literal at line 1 "
+       "column 3"},
+      {"trailing", R"({"cmd":"record"} x)",
+       "syntax error while parsing value - invalid literal; last read: '\"record\"} x'; expected end of input at line 1 "
+       "column 18"},
+  };
+  for (const auto& c : cases) {
+    auto res = raw(c.body);
+    ASSERT_TRUE(res) << c.name;
+    EXPECT_EQ(res->status, 400) << c.name;
+    EXPECT_EQ(nlohmann::json::parse(res->body).at("err"), c.err) << c.name;
+  }
+  EXPECT_EQ(f.ran, 0);
+
+  const std::size_t levels = 200'000;
+  const std::string deep = std::string(levels, '[') + std::string(levels, ']');
+  for (const char* cmd : {"echo", "record", "task_where"}) {
+    const std::string head = std::string(R"({"cmd":")") + cmd + R"(","args":{"a":)";
+    auto res = raw(head + deep + "}}");
+    ASSERT_TRUE(res) << cmd;
+    EXPECT_EQ(res->status, 400) << cmd;
+    // The two objects open levels 1 and 2; the 127th bracket would be 129.
+    EXPECT_EQ(nlohmann::json::parse(res->body).at("err"),
+              "recursion limit exceeded at line 1 column " + std::to_string(head.size() + 127))
+        << cmd;
+  }
+  auto top = raw(deep);
+  ASSERT_TRUE(top);
+  EXPECT_EQ(top->status, 400);
+  // Within the limit a nested argument reaches its command whole.
+  const std::string nested = std::string(100, '[') + std::string(100, ']');
+  auto echoed = raw(R"({"cmd":"echo","args":{"a":)" + nested + "}}");
+  ASSERT_TRUE(echoed);
+  EXPECT_EQ(echoed->body, R"({"ok":{"a":)" + nested + "}}");
+  EXPECT_EQ(f.ran, 0);
+}
+
 TEST(BridgeInvoke, InlineOnTheMainLoopAndTasksOnThePool) {
   testing::BridgeFixture f;
   EXPECT_EQ(f.post("/invoke", {{"cmd", "where"}})->body, R"({"ok":{"main":true}})");

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "shell/bridge_fixture.h"
+#include "shell/event_streams.h"
+#include "support/eventually.h"
 
 namespace morvane {
 namespace {
@@ -59,7 +61,7 @@ TEST(BridgeEvents, EmitsFromSeveralThreadsArriveInEmitOrder) {
   testing::BridgeFixture f;
   testing::EventReader r(f.port(), f.bridge().token());
   ASSERT_TRUE(r.wait_open());
-  listen(f, "n");
+  listen(f, "queue");
   std::mutex order;
   int next = 0;
   std::vector<std::thread> threads;
@@ -67,7 +69,7 @@ TEST(BridgeEvents, EmitsFromSeveralThreadsArriveInEmitOrder) {
     threads.emplace_back([&] {
       for (int k = 0; k < 250; ++k) {
         std::lock_guard lock(order);  // the numbering is the emit order
-        f.bridge().emit("n", next++);
+        f.bridge().emit("queue", next++);
       }
     });
   for (auto& t : threads) t.join();
@@ -82,23 +84,71 @@ TEST(BridgeEvents, AStalledClientIsDroppedWhileOthersKeepReceiving) {
   testing::EventReader stalled(f.port(), f.bridge().token(), /*stall=*/true);
   ASSERT_TRUE(live.wait_open());
   ASSERT_TRUE(stalled.wait_open());
-  listen(f, "big");
+  listen(f, "update-progress");
   const std::string filler(32 * 1024, 'x');
   std::size_t sent = 0;
   // Socket buffers take the first megabytes; then the stalled client's queue
   // fills to its limit and the bridge lets it go.
   while (f.bridge().dropped_streams() == 0 && sent < 4096) {
-    f.bridge().emit("big", {{"n", sent}, {"fill", filler}});
+    f.bridge().emit("update-progress", {{"n", sent}, {"fill", filler}});
     ++sent;
     ASSERT_TRUE(live.wait_count(sent)) << "the live client fell behind at " << sent;
   }
   EXPECT_EQ(f.bridge().dropped_streams(), 1u);
   EXPECT_EQ(f.bridge().open_streams(), 1u);
-  f.bridge().emit("big", {{"n", sent}, {"fill", ""}});
+  f.bridge().emit("update-progress", {{"n", sent}, {"fill", ""}});
   ASSERT_TRUE(live.wait_count(sent + 1));
   stalled.release();
   EXPECT_TRUE(stalled.wait_ended());
   EXPECT_LT(stalled.events().size(), sent);
+}
+
+// Only the program's events may be listened to, so a name is never kept
+// beyond those five; the number of subscriptions is bounded, the oldest going
+// first, and what is listened to still arrives.
+TEST(BridgeEvents, OnlyTheProgramsEventsAndABoundedNumberOfSubscriptions) {
+  testing::BridgeFixture f;
+  for (const std::string name : {"status", "queue", "stats-changed", "update", "update-progress"})
+    EXPECT_EQ(f.post("/listen", {{"event", name}})->status, 200) << name;
+  for (const std::string& name : {std::string("tick"), std::string(""), std::string(500'000, 'e')}) {
+    auto res = f.post("/listen", {{"event", name}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400);
+    EXPECT_EQ(nlohmann::json::parse(res->body).at("err"), "unknown event: " + name);
+  }
+  EXPECT_EQ(f.post("/unlisten", {{"event", "tick"}, {"id", 1}})->status, 400);
+
+  testing::EventReader r(f.port(), f.bridge().token());
+  ASSERT_TRUE(r.wait_open());
+  for (int k = 0; k < 300; ++k) ASSERT_EQ(f.post("/listen", {{"event", "queue"}})->status, 200);
+  f.bridge().emit("queue", 1);
+  ASSERT_TRUE(r.wait_count(1));
+}
+
+TEST(EventStreams, KeepAtMostTheirLimitOfSubscriptionsDroppingTheOldest) {
+  shell::EventStreams streams(1 << 20, 4);
+  auto client = streams.open();
+  streams.next(client, 0ms);  // the opening comment
+  auto first = streams.listen("status");
+  for (int k = 0; k < 9; ++k) streams.listen("queue");
+  EXPECT_EQ(streams.subscription_count(), 4u);
+  streams.emit("status", 1);  // its one subscription went first
+  streams.emit("queue", 2);
+  EXPECT_EQ(*streams.next(client, 0ms), "event: queue\ndata: 2\n\n");
+  streams.unlisten("status", first);  // gone already: nothing happens
+  EXPECT_EQ(streams.subscription_count(), 4u);
+  EXPECT_EQ(*streams.next(client, 0ms), "");  // nothing within the wait
+}
+
+// A stream whose client went away frees its connection within moments, not
+// at the next keep-alive comment.
+TEST(BridgeEvents, AStreamWhoseClientWentEndsPromptly) {
+  testing::BridgeFixture f;
+  auto reader = std::make_unique<testing::EventReader>(f.port(), f.bridge().token());
+  ASSERT_TRUE(reader->wait_open());
+  EXPECT_EQ(f.bridge().open_streams(), 1u);
+  reader.reset();
+  EXPECT_TRUE(testing::eventually([&] { return f.bridge().open_streams() == 0; }, 8s, 10ms));
 }
 
 }  // namespace
