@@ -17,8 +17,9 @@
 #include "core/stats_event.h"
 #include "ozon/extension_id.h"
 #include "ozon/native_host.h"
-#include "platform/pipe_server.h"
+#include "ozon/ozon_pipe_server.h"
 #include "platform/harness.h"
+#include "platform/pipe_server.h"
 #include "stats/stats_store.h"
 #include "support/program.h"
 #include "support/test_world.h"
@@ -59,11 +60,22 @@ double start_ms(testing::TestWorld& world, double* rss) {
   return up ? ms : -1;
 }
 
+// One run of a program to its end, in ms; -1 when it failed.
+double run_ms(const std::string& program, const std::vector<std::string>& args, const std::string& input) {
+  const auto t0 = steady_clock::now();
+  auto r = platform::run_process(program, args, input);
+  const double ms = duration<double, std::milli>(steady_clock::now() - t0).count();
+  return r && r->exit_code == 0 ? ms : -1;
+}
+
+std::string built(const char* name) { return std::string(MORVANE_BINARY_DIR) + "/" + name; }
+
 // A first start (nothing on disk: settings, statistics file, host manifest
 // and registry keys are all made) and then a normal one in the same world,
-// whose files exist; each pair in a new world.
+// whose files exist; each pair in a new world. Beside them, the same-run
+// floor: a program that links the same libraries and ends at once.
 void startup_scenario() {
-  std::vector<double> first, normal;
+  std::vector<double> first, normal, floor;
   double rss = -1;
   for (int i = 0; i < 15; ++i) {
     testing::TestWorld world;
@@ -71,43 +83,68 @@ void startup_scenario() {
     const double a = start_ms(world, nullptr);
     std::filesystem::remove(world.platform_dir() + "/actions.log");
     const double b = start_ms(world, i == 0 ? &rss : nullptr);
-    if (a < 0 || b < 0) {
+    const double c = run_ms(built("bench_floor_same_libraries"), {}, "");
+    if (a < 0 || b < 0 || c < 0) {
       std::printf("start-up: the program did not come up\n");
       return;
     }
     first.push_back(a);
     normal.push_back(b);
+    floor.push_back(c);
   }
+  const double f = median(floor);
   std::printf("start-up to running event loop (polled every 1 ms, %zu starts each, target < 50 ms):\n", first.size());
-  std::printf("  first start (empty data folder): median %.1f ms, max %.1f ms\n", median(first),
-              *std::max_element(first.begin(), first.end()));
-  std::printf("  normal start (files present):    median %.1f ms, max %.1f ms\n", median(normal),
-              *std::max_element(normal.begin(), normal.end()));
+  std::printf("  first start (empty data folder): median %.1f ms, max %.1f ms: %.2fx the floor\n", median(first),
+              *std::max_element(first.begin(), first.end()), median(first) / f);
+  std::printf("  normal start (files present):    median %.1f ms, max %.1f ms: %.2fx the floor\n", median(normal),
+              *std::max_element(normal.begin(), normal.end()), median(normal) / f);
+  std::printf("  floor, same libraries, no work:  median %.1f ms\n", f);
   std::printf("idle resident memory: %.1f MB (target < 30 MB)\n", rss);
+}
+
+// One message through a new host process, as the browser sends each one:
+// the program in host mode against the same relay linked with only what it
+// calls into, both against the same listening serving loop.
+void host_mode_scenario() {
+  testing::TestWorld world(false);
+  std::jthread server([](std::stop_token stop) {
+    serve_pipe_lines(OzonPipeOptions{}, stop, [](const std::string&) {
+      return std::string("{\"ok\":true,\"status\":\"connected\"}\n");
+    });
+  });
+  std::this_thread::sleep_for(milliseconds(50));
+  const std::string body = R"({"type":"ping"})";
+  const std::string frame = {static_cast<char>(body.size()), 0, 0, 0};
+  std::vector<double> program, bare;
+  for (int i = 0; i < 30; ++i) {
+    const double a = run_ms(testing::program_path(), {"--native-messaging-host"}, frame + body);
+    const double b = run_ms(built("bench_floor_bare_host"), {}, frame + body);
+    if (a < 0 || b < 0) {
+      std::printf("host mode: a host failed\n");
+      return;
+    }
+    program.push_back(a);
+    bare.push_back(b);
+  }
+  std::printf("host mode, one message per process (%zu runs each):\n", program.size());
+  std::printf("  the program (--native-messaging-host): median %.2f ms\n", median(program));
+  std::printf("  bare host, relay-only libraries:       median %.2f ms: the program is %.2fx\n", median(bare),
+              median(program) / median(bare));
 }
 
 void BM_HostRelay1KiB(benchmark::State& state) {
   testing::TestWorld world(false);
-  std::atomic<bool> stop{false};
-  std::thread server([&] {
-    while (!stop) {
-      auto inst = platform::pipe_create_instance(ozon::kPipeName, {});
-      if (!inst || !(*inst)->connect()) return;
-      std::string line;
-      while (line.find('\n') == std::string::npos) {
-        auto c = (*inst)->read_some(65536);
-        if (!c || c->empty()) break;
-        line += *c;
-      }
-      (void)(*inst)->write_all("{\"ok\":true,\"status\":\"accepted\"}\n");
-      (void)(*inst)->flush();
-    }
+  // The program's own serving loop with a fixed reply; its stop ends it at
+  // whatever moment the stop lands.
+  std::jthread server([](std::stop_token stop) {
+    serve_pipe_lines(OzonPipeOptions{}, stop, [](const std::string&) {
+      return std::string("{\"ok\":true,\"status\":\"accepted\"}\n");
+    });
   });
   std::this_thread::sleep_for(milliseconds(50));
   std::string body = R"({"requestId":1,"type":"event","pad":")" + std::string(1000, 'x') + "\"}";
   for (auto _ : state) benchmark::DoNotOptimize(native_host_reply(body));
-  stop = true;
-  native_host_reply(body);  // lets the server loop see the flag
+  server.request_stop();
   server.join();
 }
 BENCHMARK(BM_HostRelay1KiB)->Unit(benchmark::kMicrosecond);
@@ -195,5 +232,6 @@ void print_record_event_ratio() {
 
 int main(int argc, char** argv) {
   morvane::startup_scenario();
+  morvane::host_mode_scenario();
   return morvane::bench::run_benchmarks_then(argc, argv, morvane::print_record_event_ratio);
 }

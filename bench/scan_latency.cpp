@@ -1,13 +1,18 @@
 // Scan-to-print-request latency: from a code leaving the keyboard hook to its
 // print job reaching the print channel, for items the fixture WB database
-// holds as just accepted. The lookup confirms a row in two passes, so the
-// figure is bounded below by the pass interval, printed beside it.
+// holds as just accepted, one scan at a time as a worker scans. The lookup
+// confirms a row in two passes, so a reader that reads the file once per scan
+// needs one walk of the goods table plus the pass interval: that floor is
+// measured in the same run, on the same file, and printed beside the figure.
 //
-// Whether the WB file carries indexes on its code columns decides the cost
-// of a pass, so every run measures both regimes: indexed at 200,000 goods
-// rows, and without indexes at 10,000, 100,000, 200,000 and 1,000,000.
+// Two ways the file behaves between scans: it stays as it is, or the WB
+// application writes it just before each scan (nothing kept from the last
+// scan then applies). Without indexes at 20,000, 200,000 and 1,000,000 goods
+// rows, and indexed at 200,000.
 //
-//   bench_scan_latency [SCANS] [GAP_MS] [PASS_MS]     (defaults 100, 50, 200)
+//   bench_scan_latency [SCANS] [PASS_MS]     (defaults 12, 200)
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -29,7 +34,9 @@
 #include "scan/scan_consumer.h"
 #include "stats/stats_store.h"
 #include "support/wb_fixture.h"
+#include "core/sqlite_statement.h"
 #include "wbdb/wb_database.h"
+#include "wbdb/wb_snapshot.h"
 
 namespace {
 
@@ -65,13 +72,31 @@ double percentile(std::vector<double> v, double p) {
 }
 
 
+// The goods query for one code, stepped to its end.
+class SqliteStatementHolder {
+ public:
+  SqliteStatementHolder(sqlite3* db, const std::string& sql) : stmt_(prepare_statement(db, sql)) {}
+  bool run(const std::string& code) {
+    if (!stmt_) return false;
+    for (int k = 0; k < 6; ++k) bind_text(stmt_.get(), k + 1, code);
+    int rc;
+    while ((rc = sqlite3_step(stmt_.get())) == SQLITE_ROW) {
+    }
+    return rc == SQLITE_DONE;
+  }
+
+ private:
+  SqliteStatement stmt_;
+};
+
 struct Regime {
   int rows;  // goods rows in all, the scanned items among them
   bool indexes;
 };
 
 struct Run {
-  int scans, gap_ms, pass_ms;
+  int scans, pass_ms;
+  bool written_before_each_scan;
 };
 
 std::string scanned_code(int i) { return std::to_string(2'000'000'000 + i); }
@@ -96,9 +121,35 @@ std::string write_goods(const std::string& path, const Regime& regime, int scans
   return testing::write_wb_fixture(path, fixture);
 }
 
-// Scans one code every `gap_ms` against a fresh core, the fixture database
-// and an in-memory statistics store; the latencies of every print request,
-// or nothing when some never came.
+// Writes the file in place as the WB application does, away from the items.
+void touch_file(const std::string& path, int round) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
+    const std::string sql = "update goods_in_pick_point set status = 'GOODS_READY_" + std::to_string(round) +
+                            "' where rowid = (select max(rowid) from goods_in_pick_point)";
+    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  }
+  sqlite3_close(db);
+}
+
+// One walk of the goods table for one code on a connection of its own, as a
+// pass reads: the median of a few.
+double one_scan_ms(const std::string& db_path) {
+  std::vector<double> v;
+  for (int i = 0; i < 5; ++i) {
+    const auto t0 = Clock::now();
+    auto db = open_wb_db(db_path);
+    if (!db) return -1;
+    SqliteStatementHolder stmt(db->get(), goods_query(1, true, true));
+    if (!stmt.run(scanned_code(i))) return -1;
+    v.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  return percentile(v, 0.5);
+}
+
+// Scans one code at a time against a fresh core, the fixture database and an
+// in-memory statistics store, the next once the last one's job has come and
+// the lookup has ended; the latencies, or nothing when a job never came.
 std::optional<std::vector<double>> measure(const std::string& db_path, const Run& run) {
   Settings settings;
   auto wb = make_wb_database(settings, db_path);
@@ -108,41 +159,32 @@ std::optional<std::vector<double>> measure(const std::string& db_path, const Run
   if (!stats) return std::nullopt;
   auto [tx, rx] = Channel<PrintJob>::create();
   auto core = make_core(CoreInit{settings, wb, std::move(*stats), std::move(tx), ""});
-
-  std::mutex m;
-  std::map<std::string, Clock::time_point> sent;
-  std::vector<double> latencies;
+  std::atomic<int> printed{0};
+  std::atomic<Clock::rep> printed_at{0};
   // Stands in for the print worker: takes each job and frees its queue place.
   std::thread printer([&, rx = std::move(rx)]() mutable {
     for (int got = 0; got < run.scans; ++got) {
-      auto job = rx.recv();
-      if (!job) return;
-      auto at = Clock::now();
+      if (!rx.recv()) return;
+      printed_at = Clock::now().time_since_epoch().count();
       core->queue_len.fetch_sub(1);
-      std::lock_guard lock(m);
-      latencies.push_back(std::chrono::duration<double, std::milli>(at - sent[job->code]).count());
+      ++printed;
     }
   });
+  std::vector<double> latencies;
   for (int i = 0; i < run.scans; ++i) {
-    const std::string code = scanned_code(i);
-    {
-      std::lock_guard lock(m);
-      sent[code] = Clock::now();
-    }
-    consume_scan(core, code);
-    std::this_thread::sleep_for(std::chrono::milliseconds(run.gap_ms));
-  }
-  const auto deadline = Clock::now() + std::chrono::seconds(60);
-  for (;;) {
-    {
-      std::lock_guard lock(m);
-      if (static_cast<int>(latencies.size()) == run.scans) break;
-    }
-    if (Clock::now() > deadline) {
+    const auto idle_by = Clock::now() + std::chrono::seconds(20);
+    while (wb->lookup_running && Clock::now() < idle_by) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (run.written_before_each_scan) touch_file(db_path, i);
+    const auto sent = Clock::now();
+    consume_scan(core, scanned_code(i));
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (printed.load() <= i && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (printed.load() <= i) {
       printer.detach();  // still waiting on the channel; the process ends soon
       return std::nullopt;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto at = Clock::time_point(Clock::duration(printed_at.load()));
+    latencies.push_back(std::chrono::duration<double, std::milli>(at - sent).count());
   }
   printer.join();
   return latencies;
@@ -155,14 +197,16 @@ bool run_regime(const World& world, const Regime& regime, const Run& run) {
     std::fprintf(stderr, "fixture: %s\n", e.c_str());
     return false;
   }
+  const double scan = one_scan_ms(db_path);
   auto latencies = measure(db_path, run);
-  std::printf("%9d goods rows, %-10s", regime.rows, regime.indexes ? "indexed:" : "no indexes:");
-  if (!latencies) {
-    std::printf(" only some scans were printed within a minute\n");
+  std::printf("%9d goods rows, %-11s", regime.rows, regime.indexes ? "indexed:" : "no indexes:");
+  if (!latencies || scan < 0) {
+    std::printf(" some scans were not printed\n");
     return false;
   }
-  std::printf(" median %7.1f ms, p95 %7.1f ms, max %7.1f ms\n", percentile(*latencies, 0.5),
-              percentile(*latencies, 0.95), percentile(*latencies, 1.0));
+  const double floor = scan + run.pass_ms, median = percentile(*latencies, 0.5);
+  std::printf(" median %7.1f ms, max %7.1f ms; floor %7.1f ms (one walk %6.1f + pass %d): %.2fx\n", median,
+              percentile(*latencies, 1.0), floor, scan, run.pass_ms, median / floor);
   std::fflush(stdout);
   std::error_code ec;
   fs::remove(db_path, ec);
@@ -172,14 +216,17 @@ bool run_regime(const World& world, const Regime& regime, const Run& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Run run{argc > 1 ? std::atoi(argv[1]) : 100, argc > 2 ? std::atoi(argv[2]) : 50,
-                argc > 3 ? std::atoi(argv[3]) : 200};
-  if (run.scans < 1 || run.gap_ms < 0 || run.pass_ms < 1) return 2;
+  const int scans = argc > 1 ? std::atoi(argv[1]) : 12, pass_ms = argc > 2 ? std::atoi(argv[2]) : 200;
+  if (scans < 1 || pass_ms < 1) return 2;
   World world;
-  std::printf("scan-to-print-request latency over %d scans, one every %d ms;\n", run.scans, run.gap_ms);
-  std::printf("lookup pass interval %d ms (a print needs two passes)\n", run.pass_ms);
-  bool ok = run_regime(world, {200'000, true}, run);
-  for (int rows : {10'000, 100'000, 200'000, 1'000'000}) ok = run_regime(world, {rows, false}, run) && ok;
+  std::printf("scan-to-print-request latency, %d scans one at a time; lookup pass interval %d ms\n", scans, pass_ms);
+  bool ok = true;
+  for (bool written : {false, true}) {
+    std::printf(written ? "the WB file written just before each scan:\n" : "the WB file unchanged between scans:\n");
+    const Run run{scans, pass_ms, written};
+    for (int rows : {20'000, 200'000, 1'000'000}) ok = run_regime(world, {rows, false}, run) && ok;
+    ok = run_regime(world, {200'000, true}, run) && ok;
+  }
   // Workers may still be finishing their statuses: leave without tearing down.
   std::fflush(stdout);
   std::error_code ec;

@@ -15,3 +15,14 @@ foreach(b bench_update_verify bench_update_check)
   target_compile_definitions(${b} PRIVATE MORVANE_UPDATE_FIXTURES="${MORVANE_UPDATE_FIXTURES}")
   add_dependencies(${b} update_fixtures)
 endforeach()
+
+# Same-run floors of the start-up and host-mode figures (bench_foundation):
+# a program with the real one's libraries that does nothing, and the host
+# relay linked with only the libraries it calls into.
+add_executable(bench_floor_same_libraries ${CMAKE_SOURCE_DIR}/bench/floors/same_libraries.cpp)
+target_link_libraries(bench_floor_same_libraries PRIVATE morvane_app)
+target_link_options(bench_floor_same_libraries PRIVATE -Wl,--no-as-needed)
+add_executable(bench_floor_bare_host ${CMAKE_SOURCE_DIR}/bench/floors/bare_host.cpp)
+target_link_libraries(bench_floor_bare_host PRIVATE morvane_ozon)
+target_link_options(bench_floor_bare_host PRIVATE -Wl,--as-needed)
+add_dependencies(bench_foundation bench_floor_same_libraries bench_floor_bare_host morvane)

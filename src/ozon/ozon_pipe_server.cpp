@@ -6,6 +6,7 @@
 
 #include "ozon/ozon_message.h"
 #include "ozon/ozon_reply.h"
+#include "platform/pipe.h"
 #include "platform/pipe_server.h"
 #include "text/utf8.h"
 
@@ -43,11 +44,13 @@ void sleep_unless_stopped(std::chrono::milliseconds delay, const std::stop_token
     std::this_thread::sleep_for(std::min(kStep, delay - waited));
 }
 
-void serve_one_client(Core& core, platform::NamedPipeInstance& pipe, const OzonPipeOptions& options) {
+void serve_one_client(platform::NamedPipeInstance& pipe, const OzonPipeOptions& options,
+                      const std::stop_token& stop, const PipeLineAnswer& answer) {
   if (!pipe.connect()) return;
+  if (stop.stop_requested()) return;  // the stop's own wake-up, or a client that came with it
   auto line = read_request_line(pipe, options.max_line_bytes);
   if (!line || !is_valid_utf8(*line)) return;  // closed without a reply
-  std::string reply = ozon::reply_line(ozon::handle_ozon_line(core, *line));
+  std::string reply = answer(*line);
   (void)pipe.write_all(reply);  // a client that went away loses its reply
   (void)pipe.flush();
   (void)pipe.disconnect();
@@ -55,16 +58,26 @@ void serve_one_client(Core& core, platform::NamedPipeInstance& pipe, const OzonP
 
 }  // namespace
 
-void serve_ozon_pipe(Core& core, const OzonPipeOptions& options, std::stop_token stop) {
+void serve_pipe_lines(const OzonPipeOptions& options, std::stop_token stop, const PipeLineAnswer& answer) {
   const platform::NamedPipeParams params = pipe_params(options);
+  // A stop that lands while an instance waits for a client is woken by a
+  // client of our own; one that lands before the instance exists finds none
+  // to wake, so the instance is made first and the stop looked at after it.
+  std::stop_callback wake(stop, [&options] { (void)platform::pipe_connect(options.name); });
   while (!stop.stop_requested()) {
     auto pipe = platform::pipe_create_instance(options.name, params);
     if (!pipe) {
       sleep_unless_stopped(options.retry_delay, stop);
       continue;
     }
-    serve_one_client(core, **pipe, options);
+    if (stop.stop_requested()) return;
+    serve_one_client(**pipe, options, stop, answer);
   }
+}
+
+void serve_ozon_pipe(Core& core, const OzonPipeOptions& options, std::stop_token stop) {
+  serve_pipe_lines(options, std::move(stop),
+                   [&core](const std::string& line) { return ozon::reply_line(ozon::handle_ozon_line(core, line)); });
 }
 
 void ozon_pipe_thread_start(std::shared_ptr<Core> core) {

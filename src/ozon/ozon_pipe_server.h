@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <stop_token>
 #include <string>
@@ -35,8 +36,15 @@ struct OzonPipeOptions {
 [[noreturn]] void ozon_pipe_thread_start(std::shared_ptr<Core> core);
 
 // The serving loop: create an instance, wait for a client, read its line,
-// answer, disconnect; again until `stop` is requested (checked between
-// clients and while waiting to retry a failed creation).
+// answer, disconnect; again until `stop` is requested. The stop ends the
+// loop whenever it lands: an instance that waits for a client is woken, a
+// client being served is finished first, a creation retry stops waiting.
 void serve_ozon_pipe(Core& core, const OzonPipeOptions& options, std::stop_token stop);
+
+// The reply line to one request line.
+using PipeLineAnswer = std::function<std::string(const std::string& line)>;
+
+// The loop of serve_ozon_pipe with the reply made by `answer`.
+void serve_pipe_lines(const OzonPipeOptions& options, std::stop_token stop, const PipeLineAnswer& answer);
 
 }  // namespace morvane

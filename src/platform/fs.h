@@ -53,6 +53,8 @@ struct FileAttributes {
   bool is_directory = false;
   bool is_link = false;  // symbolic link or other reparse point
   std::uint64_t size = 0;
+  // The last write, in 100 ns units since 1601-01-01 UTC (FILETIME).
+  std::int64_t last_write = 0;
 };
 
 // GetFileAttributesExW: the attributes of the path itself (links not followed).

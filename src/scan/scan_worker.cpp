@@ -96,7 +96,7 @@ WbLookupResult look_up_scan(Core& core, const std::string& code) {
   auto path = wb_db_path(*core.wb);
   if (!path || !is_wb_db_file(*path)) return error_result(code, kWbDbNotFound);
   std::optional<std::int64_t> previous_max;
-  if (auto still = wb_db_path(*core.wb)) previous_max = wb_previous_max(*core.wb, *still);
+  if (auto still = wb_db_path(*core.wb)) previous_max = wb_previous_max(*core.wb, *still, code);
   WbLookupAnswer answer = wb_lookup_scan(core.wb, code, previous_max);
   answer.result.code = code;
   decision_log(short_code(code) + "\t" + decision_text(answer.result) + "\t" + answer.details);

@@ -21,6 +21,7 @@
 #include "core/core.h"
 #include "core/settings.h"
 #include "platform/clock.h"
+#include "wbdb/wb_read_memo.h"
 
 namespace morvane {
 
@@ -83,6 +84,9 @@ struct WbDatabase {
   std::atomic<bool> lookup_running{false};
 
   WbLookupTiming timing;
+
+  // The last reads of the file, answered again while it stays unchanged.
+  mutable WbReadMemo reads;
 
   std::optional<std::string> path() const {
     std::lock_guard lock(path_mutex);

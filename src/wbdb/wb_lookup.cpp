@@ -4,8 +4,9 @@
 #include <thread>
 
 #include "platform/address_wait.h"
-#include "platform/fs.h"
 #include "wbdb/wb_classify.h"
+#include "wbdb/wb_file_state.h"
+#include "wbdb/wb_read.h"
 #include "wbdb/wb_snapshot.h"
 
 namespace morvane {
@@ -44,17 +45,6 @@ ClassifyInputs pass_inputs(const WbDatabase& wb) {
   return in;
 }
 
-// Reads the database for the batch on a connection of this pass alone; the
-// connection is closed before the result is used.
-std::expected<LookupSnapshot, std::string> read_pass(const WbDatabase& wb, const std::string& path,
-                                                     const std::vector<std::string>& batch) {
-  bool has_mark = wb.has_acceptance_column;
-  bool has_status = wb.has_status_columns;
-  auto db = open_wb_db(path);
-  if (!db) return std::unexpected(db.error());
-  return read_snapshot(db->get(), batch, has_mark, has_status);
-}
-
 void decide_and_wake(WbDatabase& wb, const LookupSnapshot& snap, ClassifyInputs in) {
   std::lock_guard lock(wb.requests_mutex);
   in.now = platform::mono_now();
@@ -70,7 +60,7 @@ class JournalGate {
   explicit JournalGate(std::chrono::milliseconds wait) : wait_(wait) {}
 
   bool hold(const std::string& db_path) {
-    if (!platform::file_attributes(db_path + "-journal")) {
+    if (!wb_journal_exists(db_path)) {
       seen_ = false;
       return false;
     }
@@ -81,6 +71,9 @@ class JournalGate {
     }
     return now - since_ < wait_;
   }
+
+  // The journal was there at the last look.
+  bool present() const { return seen_; }
 
  private:
   std::chrono::milliseconds wait_;
@@ -126,7 +119,7 @@ void wb_lookup(std::shared_ptr<WbDatabase> wb) {
       std::this_thread::sleep_for(timing.pass_pause);
       continue;
     }
-    auto snap = read_pass(*wb, *path, batch);
+    auto snap = read_pass_snapshot(*wb, *path, batch, journal.present());
     if (!snap) {
       // SQLite errors are never shown: the requests end at their deadlines.
       finish_lookups(*wb, false, std::nullopt);

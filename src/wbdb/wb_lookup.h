@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/scan_types.h"
 #include "platform/clock.h"
@@ -22,8 +23,11 @@ namespace morvane {
 
 // The largest acceptance mark of the goods table, on a connection of its own;
 // none when the column is missing (by the last probe), the value is not an
-// integer, or anything fails.
-std::optional<std::int64_t> wb_previous_max(const WbDatabase& wb, const std::string& path);
+// integer, or anything fails. Kept for the file state it was read from; with
+// the scanned code, the walk that reads it also reads that code's batch for
+// the first pass.
+std::optional<std::int64_t> wb_previous_max(const WbDatabase& wb, const std::string& path,
+                                            std::string_view code = {});
 
 // Registers a request for the code, or joins the one already in the map, and
 // starts the lookup thread when none runs. Returns the end of this worker's

@@ -1,9 +1,6 @@
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <chrono>
 
-#include "core/sqlite_statement.h"
 #include "platform/address_wait.h"
 #include "platform/thread.h"
 #include "wbdb/wb_lookup.h"
@@ -39,17 +36,6 @@ WbLookupAnswer take_answer(const std::string& code, const WbLookupRequest& r) {
 }
 
 }  // namespace
-
-std::optional<std::int64_t> wb_previous_max(const WbDatabase& wb, const std::string& path) {
-  if (!wb.has_acceptance_column) return std::nullopt;
-  auto db = open_wb_db(path);
-  if (!db) return std::nullopt;
-  SqliteStatement stmt =
-      prepare_statement(db->get(), "select max(acceptance_unix_timestamp) from goods_in_pick_point");
-  if (!stmt || sqlite3_step(stmt.get()) != SQLITE_ROW) return std::nullopt;
-  if (sqlite3_column_type(stmt.get(), 0) != SQLITE_INTEGER) return std::nullopt;
-  return sqlite3_column_int64(stmt.get(), 0);
-}
 
 platform::MonoTime register_lookup(const std::shared_ptr<WbDatabase>& wb, const std::string& code,
                                    std::optional<std::int64_t> previous_max) {

@@ -21,6 +21,8 @@ struct WbGoodsRow {
   std::string status;                      // empty when NULL
   std::string buyer_sid;                   // empty when NULL
   std::optional<std::string> cell;         // none when NULL
+
+  bool operator==(const WbGoodsRow&) const = default;
 };
 
 using CodeSet = std::unordered_set<std::string>;
@@ -34,6 +36,8 @@ struct LookupSnapshot {
   CodeSet try_on_items;
   CodeSet returned_items;
   bool signs_read = false;  // all five sign reads could be prepared
+
+  bool operator==(const LookupSnapshot&) const = default;
 };
 
 // "?" n times, separated by ",".
@@ -52,5 +56,27 @@ std::expected<LookupSnapshot, std::string> read_snapshot(sqlite3* db,
                                                          const std::vector<std::string>& batch,
                                                          bool has_acceptance_column,
                                                          bool has_status_columns);
+
+// A snapshot and, when the goods table is read by walking all of it anyway,
+// the largest acceptance mark taken in the same walk.
+struct WbRead {
+  LookupSnapshot snapshot;
+  bool max_read = false;
+  std::optional<std::int64_t> max;  // as previous_max_query gives it
+};
+
+// read_snapshot that also takes the largest mark where that costs no walk of
+// its own: with the acceptance column, and when both the goods query and the
+// previous-maximum query walk the whole table in its own order (no index
+// serves them), the goods rows and the maximum come from one walk, in that
+// order, so the rows found and the maximum are exactly those of the two.
+std::expected<WbRead, std::string> read_snapshot_and_max(sqlite3* db, const std::vector<std::string>& batch,
+                                                        bool has_acceptance_column, bool has_status_columns);
+
+// The largest acceptance mark of the goods table: column 0 when it is an
+// integer, none when it is NULL or of another class; the SQLite error text
+// when the query fails.
+inline constexpr const char* kPreviousMaxQuery = "select max(acceptance_unix_timestamp) from goods_in_pick_point";
+std::expected<std::optional<std::int64_t>, std::string> previous_max_query(sqlite3* db);
 
 }  // namespace morvane

@@ -84,6 +84,7 @@ OsResult<FileAttributes> file_attributes(std::string_view path) {
   a.is_directory = S_ISDIR(st.st_mode);
   a.is_link = S_ISLNK(st.st_mode);
   a.size = static_cast<std::uint64_t>(st.st_size);
+  a.last_write = posix::filetime_of(st.st_mtim);
   return a;
 }
 

@@ -17,6 +17,7 @@ OsResult<FileAttributes> file_attributes_followed(std::string_view path) {
   FileAttributes a;
   a.is_directory = S_ISDIR(st.st_mode);
   a.size = static_cast<std::uint64_t>(st.st_size);
+  a.last_write = posix::filetime_of(st.st_mtim);
   return a;
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 
 #include "platform/fs.h"
 
@@ -16,6 +18,12 @@ OsError os_error(int code, const char* call = nullptr);
 
 // The OsError of errno as it stands.
 inline OsError last_os_error(const char* call = nullptr) { return os_error(errno, call); }
+
+// A file time as Windows keeps it: 100 ns units since 1601-01-01 UTC.
+inline std::int64_t filetime_of(const timespec& t) {
+  constexpr std::int64_t kEpochDelta = 116444736000000000LL;
+  return kEpochDelta + static_cast<std::int64_t>(t.tv_sec) * 10'000'000 + t.tv_nsec / 100;
+}
 
 // Calls `call` again while it fails with EINTR; returns its last result.
 template <class Call>
