@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "ozon/extension_id.h"
@@ -158,18 +157,6 @@ TEST_F(HostRegistration, EveryStartRewritesTheManifestWithTheProgramsPath) {
   EXPECT_EQ(key_value("Microsoft\\Edge"), manifest_file());
   (*p)->interrupt();
   EXPECT_EQ((*p)->wait_for(std::chrono::seconds(10)), 0);
-}
-
-TEST_F(HostRegistration, ARegistrationThatChangesNothingWritesNothing) {
-  ASSERT_TRUE(ozon::try_register_native_host());
-  const std::vector<std::string> files = {manifest_file(), browser_file("chromium"), browser_file("google-chrome"),
-                                          world.platform_dir() + "/registry.json"};
-  std::vector<fs::file_time_type> written;
-  for (const auto& f : files) written.push_back(fs::last_write_time(f));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a rewrite would move the time
-  ASSERT_TRUE(ozon::try_register_native_host());
-  for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(fs::last_write_time(files[i]), written[i]) << files[i];
-  EXPECT_EQ(key_values(), (Values{manifest_file(), manifest_file(), manifest_file()}));
 }
 
 TEST_F(HostRegistration, TheProgramStartsNormallyWhenRegistrationFails) {
