@@ -17,7 +17,8 @@ std::expected<void, std::string> enable(platform::RegistryKey& key) {
   auto exe = platform::executable_path();
   if (!exe) return std::unexpected(exe.error().text());
   const std::string data = autostart_command(*exe);
-  if (auto r = platform::set_registry_string_if_changed(key, product::kTitle, data); !r)
+  if (auto current = platform::read_registry_string(key, product::kTitle); current && *current == data) return {};
+  if (auto r = platform::set_registry_string(key, product::kTitle, data); !r)
     return std::unexpected("Не удалось включить автозапуск: " + platform::system_error_text(r.error()));
   return {};
 }

@@ -70,9 +70,6 @@ std::expected<void, std::string> save_settings_file(const Settings& s);
 // path in one durable step. Errors: the system's text, or for the move
 // "Не удалось сохранить настройки: " + the system's text.
 std::expected<void, std::string> write_json_atomic(std::string_view path, const Json& value);
-// write_json_atomic unless the file already holds exactly these bytes, so a
-// file that would not change is not written (nor its time stamp moved).
-std::expected<void, std::string> write_json_if_changed(std::string_view path, const Json& value);
 
 // Compact JSON as the program writes files: keys in byte order, only '"',
 // '\' and control characters escaped, floats always with a fraction.

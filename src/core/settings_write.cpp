@@ -66,42 +66,22 @@ std::string compact_json(const Json& value) { return value.dump(); }
 
 std::string settings_file_text(const Settings& s) { return compact_json(settings_to_json(s)); }
 
-namespace {
-
-std::expected<std::string, std::string> json_bytes(const Json& value) {
-  try {
-    return compact_json(value);
-  } catch (const std::exception& e) {
-    return std::unexpected(std::string(e.what()));
-  }
-}
-
-std::expected<void, std::string> write_bytes_atomic(std::string_view path, const std::string& bytes) {
+std::expected<void, std::string> write_json_atomic(std::string_view path, const Json& value) {
   std::string parent = platform::path_parent(path);
   if (!parent.empty())
     if (auto r = platform::create_dirs(parent); !r) return std::unexpected(r.error().text());
   std::string tmp = temporary_path(path);
+  std::string bytes;
+  try {
+    bytes = compact_json(value);
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
   // Flushed before the move, so a power cut never leaves an empty target.
   if (auto r = platform::write_file_durable(tmp, bytes); !r) return std::unexpected(r.error().text());
   if (auto r = platform::move_replace_durable(tmp, path); !r)
     return std::unexpected("Не удалось сохранить настройки: " + r.error().text());
   return {};
-}
-
-}  // namespace
-
-std::expected<void, std::string> write_json_atomic(std::string_view path, const Json& value) {
-  auto bytes = json_bytes(value);
-  if (!bytes) return std::unexpected(bytes.error());
-  return write_bytes_atomic(path, *bytes);
-}
-
-std::expected<void, std::string> write_json_if_changed(std::string_view path, const Json& value) {
-  auto bytes = json_bytes(value);
-  if (!bytes) return std::unexpected(bytes.error());
-  // One byte more than ours tells a longer file from an equal one.
-  if (auto held = platform::read_file_at_most(path, bytes->size() + 1); held && *held == *bytes) return {};
-  return write_bytes_atomic(path, *bytes);
 }
 
 std::expected<void, std::string> save_settings_file(const Settings& s) {

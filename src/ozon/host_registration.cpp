@@ -18,7 +18,7 @@ std::string path_text(std::string_view path) { return morvane::utf8_lossy(path);
 // The browsers' own folders read "<host>.json" (the registry's part here).
 std::expected<void, std::string> write_browser_folders(const Json& manifest) {
   for (const auto& dir : platform::native_messaging_manifest_dirs())
-    if (auto r = write_json_if_changed(platform::path_join(dir, std::string(kNativeHostName) + ".json"), manifest); !r)
+    if (auto r = write_json_atomic(platform::path_join(dir, std::string(kNativeHostName) + ".json"), manifest); !r)
       return r;
   return {};
 }
@@ -40,7 +40,7 @@ std::expected<void, std::string> try_register_native_host() {
   // resolves against its own current folder.
   std::string manifest_path = platform::absolute_path(platform::path_join(app_data_dir(), "ozon-native-host.json"));
   Json manifest = native_host_manifest(*exe);
-  if (auto r = write_json_if_changed(manifest_path, manifest); !r) return r;
+  if (auto r = write_json_atomic(manifest_path, manifest); !r) return r;
   auto keys = register_browser_keys(path_text(manifest_path));
   auto folders = write_browser_folders(manifest);
   if (!keys) return keys;

@@ -12,9 +12,8 @@ std::expected<void, std::string> register_browser_keys(const std::string& manife
     std::string key_path = std::string("Software\\") + browser + "\\NativeMessagingHosts\\" + kNativeHostName;
     auto opened = platform::registry_create_key(key_path, platform::kKeyAllAccess);
     if (opened.error != platform::kErrorSuccess) return std::unexpected(platform::system_error_text(opened.error));
-    // The key handle closes on every path when `opened` goes. A value that
-    // already names the manifest is left as it is.
-    if (auto r = platform::set_registry_string_if_changed(*opened.key, "", manifest_path); !r)
+    // The key handle closes on every path when `opened` goes.
+    if (auto r = platform::set_registry_string(*opened.key, "", manifest_path); !r)
       return std::unexpected(platform::system_error_text(r.error()));
   }
   return {};

@@ -58,11 +58,4 @@ std::uint32_t delete_registry_value(RegistryKey& key, std::string_view name) {
   return registry_delete_value(key, utf8_to_utf16(name));
 }
 
-std::expected<bool, std::uint32_t> set_registry_string_if_changed(RegistryKey& key, std::string_view name,
-                                                                 std::string_view text) {
-  if (auto current = read_registry_string(key, name); current && *current == text) return false;
-  if (auto r = set_registry_string(key, name, text); !r) return std::unexpected(r.error());
-  return true;
-}
-
 }  // namespace morvane::platform

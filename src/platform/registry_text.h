@@ -18,11 +18,6 @@ namespace morvane::platform {
 std::expected<void, std::uint32_t> set_registry_string(RegistryKey& key, std::string_view name,
                                                        std::string_view text);
 
-// set_registry_string unless the value already reads as exactly this text
-// (read_registry_string): whether it wrote.
-std::expected<bool, std::uint32_t> set_registry_string_if_changed(RegistryKey& key, std::string_view name,
-                                                                 std::string_view text);
-
 // Reads a REG_SZ, REG_EXPAND_SZ (unexpanded) or REG_MULTI_SZ value (its
 // strings joined by line feeds) as text, growing the buffer while the system
 // asks for more; trailing NULs dropped, an unpaired surrogate becomes U+FFFD.

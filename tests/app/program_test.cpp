@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <map>
 #include <thread>
 
 #include "core/settings.h"
@@ -29,50 +28,6 @@ TEST(Program, FirstStartWritesDefaultsRunsAndQuitsOnInterrupt) {
   EXPECT_FALSE(testing::wait_for_action(world.platform_dir(), {{"action", "window"}, {"do", "show"}}, 100ms));
   (*p)->interrupt();
   EXPECT_EQ((*p)->wait_for(10s), 0);
-}
-
-// Every file below the world: its bytes and its write time, which a rewrite
-// moves even when the bytes stay the same (a new file renamed into place is
-// written at that moment, too).
-struct FileState {
-  std::string bytes;
-  std::filesystem::file_time_type written;
-};
-
-std::map<std::string, FileState> world_files(const testing::TestWorld& world) {
-  namespace fs = std::filesystem;
-  std::map<std::string, FileState> files;
-  for (const auto& entry : fs::recursive_directory_iterator(world.root())) {
-    if (!entry.is_regular_file()) continue;
-    files[entry.path().string()] = {testing::slurp(entry.path().string()), entry.last_write_time()};
-  }
-  return files;
-}
-
-void start_and_quit(const testing::TestWorld& world) {
-  std::filesystem::remove(world.platform_dir() + "/actions.log");
-  auto p = platform::start_process(testing::program_path(), {"--autostart"});
-  ASSERT_TRUE(p);
-  ASSERT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}));
-  (*p)->interrupt();
-  EXPECT_EQ((*p)->wait_for(10s), 0);
-}
-
-TEST(Program, ANormalStartWritesNoFileWhoseBytesStayTheSame) {
-  testing::TestWorld world;
-  start_and_quit(world);  // the first start makes settings, statistics, manifests, keys
-  const auto before = world_files(world);
-  std::this_thread::sleep_for(20ms);  // a rewrite would show in the write time
-  start_and_quit(world);
-  const auto after = world_files(world);
-  int compared = 0;
-  for (const auto& [path, was] : before) {
-    auto now = after.find(path);
-    if (now == after.end() || now->second.bytes != was.bytes) continue;
-    ++compared;
-    EXPECT_TRUE(now->second.written == was.written) << path << " was written again with the same bytes";
-  }
-  EXPECT_GE(compared, 6);  // settings, statistics, three manifests, the registry at least
 }
 
 TEST(Program, SecondLaunchHandsOverAndTheFirstShowsItsWindow) {
