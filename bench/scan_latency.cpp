@@ -28,7 +28,7 @@
 #include "platform/harness.h"
 #include "scan/scan_consumer.h"
 #include "stats/stats_store.h"
-#include "support/wb_fixture.h"
+#include "fixtures/wb_fixture.h"
 #include "wbdb/wb_database.h"
 
 namespace {

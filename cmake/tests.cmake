@@ -2,7 +2,6 @@
 # subsystem of the same name; tests/support holds helpers shared by the tests.
 include(GoogleTest)
 file(GLOB MORVANE_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
-list(REMOVE_ITEM MORVANE_TEST_SUPPORT ${CMAKE_SOURCE_DIR}/tests/support/wb_fixture.cpp)
 add_library(morvane_test_support STATIC ${MORVANE_TEST_SUPPORT})
 target_include_directories(morvane_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(morvane_test_support PUBLIC morvane_shell morvane_core morvane_platform morvane_platform_harness
