@@ -33,8 +33,8 @@
 #include "platform/harness.h"
 #include "scan/scan_consumer.h"
 #include "stats/stats_store.h"
-#include "support/wb_fixture.h"
 #include "core/sqlite_statement.h"
+#include "fixtures/wb_fixture.h"
 #include "wbdb/wb_database.h"
 #include "wbdb/wb_snapshot.h"
 

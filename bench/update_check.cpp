@@ -9,7 +9,7 @@
 #include "platform/env.h"
 #include "platform/harness.h"
 #include "support/test_world.h"
-#include "update_vendor/vendor_server.h"
+#include "fixtures/update_vendor/vendor_server.h"
 #include "updates/updates.h"
 
 int main() {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/wb_fixture.h"
+#include "fixtures/wb_fixture.h"
 #include "wbdb/wb_classify.h"
 #include "wbdb/wb_database.h"
 #include "wbdb/wb_snapshot.h"

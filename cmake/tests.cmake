@@ -2,7 +2,6 @@
 # subsystem of the same name; tests/support holds helpers shared by the tests.
 include(GoogleTest)
 file(GLOB MORVANE_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
-list(REMOVE_ITEM MORVANE_TEST_SUPPORT ${CMAKE_SOURCE_DIR}/tests/support/wb_fixture.cpp)
 add_library(morvane_test_support STATIC ${MORVANE_TEST_SUPPORT})
 target_include_directories(morvane_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(morvane_test_support PUBLIC morvane_shell morvane_core morvane_platform morvane_platform_harness
@@ -47,3 +46,41 @@ foreach(t test_updates test_app)
   endif()
 endforeach()
 
+# Every file outside src/platform/posix/ compiles with the MinGW-w64 compiler
+# (syntax only, the project's warnings), one case per folder so they run side
+# by side; the last case shows the check refusing a POSIX header above the
+# platform layer and passing over platform/posix/. Third-party headers are
+# Debian's native ones, linked into one folder so that no native system
+# header comes with them; a syntax check needs nothing more.
+find_program(MORVANE_MINGW_CXX x86_64-w64-mingw32-g++-posix)
+if(MORVANE_MINGW_CXX)
+  set(shim ${CMAKE_BINARY_DIR}/windows-syntax-include)
+  file(MAKE_DIRECTORY ${shim})
+  foreach(header nlohmann httplib.h sqlite3.h sodium.h sodium unicode zlib.h zconf.h png.h pngconf.h
+          pnglibconf.h brotli zip.h zipconf.h ft2build.h freetype)
+    find_path(dir_of_${header} NAMES ${header} PATHS /usr/include /usr/include/freetype2 NO_CACHE)
+    if(NOT dir_of_${header})
+      message(FATAL_ERROR "the Windows syntax check needs ${header}")
+    endif()
+    file(CREATE_LINK ${dir_of_${header}}/${header} ${shim}/${header} SYMBOLIC)
+  endforeach()
+  set(windows_flags ${MORVANE_WARNINGS} -isystem ${shim})
+  string(REPLACE ";" "\\;" windows_flags "${windows_flags}")
+  file(GLOB src_folders RELATIVE ${CMAKE_SOURCE_DIR}/src LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/src/*)
+  list(FILTER src_folders EXCLUDE REGEX "\\.")
+  foreach(folder ${src_folders} .)
+    string(REPLACE "." "main" case ${folder})
+    add_test(NAME Structure.WindowsSyntax.${case}
+             COMMAND ${CMAKE_COMMAND} -DCOMPILER=${MORVANE_MINGW_CXX} -DSRC_DIR=${CMAKE_SOURCE_DIR}/src
+                     -DFOLDER=${folder} "-DFLAGS=${windows_flags}"
+                     -P ${CMAKE_SOURCE_DIR}/cmake/check_windows_syntax.cmake)
+  endforeach()
+  add_test(NAME Structure.WindowsSyntaxRefusesPosixHeaders
+           COMMAND ${CMAKE_COMMAND} -DCOMPILER=${MORVANE_MINGW_CXX} -DSRC_DIR=${CMAKE_SOURCE_DIR}/tests/structure/windows
+                   "-DFLAGS=${windows_flags}" -P ${CMAKE_SOURCE_DIR}/cmake/check_windows_syntax.cmake)
+  set_tests_properties(Structure.WindowsSyntaxRefusesPosixHeaders PROPERTIES
+    PASS_REGULAR_EXPRESSION "Not valid for the Windows build:[ \n]+core/clock_now.cpp:[ \n]+[^\n]*unistd.h is a POSIX header"
+    FAIL_REGULAR_EXPRESSION "record.cpp|socket.cpp")
+else()
+  message(WARNING "x86_64-w64-mingw32-g++-posix not found (scripts/setup installs it): no Windows syntax check")
+endif()

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "update_vendor/vendor_server.h"
+#include "fixtures/update_vendor/vendor_server.h"
 
 namespace {
 

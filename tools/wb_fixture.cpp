@@ -26,7 +26,7 @@
 #include <map>
 #include <string>
 
-#include "support/wb_fixture.h"
+#include "fixtures/wb_fixture.h"
 
 namespace {
 

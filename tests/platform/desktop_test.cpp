@@ -94,7 +94,8 @@ TEST(DesktopWebView, NavigationStaysInsideOurOrigin) {
   ASSERT_TRUE(desktop);
   platform::WindowLook look{.title = "test", .width = 400, .height = 300, .min_width = 0, .min_height = 0,
                             .resizable = true, .centered = true, .light_theme = true,
-                            .url = ours.origin() + "/", .allowed_origin = ours.origin(), .icon_png = std::nullopt};
+                            .url = ours.origin() + "/", .allowed_origin = ours.origin(), .icon_png = std::nullopt,
+                            .browser_data_folder = ""};
   ASSERT_TRUE(desktop->create_window(look, [] { return true; }));
   desktop->show_window();
 

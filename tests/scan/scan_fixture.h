@@ -17,7 +17,7 @@
 #include "platform/clock.h"
 #include "support/core_fixture.h"
 #include "support/eventually.h"
-#include "support/wb_fixture.h"
+#include "fixtures/wb_fixture.h"
 
 namespace morvane::testing {
 

@@ -18,7 +18,7 @@
 #include "support/core_harness.h"
 #include "support/eventually.h"
 #include "support/test_world.h"
-#include "update_vendor/vendor_server.h"
+#include "fixtures/update_vendor/vendor_server.h"
 #include "updates/updates.h"
 
 namespace morvane::testing {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "support/test_world.h"
-#include "support/wb_fixture.h"
+#include "fixtures/wb_fixture.h"
 #include "wbdb/wb_lookup.h"
 
 namespace morvane {

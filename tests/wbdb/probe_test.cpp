@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "support/test_world.h"
-#include "support/wb_fixture.h"
+#include "fixtures/wb_fixture.h"
 #include "wbdb/wb_database.h"
 
 namespace morvane {

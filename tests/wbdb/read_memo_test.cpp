@@ -8,7 +8,7 @@
 
 #include "support/case_name.h"
 #include "support/test_world.h"
-#include "support/wb_fixture.h"
+#include "fixtures/wb_fixture.h"
 #include "wbdb/wb_database.h"
 #include "wbdb/wb_lookup.h"
 #include "wbdb/wb_read.h"

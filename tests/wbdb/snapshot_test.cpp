@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/test_world.h"
-#include "support/wb_fixture.h"
+#include "fixtures/wb_fixture.h"
 #include "wbdb/wb_database.h"
 #include "wbdb/wb_snapshot.h"
 
