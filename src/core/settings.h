@@ -75,6 +75,12 @@ std::expected<void, std::string> save_settings_file(const Settings& s);
 // system's text.
 std::expected<void, std::string> write_json_atomic(std::string_view path, const Json& value);
 
+// Removes the temporary files that writes of `path` left behind when their
+// process ended mid-write (killed, crashed): "stem.PID-N.tmp" beside it whose
+// process no longer runs. A running writer's file stays, and so does every
+// other file.
+void remove_stale_temporaries(std::string_view path);
+
 // Compact JSON as the program writes files: keys in byte order, only '"',
 // '\' and control characters escaped, floats always with a fraction.
 std::string compact_json(const Json& value);

@@ -1,5 +1,6 @@
 // Settings to JSON and to settings.json; the atomic JSON file writer.
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "core/data_dir.h"
@@ -46,7 +47,32 @@ std::string temporary_path(std::string_view path) {
       path, std::to_string(platform::current_process_id()) + "-" + std::to_string(writes.fetch_add(1) + 1) + ".tmp");
 }
 
+// The process id in a temporary file name of `path`'s writes
+// ("settings.PID-N.tmp" for "settings.json"), or none for any other name.
+std::optional<int> temporary_writer(std::string_view path, std::string_view name) {
+  const std::string stem = platform::path_with_extension(platform::path_file_name(path), "");  // "settings."
+  auto digits = [](std::string_view t) { return !t.empty() && t.find_first_not_of("0123456789") == t.npos; };
+  if (name.size() < stem.size() + 4 || !name.starts_with(stem) || !name.ends_with(".tmp")) return std::nullopt;
+  const std::string_view middle = name.substr(stem.size(), name.size() - stem.size() - 4);  // "PID-N"
+  const auto dash = middle.find('-');
+  if (dash == middle.npos || !digits(middle.substr(0, dash)) || !digits(middle.substr(dash + 1))) return std::nullopt;
+  const std::string_view pid = middle.substr(0, dash);
+  if (pid.size() > 9) return std::nullopt;  // no process has such an id
+  return std::stoi(std::string(pid));
+}
+
 }  // namespace
+
+void remove_stale_temporaries(std::string_view path) {
+  const std::string folder = platform::path_parent(path);
+  auto entries = platform::list_dir(folder.empty() ? "." : folder);
+  if (!entries) return;
+  for (const auto& e : *entries) {
+    if (e.is_directory || e.is_link) continue;
+    auto pid = temporary_writer(path, e.name);
+    if (pid && !platform::process_running(*pid)) (void)platform::remove_file(platform::path_join(folder, e.name));
+  }
+}
 
 Json settings_to_json(const Settings& s) {
   Json j = Json::object();

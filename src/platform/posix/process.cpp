@@ -119,6 +119,11 @@ OsResult<ProcessResult> run_process(const std::string& program, const std::vecto
 
 int current_process_id() { return static_cast<int>(::getpid()); }
 
+bool process_running(int pid) {
+  if (pid <= 0) return false;  // 0 and -1 would name groups, not one process
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
 OsResult<std::unique_ptr<Process>> start_process(const std::string& program, const std::vector<std::string>& args) {
   auto argv = argv_of(program, args);
   pid_t pid = 0;
