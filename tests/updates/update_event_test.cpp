@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/env.h"
 #include "shell/app_bridge.h"
 #include "updates_fixture.h"
 
@@ -49,7 +50,10 @@ std::size_t count_of(const std::string& text, const std::string& what) {
   return n;
 }
 
-class UpdateEventTest : public UpdatesTest {};
+class UpdateEventTest : public UpdatesTest {
+ protected:
+  UpdateEventTest() { platform::env_unset("MORVANE_UPDATE_URL"); }
+};
 
 TEST_F(UpdateEventTest, KeepsTheMemberOrderOverTheBridgeAndAtTheSink) {
   auto bridge = shell::start_app_bridge(app, {}, shell::AppContext{});
