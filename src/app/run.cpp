@@ -47,6 +47,7 @@ void run() {
   // Installed before any thread starts, so every thread inherits the mask.
   platform::on_interrupt(on_interrupt_request);
 
+  remove_crash_leftovers(app_data_dir());
   LoadedSettings loaded = load_settings_at_start(app_data_dir());
   apply_v2_defaults(loaded);
   auto wb = make_wb_database(loaded.settings, choose_wb_path(loaded.settings));

@@ -21,6 +21,11 @@ struct LoadedSettings {
 // settings.corrupt.json and replaced by defaults with a notice.
 LoadedSettings load_settings_at_start(const std::string& data_dir);
 
+// Removes the temporary files that a killed or crashed launch left beside
+// settings.json and the host manifest in `data_dir` (never a running
+// writer's).
+void remove_crash_leftovers(const std::string& data_dir);
+
 // The one-time step: when the kept keys lack "v2_defaults", switch autostart
 // on, add the marker and save (unless saving is not allowed this run).
 void apply_v2_defaults(LoadedSettings& loaded);

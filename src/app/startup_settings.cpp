@@ -46,6 +46,11 @@ LoadedSettings load_settings_at_start(const std::string& data_dir) {
   return out;
 }
 
+void remove_crash_leftovers(const std::string& data_dir) {
+  for (const char* written : {"settings.json", "ozon-native-host.json"})
+    remove_stale_temporaries(platform::path_join(data_dir, written));
+}
+
 void apply_v2_defaults(LoadedSettings& loaded) {
   if (loaded.settings.extra.contains("v2_defaults")) return;
   loaded.settings.autostart = true;

@@ -18,7 +18,7 @@ Settings Core::settings_copy() const {
   return clone_settings(settings.value);
 }
 
-void Core::emit(std::string_view event, const nlohmann::json& payload) const {
+void Core::emit(std::string_view event, const nlohmann::ordered_json& payload) const {
   if (EventSink* a = app.get()) (void)a->emit(event, payload);
 }
 

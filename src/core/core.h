@@ -85,7 +85,7 @@ struct Core {
   // A copy of the current settings taken under the lock.
   Settings settings_copy() const;
   // Emits an event when Core.app is set; dropped otherwise or on failure.
-  void emit(std::string_view event, const nlohmann::json& payload) const;
+  void emit(std::string_view event, const nlohmann::ordered_json& payload) const;
 };
 
 struct CoreInit {

@@ -13,9 +13,13 @@ class EventSink {
  public:
   virtual ~EventSink() = default;
 
-  // Sends a named event with a JSON payload. False when it could not be
+  // Sends a named event with a JSON payload. The payload is ordered: its
+  // members reach the front end in the order they stand in it, as the text
+  // its dump() writes (a payload whose member order is part of its contract,
+  // like "update", is built as an ordered_json; a plain nlohmann::json
+  // converts to one with its keys in byte order). False when it could not be
   // delivered; callers drop that.
-  virtual bool emit(std::string_view event, const nlohmann::json& payload) = 0;
+  virtual bool emit(std::string_view event, const nlohmann::ordered_json& payload) = 0;
 };
 
 }  // namespace morvane

@@ -63,13 +63,23 @@ std::string settings_file_text(const Settings& s);
 // None when acceptable, else the first problem's message.
 std::optional<std::string> validate_settings(const Settings& s);
 
-// Writes settings.json in the data folder through write_json_atomic.
+// Writes settings.json in the data folder the way write_json_atomic does. A
+// record whose file the settings reader would refuse (a kept key nested too
+// deep) is not written: "Не удалось сохранить настройки: " + why, and the old
+// file stays.
 std::expected<void, std::string> save_settings_file(const Settings& s);
 
-// Writes "path.tmp" (extension replaced), flushes it, and moves it over the
-// path in one durable step. Errors: the system's text, or for the move
-// "Не удалось сохранить настройки: " + the system's text.
+// Writes "path.PID-N.tmp" (extension replaced, named for this process and
+// write), flushes it, and moves it over the path in one durable step. Errors:
+// the system's text, or for the move "Не удалось сохранить настройки: " + the
+// system's text.
 std::expected<void, std::string> write_json_atomic(std::string_view path, const Json& value);
+
+// Removes the temporary files that writes of `path` left behind when their
+// process ended mid-write (killed, crashed): "stem.PID-N.tmp" beside it whose
+// process no longer runs. A running writer's file stays, and so does every
+// other file.
+void remove_stale_temporaries(std::string_view path);
 
 // Compact JSON as the program writes files: keys in byte order, only '"',
 // '\' and control characters escaped, floats always with a fraction.

@@ -1,5 +1,6 @@
 // Settings to JSON and to settings.json; the atomic JSON file writer.
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "core/data_dir.h"
@@ -46,7 +47,32 @@ std::string temporary_path(std::string_view path) {
       path, std::to_string(platform::current_process_id()) + "-" + std::to_string(writes.fetch_add(1) + 1) + ".tmp");
 }
 
+// The process id in a temporary file name of `path`'s writes
+// ("settings.PID-N.tmp" for "settings.json"), or none for any other name.
+std::optional<int> temporary_writer(std::string_view path, std::string_view name) {
+  const std::string stem = platform::path_with_extension(platform::path_file_name(path), "");  // "settings."
+  auto digits = [](std::string_view t) { return !t.empty() && t.find_first_not_of("0123456789") == t.npos; };
+  if (name.size() < stem.size() + 4 || !name.starts_with(stem) || !name.ends_with(".tmp")) return std::nullopt;
+  const std::string_view middle = name.substr(stem.size(), name.size() - stem.size() - 4);  // "PID-N"
+  const auto dash = middle.find('-');
+  if (dash == middle.npos || !digits(middle.substr(0, dash)) || !digits(middle.substr(dash + 1))) return std::nullopt;
+  const std::string_view pid = middle.substr(0, dash);
+  if (pid.size() > 9) return std::nullopt;  // no process has such an id
+  return std::stoi(std::string(pid));
+}
+
 }  // namespace
+
+void remove_stale_temporaries(std::string_view path) {
+  const std::string folder = platform::path_parent(path);
+  auto entries = platform::list_dir(folder.empty() ? "." : folder);
+  if (!entries) return;
+  for (const auto& e : *entries) {
+    if (e.is_directory || e.is_link) continue;
+    auto pid = temporary_writer(path, e.name);
+    if (pid && !platform::process_running(*pid)) (void)platform::remove_file(platform::path_join(folder, e.name));
+  }
+}
 
 Json settings_to_json(const Settings& s) {
   Json j = Json::object();
@@ -66,26 +92,47 @@ std::string compact_json(const Json& value) { return value.dump(); }
 
 std::string settings_file_text(const Settings& s) { return compact_json(settings_to_json(s)); }
 
-std::expected<void, std::string> write_json_atomic(std::string_view path, const Json& value) {
+namespace {
+
+constexpr const char* kSaveFailed = "Не удалось сохранить настройки: ";
+
+// The bytes go to a temporary file, flushed, then moved over the path in one
+// durable step, so a power cut never leaves an empty or half target.
+std::expected<void, std::string> write_text_atomic(std::string_view path, std::string_view bytes) {
   std::string parent = platform::path_parent(path);
   if (!parent.empty())
     if (auto r = platform::create_dirs(parent); !r) return std::unexpected(r.error().text());
   std::string tmp = temporary_path(path);
-  std::string bytes;
-  try {
-    bytes = compact_json(value);
-  } catch (const std::exception& e) {
-    return std::unexpected(std::string(e.what()));
-  }
-  // Flushed before the move, so a power cut never leaves an empty target.
   if (auto r = platform::write_file_durable(tmp, bytes); !r) return std::unexpected(r.error().text());
-  if (auto r = platform::move_replace_durable(tmp, path); !r)
-    return std::unexpected("Не удалось сохранить настройки: " + r.error().text());
+  if (auto r = platform::move_replace_durable(tmp, path); !r) return std::unexpected(kSaveFailed + r.error().text());
   return {};
 }
 
+std::expected<std::string, std::string> encoded(const Json& value) {
+  try {
+    return compact_json(value);
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+}
+
+}  // namespace
+
+std::expected<void, std::string> write_json_atomic(std::string_view path, const Json& value) {
+  auto bytes = encoded(value);
+  if (!bytes) return std::unexpected(bytes.error());
+  return write_text_atomic(path, *bytes);
+}
+
 std::expected<void, std::string> save_settings_file(const Settings& s) {
-  return write_json_atomic(platform::path_join(app_data_dir(), "settings.json"), settings_to_json(s));
+  auto bytes = encoded(settings_to_json(s));
+  if (!bytes) return std::unexpected(bytes.error());
+  // A file the next start would refuse (a kept key nested beyond the reader's
+  // depth limit) would reset every setting there: keep the old file instead.
+  if (auto back = settings_from_text(*bytes); !back)
+    return std::unexpected(std::string(kSaveFailed) + "при следующем запуске их нельзя было бы прочитать (" +
+                           back.error() + ")");
+  return write_text_atomic(platform::path_join(app_data_dir(), "settings.json"), *bytes);
 }
 
 }  // namespace morvane

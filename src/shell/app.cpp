@@ -4,7 +4,7 @@
 
 namespace morvane::shell {
 
-bool App::emit(std::string_view event, const nlohmann::json& payload) {
+bool App::emit(std::string_view event, const nlohmann::ordered_json& payload) {
   std::vector<EventListener> copy;
   {
     std::lock_guard lock(listeners_mutex_);

@@ -19,13 +19,14 @@ namespace morvane::shell {
 
 class App : public EventSink {
  public:
-  // Sends a named event with a JSON payload to the front end. False when it
-  // could not be delivered; callers drop that.
-  bool emit(std::string_view event, const nlohmann::json& payload) override;
+  // Sends a named event with a JSON payload to the front end, its members in
+  // the payload's order. False when it could not be delivered; callers drop
+  // that.
+  bool emit(std::string_view event, const nlohmann::ordered_json& payload) override;
 
   // Called for every emitted event, on the emitting thread (the bridge's event
   // stream subscribes here).
-  using EventListener = std::function<void(std::string_view event, const nlohmann::json& payload)>;
+  using EventListener = std::function<void(std::string_view event, const nlohmann::ordered_json& payload)>;
   void add_event_listener(EventListener listener);
 
   // The main window ("main").

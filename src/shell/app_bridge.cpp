@@ -17,7 +17,7 @@ std::expected<std::shared_ptr<Bridge>, std::string> start_app_bridge(const std::
   if (!started) return std::unexpected(started.error());
   std::shared_ptr<Bridge> bridge = std::move(*started);
   app->add_event_listener(
-      [bridge](std::string_view event, const nlohmann::json& payload) { bridge->emit(event, payload); });
+      [bridge](std::string_view event, const nlohmann::ordered_json& payload) { bridge->emit(event, payload); });
   if (auto r = platform::publish_bridge({bridge->origin(), bridge->token()}); !r)
     return std::unexpected(r.error());
   platform::observe("bridge", {{"do", "listening"}, {"url", bridge->origin()}});

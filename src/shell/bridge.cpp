@@ -72,7 +72,9 @@ class LoopbackBridge final : public Bridge {
   std::string origin() const override { return "http://127.0.0.1:" + std::to_string(port_); }
   int port() const override { return port_; }
   const std::string& token() const override { return token_; }
-  void emit(std::string_view event, const nlohmann::json& payload) override { streams_.emit(event, payload); }
+  void emit(std::string_view event, const nlohmann::ordered_json& payload) override {
+    streams_.emit(event, payload);
+  }
   std::size_t open_streams() const override { return streams_.open_count(); }
   std::size_t dropped_streams() const override { return streams_.dropped_count(); }
   std::size_t connection_threads() const override { return server_.connection_threads(); }

@@ -58,8 +58,8 @@ class Bridge {
   std::string page_url() const { return origin() + "/#token=" + token(); }
 
   // Sends an event to every open stream (from any thread; never blocks on a
-  // client).
-  virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
+  // client), its payload's members in the order they stand in it.
+  virtual void emit(std::string_view event, const nlohmann::ordered_json& payload) = 0;
 
   // Open streams now, and streams dropped because their client fell behind.
   virtual std::size_t open_streams() const = 0;

@@ -19,7 +19,7 @@ void EventStreams::unlisten(std::string_view event, std::uint64_t id) {
   if (it != subscriptions_.end() && it->second == event) subscriptions_.erase(it);
 }
 
-void EventStreams::emit(std::string_view event, const nlohmann::json& payload) {
+void EventStreams::emit(std::string_view event, const nlohmann::ordered_json& payload) {
   std::lock_guard lock(mutex_);
   bool listened = std::any_of(subscriptions_.begin(), subscriptions_.end(),
                               [&](const auto& s) { return s.second == event; });

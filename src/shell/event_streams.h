@@ -34,7 +34,7 @@ class EventStreams {
 
   // Sends the event to every open stream when anyone listens to it, as
   // "event: NAME\ndata: JSON\n\n" (the payload on one line).
-  void emit(std::string_view event, const nlohmann::json& payload);
+  void emit(std::string_view event, const nlohmann::ordered_json& payload);
 
   struct Client;
   // A new stream; its first text is a comment line, so a client sees it open.

@@ -11,29 +11,30 @@ namespace {
 
 using json = nlohmann::json;
 
+// The last step of a JSON pointer, unescaped: the key itself.
+std::string last_key(std::string_view pointer) {
+  std::string_view step = pointer.substr(pointer.rfind('/') + 1);
+  std::string key;
+  for (std::size_t i = 0; i < step.size(); ++i) {
+    if (step[i] == '~' && i + 1 < step.size()) {
+      key += step[++i] == '1' ? '/' : '~';
+    } else {
+      key += step[i];
+    }
+  }
+  return key;
+}
+
+// No key may be given twice, at any depth and whether or not the updater
+// reads it: two values of one member are two answers, and the program must
+// not pick one ("mandatory" twice, two download addresses for one platform).
 // "version" and "name" are one member: "name" is accepted in its place.
-std::string member_name(const std::string& key) { return key == "name" ? "version" : key; }
-
-const char* const kKnownMembers[] = {"version", "notes", "pub_date", "platforms", "url", "signature"};
-
 std::expected<void, std::string> no_member_twice(const ParsedJson& parsed) {
-  std::vector<std::string> seen;
-  for (const auto& key : parsed.top_keys) {
-    std::string name = member_name(key);
-    if (std::find(std::begin(kKnownMembers), std::end(kKnownMembers), name) == std::end(kKnownMembers)) continue;
-    if (std::find(seen.begin(), seen.end(), name) != seen.end())
-      return std::unexpected("duplicate field `" + name + "`");
-    seen.push_back(name);
-  }
-  for (const auto& pointer : parsed.repeated_keys) {
-    // A platform entry's own members: /platforms/<key>/url or /signature.
-    if (!pointer.starts_with("/platforms/")) continue;
-    auto rest = std::string_view(pointer).substr(11);
-    auto slash = rest.find('/');
-    if (slash == std::string_view::npos) continue;
-    auto member = rest.substr(slash + 1);
-    if (member == "url" || member == "signature") return std::unexpected("duplicate field `" + std::string(member) + "`");
-  }
+  const auto& keys = parsed.top_keys;
+  if (std::ranges::count(keys, "version") + std::ranges::count(keys, "name") > 1)
+    return std::unexpected("duplicate field `version`");
+  if (!parsed.repeated_keys.empty())
+    return std::unexpected("duplicate field `" + last_key(parsed.repeated_keys.front()) + "`");
   return {};
 }
 

@@ -30,6 +30,27 @@ TEST(Program, FirstStartWritesDefaultsRunsAndQuitsOnInterrupt) {
   EXPECT_EQ((*p)->wait_for(10s), 0);
 }
 
+// A launch killed while saving leaves "settings.PID-N.tmp"; the next start
+// removes it, but never the file of a writer that still runs.
+TEST(Program, StartRemovesTheTemporaryFilesOfEndedLaunches) {
+  testing::TestWorld world;
+  auto ended = platform::start_process("/bin/true", {});
+  ASSERT_TRUE(ended);
+  ASSERT_EQ((*ended)->wait_for(30s), 0);
+  const std::string left = world.data_dir() + "/settings." + std::to_string((*ended)->id()) + "-3.tmp";
+  const std::string live = world.data_dir() + "/settings." + std::to_string(platform::current_process_id()) + "-1.tmp";
+  std::filesystem::create_directories(world.data_dir());
+  testing::spit(left, "{\"printer\":");
+  testing::spit(live, "{}");
+  auto p = platform::start_process(testing::program_path(), {"--autostart"});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}));
+  EXPECT_FALSE(std::filesystem::exists(left));
+  EXPECT_TRUE(std::filesystem::exists(live));
+  (*p)->interrupt();
+  EXPECT_EQ((*p)->wait_for(10s), 0);
+}
+
 TEST(Program, SecondLaunchHandsOverAndTheFirstShowsItsWindow) {
   testing::TestWorld world;
   auto first = platform::start_process(testing::program_path(), {"--autostart"});

@@ -4,10 +4,12 @@
 #include <string_view>
 
 #include "app/autostart.h"
+#include "app/startup.h"
 #include "command_fixture.h"
 #include "platform/fs.h"
 #include "platform/fs_faults.h"
 #include "platform/sim/registry_sim.h"
+#include "support/case_name.h"
 
 namespace morvane::testing {
 namespace {
@@ -72,6 +74,62 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"UnknownAddressFormat", {{"ozon_address_format", "long"}},
                               "Проверьте формат адреса Ozon"}),
     [](const ::testing::TestParamInfo<Refusal>& p) { return std::string(p.param.name); });
+
+// A kept key nested beyond the settings reader's depth limit would be written
+// and then refused at the next start, resetting every setting: the save
+// refuses it instead and the old file keeps loading.
+struct DeepKept {
+  std::string name;
+  int levels;  // nested arrays under the kept key (the settings object is one more)
+  bool saved;
+};
+
+void PrintTo(const DeepKept& c, std::ostream* os) { *os << c.name << " (" << c.levels << " levels)"; }
+
+class SaveSettingsDeepKept : public SaveSettings, public ::testing::WithParamInterface<DeepKept> {};
+
+json nested_arrays(int levels) {
+  json v = json::array();
+  for (int i = 1; i < levels; ++i) v = json::array({std::move(v)});
+  return v;
+}
+
+TEST_P(SaveSettingsDeepKept, IsSavedOnlyWhenTheNextStartCanReadIt) {
+  Settings before;
+  before.autostart = false;
+  before.printer = "старый";
+  start_with(before);
+  const std::string file = slurp(settings_path());
+  json sent = settings_to_json(before);
+  sent["autostart"] = true;
+  sent["printer"] = "новый";
+  sent["deep"] = nested_arrays(GetParam().levels);
+  auto r = call("save_settings", {{"settings", sent}});
+  LoadedSettings loaded = load_settings_at_start(world.data_dir());
+  EXPECT_EQ(loaded.notice, "");
+  if (GetParam().saved) {
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(loaded.settings.printer, "новый");
+    EXPECT_EQ(loaded.settings.extra.at("deep"), sent["deep"]);
+    return;
+  }
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with("Не удалось сохранить настройки: при следующем запуске их нельзя было бы "
+                                    "прочитать (recursion limit exceeded at line 1 column "))
+      << r.error();
+  EXPECT_EQ(slurp(settings_path()), file);
+  EXPECT_EQ(loaded.settings, before);
+  EXPECT_EQ(core->settings.value, before);
+  EXPECT_EQ(run_value(), "");  // switched on, then off again
+  for (const auto& e : std::filesystem::directory_iterator(world.data_dir()))
+    EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveSettingsDeepKept,
+                         ::testing::Values(DeepKept{"kept_127_levels", 127, true},
+                                           DeepKept{"kept_128_levels", 128, false},
+                                           DeepKept{"kept_1000_levels", 1000, false}),
+                         CaseName());
 
 TEST_F(SaveSettings, AutostartFailureSavesNothing) {
   Settings before;

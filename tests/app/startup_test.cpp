@@ -5,6 +5,7 @@
 
 #include "app/startup.h"
 #include "core/data_dir.h"
+#include "platform/process.h"
 #include "support/test_world.h"
 
 namespace morvane {
@@ -171,6 +172,47 @@ TEST_F(Startup, BusyStatsAreNeitherMovedNorTakenForDamage) {
   EXPECT_EQ(sqlite3_column_int(st, 0), 1);
   sqlite3_finalize(st);
   sqlite3_close(check);
+}
+
+// A launch killed mid-save leaves its temporary file; the next start removes
+// those whose process has gone and nothing else.
+TEST_F(Startup, TemporaryFilesOfEndedWritersAreRemovedAndNothingElse) {
+  auto ended = platform::start_process("/bin/true", {});
+  ASSERT_TRUE(ended);
+  ASSERT_EQ((*ended)->wait_for(std::chrono::seconds(30)), 0);
+  const std::string dead = std::to_string((*ended)->id());
+  ASSERT_FALSE(platform::process_running((*ended)->id()));
+  const std::string live = std::to_string(platform::current_process_id());
+  const std::vector<std::string> gone = {"settings." + dead + "-1.tmp", "settings." + dead + "-17.tmp",
+                                         "ozon-native-host." + dead + "-2.tmp"};
+  const std::vector<std::string> kept = {
+      "settings." + live + "-1.tmp",  // a writer that still runs
+      "ozon-native-host." + live + "-4.tmp",
+      "settings.json",
+      "settings.tmp",
+      "settings." + dead + ".tmp",
+      "settings." + dead + "-x.tmp",
+      "settings.-1.tmp",
+      "settings." + dead + "-1.json",
+      "stats." + dead + "-1.tmp",
+      "settings.99999999999999999999-1.tmp",
+  };
+  for (const auto& name : gone) spit(dir + "/" + name, "{\"printer\":\"x\"");
+  for (const auto& name : kept) spit(dir + "/" + name, "{}");
+  fs::create_directory(dir + "/settings." + dead + "-5.tmp");
+
+  remove_crash_leftovers(dir);
+
+  for (const auto& name : gone) EXPECT_FALSE(fs::exists(dir + "/" + name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir + "/" + name)) << name;
+  EXPECT_TRUE(fs::is_directory(dir + "/settings." + dead + "-5.tmp"));
+}
+
+TEST(Processes, OnlyARunningIdCountsAsRunning) {
+  EXPECT_TRUE(platform::process_running(platform::current_process_id()));
+  EXPECT_TRUE(platform::process_running(1));  // not ours to inspect, still running
+  EXPECT_FALSE(platform::process_running(0));
+  EXPECT_FALSE(platform::process_running(-1));
 }
 
 TEST(Notices, JoinWithMiddleDot) {

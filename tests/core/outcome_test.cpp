@@ -21,7 +21,7 @@ using Step = std::pair<std::string, std::size_t>;  // what happened, rows in the
 class StepSink : public EventSink {
  public:
   explicit StepSink(Core& core) : core_(core) {}
-  bool emit(std::string_view event, const nlohmann::json&) override {
+  bool emit(std::string_view event, const nlohmann::ordered_json&) override {
     note(std::string(event));
     return true;
   }

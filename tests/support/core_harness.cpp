@@ -57,9 +57,9 @@ std::vector<StatsRow> read_stats_rows(Core& core) {
 }
 
 void EventLog::attach(shell::App& app) {
-  app.add_event_listener([state = state_](std::string_view name, const nlohmann::json& payload) {
+  app.add_event_listener([state = state_](std::string_view name, const nlohmann::ordered_json& payload) {
     std::lock_guard lock(state->mutex);
-    state->list.push_back({std::string(name), payload});
+    state->list.push_back({std::string(name), payload, payload.dump()});
     state->changed.notify_all();
   });
 }

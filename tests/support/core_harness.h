@@ -49,6 +49,7 @@ std::vector<StatsRow> read_stats_rows(Core& core);
 struct RecordedEvent {
   std::string name;
   nlohmann::json payload;
+  std::string text;  // the payload as the sink was given it, written compact
 };
 
 // The events an App sends, in order, from any thread; recorded by a listener

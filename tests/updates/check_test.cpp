@@ -157,6 +157,23 @@ TEST_F(CheckTest, AnInvalidManifestFailsWithThePrefixAndChangesNoSlot) {
   EXPECT_FALSE(u->download_running());
 }
 
+// Two values of "mandatory" are two answers: the check refuses the manifest
+// rather than stop printing on whichever came last.
+TEST_F(CheckTest, AMemberGivenTwiceFailsTheCheckAndChangesNothing) {
+  vendor::ReleaseOffer release;
+  release.mandatory_json = "false,\"mandatory\":true";
+  offer(release);
+  auto u = make_updater();
+  auto r = check_update(*u, core);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), std::string(kPrefix) + "duplicate field `mandatory`");
+  EXPECT_FALSE(stored_update());
+  EXPECT_FALSE(update_required(*core));
+  EXPECT_TRUE(payloads("update").empty());
+  EXPECT_FALSE(u->offered_version());
+  EXPECT_FALSE(u->download_running());
+}
+
 struct MandatoryCase {
   std::string name, json;
   bool mandatory;

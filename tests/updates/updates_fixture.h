@@ -62,8 +62,8 @@ class UpdatesTest : public ::testing::Test {
 
   std::vector<nlohmann::json> payloads(const std::string& name) const {
     std::vector<nlohmann::json> out;
-    for (const auto& [n, p] : events.all())
-      if (n == name) out.push_back(p);
+    for (const auto& e : events.all())
+      if (e.name == name) out.push_back(e.payload);
     return out;
   }
 
