@@ -7,6 +7,7 @@
 #include "app/autostart.h"
 #include "command_fixture.h"
 #include "platform/fs.h"
+#include "support/case_name.h"
 #include "support/registry_sim.h"
 #include "support/sys_call_faults.h"
 
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"UnknownMode", {{"mode", "usb"}}, "Проверьте тип принтера и насыщенность печати"},
                       Refusal{"UnknownAddressFormat", {{"ozon_address_format", "long"}},
                               "Проверьте формат адреса Ozon"}),
-    [](const ::testing::TestParamInfo<Refusal>& p) { return std::string(p.param.name); });
+    morvane::testing::CaseName());
 
 TEST_F(SaveSettings, AutostartFailureSavesNothing) {
   Settings before;

@@ -8,6 +8,7 @@
 #include "core/stats_event.h"
 #include "shell/headless_shell.h"
 #include "stats/stats_store.h"
+#include "support/case_name.h"
 #include "support/test_world.h"
 
 namespace morvane {
@@ -128,6 +129,8 @@ struct UnusableFile {
   std::string sql;
 };
 
+void PrintTo(const UnusableFile& c, std::ostream* os) { *os << c.name; }
+
 class StatsFileThatCannotTakeRows : public ::testing::TestWithParam<UnusableFile> {};
 
 // Each of these opens in SQLite, but every row written to it would be lost.
@@ -150,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableFile{"TableWithoutError",
                      "create table events(id integer primary key,at text not null,code_hash text,cell text,"
                      "result text not null,repeat integer,printer text,marketplace text,full_address text)"}),
-    [](const auto& c) { return std::string(c.param.name); });
+    morvane::testing::CaseName());
 
 TEST(StatsStore, DamagedTablePageCountsAsDamaged) {
   testing::TestWorld world(false);

@@ -82,6 +82,8 @@ struct BackgroundCase {
   bool background;
 };
 
+void PrintTo(const BackgroundCase& c, std::ostream* os) { *os << c.name; }
+
 class InstallStillDownloading : public InstallTest, public ::testing::WithParamInterface<BackgroundCase> {};
 
 TEST_P(InstallStillDownloading, StopsTheScannerAndStartsItOnlyInTheBackground) {
@@ -192,6 +194,8 @@ struct RefusalCase {
   std::string text;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
 class InstallStartRefused : public InstallTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(InstallStartRefused, AnswersTheSystemsTextAndLeavesAWorkingProgram) {
@@ -246,6 +250,8 @@ struct PackageCase {
   std::string folder;                     // expected folder of msiexec.exe; "windir" = the test world's
 };
 
+void PrintTo(const PackageCase& c, std::ostream* os) { *os << c.name; }
+
 class InstallPackage : public InstallTest, public ::testing::WithParamInterface<PackageCase> {};
 
 TEST_P(InstallPackage, RunsMsiexecFromTheSystemFolder) {
@@ -280,6 +286,8 @@ struct ArgsCase {
   std::vector<std::string> args;
   std::string setup, package;
 };
+
+void PrintTo(const ArgsCase& c, std::ostream* os) { *os << c.name; }
 
 class InstallerArguments : public ::testing::TestWithParam<ArgsCase> {};
 
