@@ -1,8 +1,10 @@
 #include "app/command_table.h"
 
 #include "app/command_args.h"
-#include "app/command_bodies.h"
+#include "app/command_answer.h"
+#include "app/print_commands.h"
 #include "app/restore_extension_command.h"
+#include "app/settings_commands.h"
 #include "app/ui_state.h"
 #include "label/label_preview.h"
 #include "niimbot/niimbot.h"

@@ -1,6 +1,7 @@
 // get_state and save_settings.
+#include "app/settings_commands.h"
+
 #include "app/autostart.h"
-#include "app/command_bodies.h"
 #include "app/ui_state.h"
 #include "scan/scan_hook.h"
 #include "text/utf8.h"
