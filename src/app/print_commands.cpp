@@ -42,11 +42,7 @@ CommandAnswer repeat_last(Core& core, std::string_view marketplace, const std::o
 }
 
 CommandAnswer print_skipped(Core& core) {
-  std::optional<SkippedScan> skipped;
-  {
-    std::lock_guard lock(core.skipped.mutex);
-    skipped = core.skipped.value;
-  }
+  const std::optional<SkippedScan> skipped = core.skipped.copy();
   if (!skipped) return std::unexpected(kNoSkippedScan);
   return null_answer(request_print(
       core, {.marketplace = "wb", .code = skipped->code, .cell = skipped->cell, .full_address = skipped->cell, .repeat = true}));
