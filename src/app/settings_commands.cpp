@@ -1,4 +1,3 @@
-// get_state and save_settings.
 #include "app/settings_commands.h"
 
 #include "app/autostart.h"
