@@ -14,6 +14,11 @@ const nlohmann::json* CommandArgs::find(std::string_view key) const {
   return it == args_.end() ? nullptr : &*it;
 }
 
+shell::Command row(const char* name, shell::CommandMode mode, CommandBody body) {
+  return {name, mode,
+          [name, body = std::move(body)](const nlohmann::json& args) { return body(CommandArgs(name, args)); }};
+}
+
 std::string CommandArgs::error(std::string_view key, std::string_view why) const {
   return "invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + std::string(why);
 }

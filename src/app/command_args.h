@@ -5,6 +5,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/settings.h"
+#include "shell/commands.h"
 #include "stats/stats_query.h"
 
 namespace morvane {
@@ -40,5 +42,12 @@ class CommandArgs {
   std::string command_;
   const nlohmann::json& args_;
 };
+
+// A body that reads its arguments with `CommandArgs` and answers.
+using CommandBody = std::function<shell::CommandAnswer(const CommandArgs&)>;
+
+// The one way a row of the command table is written: its name, where it
+// runs, and its body. `name` is a literal; the row keeps the pointer.
+shell::Command row(const char* name, shell::CommandMode mode, CommandBody body);
 
 }  // namespace morvane

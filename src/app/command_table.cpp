@@ -1,8 +1,10 @@
 #include "app/command_table.h"
 
 #include "app/command_args.h"
-#include "app/command_bodies.h"
+#include "app/command_answer.h"
+#include "app/print_commands.h"
 #include "app/restore_extension_command.h"
+#include "app/settings_commands.h"
 #include "app/ui_state.h"
 #include "label/label_preview.h"
 #include "niimbot/niimbot.h"
@@ -15,19 +17,11 @@ namespace morvane {
 
 namespace {
 
-using shell::Command;
 using shell::CommandMode;
 using Json = nlohmann::json;
 
 constexpr CommandMode kInline = CommandMode::inline_on_main;
 constexpr CommandMode kTask = CommandMode::task;
-
-// A body that reads its arguments with `CommandArgs` and answers.
-using Body = std::function<CommandAnswer(const CommandArgs&)>;
-
-Command row(const char* name, CommandMode mode, Body body) {
-  return {name, mode, [name, body = std::move(body)](const Json& args) { return body(CommandArgs(name, args)); }};
-}
 
 CommandAnswer text_answer(std::expected<std::string, std::string> r) {
   if (!r) return std::unexpected(r.error());

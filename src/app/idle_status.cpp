@@ -16,11 +16,7 @@ T setting(Core& core, T Settings::*member) {
 }  // namespace
 
 MarketplaceStatus wb_idle_status(Core& core) {
-  std::string problem;
-  {
-    std::lock_guard lock(core.db_problem.mutex);
-    problem = core.db_problem.value;
-  }
+  const std::string problem = core.db_problem.copy();
   if (!problem.empty()) {
     const char* title = lacks_acceptance_mark(problem) ? "Автопечать WB остановлена" : "Нет доступа к базе WB";
     return make_cell_status("error", "", title, problem);

@@ -1,10 +1,18 @@
-// print_manual, repeat_last and print_skipped: each queues a label with the
-// repeat flag set, also while test mode is on.
-#include "app/command_bodies.h"
+#include "app/print_commands.h"
+
 #include "printing/print_request.h"
 #include "text/white_space.h"
 
 namespace morvane {
+
+namespace {
+
+constexpr const char* kNothingPrinted = "Ещё ничего не печаталось";
+constexpr const char* kLastChanged =
+    "Последняя операция уже изменилась — проверьте ячейку и нажмите повтор ещё раз";
+constexpr const char* kNoSkippedScan = "Нет пропущенного скана";
+
+}  // namespace
 
 CommandAnswer print_manual(Core& core, std::string_view marketplace, std::string_view cell) {
   const std::string_view trimmed = trim_white_space(cell);
@@ -34,11 +42,7 @@ CommandAnswer repeat_last(Core& core, std::string_view marketplace, const std::o
 }
 
 CommandAnswer print_skipped(Core& core) {
-  std::optional<SkippedScan> skipped;
-  {
-    std::lock_guard lock(core.skipped.mutex);
-    skipped = core.skipped.value;
-  }
+  const std::optional<SkippedScan> skipped = core.skipped.copy();
   if (!skipped) return std::unexpected(kNoSkippedScan);
   return null_answer(request_print(
       core, {.marketplace = "wb", .code = skipped->code, .cell = skipped->cell, .full_address = skipped->cell, .repeat = true}));

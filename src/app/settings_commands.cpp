@@ -1,6 +1,6 @@
-// get_state and save_settings.
+#include "app/settings_commands.h"
+
 #include "app/autostart.h"
-#include "app/command_bodies.h"
 #include "app/ui_state.h"
 #include "scan/scan_hook.h"
 #include "text/utf8.h"
@@ -36,11 +36,6 @@ void apply_db_path_change(WbDatabase& wb, const Settings& old, const Settings& n
   set_wb_db_path(wb, trimmed.empty() ? locate_wb_db() : std::optional<std::string>(std::string(trimmed)));
 }
 
-void set_db_problem(Core& core, std::string problem) {
-  std::lock_guard lock(core.db_problem.mutex);
-  core.db_problem.value = std::move(problem);
-}
-
 }  // namespace
 
 CommandAnswer get_state(Core& core) { return serialize_ui_state(build_ui_state(core)); }
@@ -49,14 +44,11 @@ CommandAnswer save_settings(const std::shared_ptr<Core>& core, Settings next) {
   if (auto problem = validate_settings(next)) return std::unexpected(*problem);
   const Settings old = core->settings_copy();
   if (auto r = store_settings(*core, old, next); !r) return std::unexpected(r.error());
-  {
-    std::lock_guard lock(core->settings_problem.mutex);
-    core->settings_problem.value.clear();
-  }
+  core->settings_problem.set("");
   if (core->wb) {
     set_wb_lookup_settings(*core->wb, next);
     apply_db_path_change(*core->wb, old, next);
-    set_db_problem(*core, probe_wb_db(*core->wb));
+    core->db_problem.set(probe_wb_db(*core->wb));
   }
   if (old.background != next.background) {
     if (next.background)
@@ -83,7 +75,7 @@ CommandAnswer locate_db(Core& core) {
     core.settings.value.db_path = utf8_lossy(*found);
     (void)save_settings_file(core.settings.value);  // the path holds for this run either way
   }
-  if (core.wb) set_db_problem(core, probe_wb_db(*core.wb));
+  if (core.wb) core.db_problem.set(probe_wb_db(*core.wb));
   {
     std::lock_guard lock(core.status.mutex);
     clear_wb_status(core.status.value);

@@ -1,3 +1,5 @@
+#include "app/setup.h"
+
 #include <algorithm>
 
 #include "app/autostart.h"
@@ -25,8 +27,6 @@ void start_thread(const char* what, std::function<void()> body) {
 }
 
 }  // namespace
-
-void stop_background_scanner() { stop_scanner(); }
 
 void on_tray_menu_event(shell::App& app, const std::string& item) {
   platform::observe_tray("menu:" + item);

@@ -4,11 +4,13 @@
 #include <cstdlib>
 
 #include "app/command_surface.h"
+#include "app/setup.h"
 #include "platform/observe.h"
 #include "platform/desktop_loop.h"
 #include "platform/fs.h"
 #include "platform/single_instance.h"
 #include "platform/thread.h"
+#include "scan/scan_hook.h"
 #include "shell/app_bridge.h"
 #include "shell/headless_shell.h"
 #include "shell/window_shell.h"
@@ -16,7 +18,7 @@
 namespace morvane {
 
 void quit_app(shell::App& app) {
-  stop_background_scanner();
+  stop_scanner();
   app.exit(0);
 }
 

@@ -1,5 +1,5 @@
-// Building the shell around Core: the single-instance guard, the set-up step,
-// the window handler, and the event loop on the main thread.
+// Building the shell around Core: the single-instance guard, the set-up step
+// (app/setup.h), the window handler, and the event loop on the main thread.
 #pragma once
 
 #include <memory>
@@ -16,23 +16,11 @@ namespace morvane {
 // to a running instance).
 int run_shell(std::shared_ptr<Core> core, const shell::AppContext& ctx, const std::vector<std::string>& args);
 
-// The set-up step when the shell starts: stores the application handle in
-// Core, creates the tray, starts the background threads, shows the window
-// unless started with "--autostart".
-std::expected<void, std::string> setup_app(std::shared_ptr<shell::App> app, std::shared_ptr<Core> core,
-                                           const std::vector<std::string>& args);
-
-// Stops the keyboard hook when it runs.
-void stop_background_scanner();
-
 // The tray's "quit": stops the scanner and ends the event loop with 0.
 void quit_app(shell::App& app);
 
 // Ctrl-C or a termination request: like the tray's "quit".
 void on_interrupt_request();
-
-// The tray menu: "open" shows the main window, "quit" quits; others are ignored.
-void on_tray_menu_event(shell::App& app, const std::string& item);
 
 // A second launch: show the main window of this instance.
 void on_second_instance(shell::App& app);

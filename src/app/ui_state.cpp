@@ -15,39 +15,41 @@ using OJson = nlohmann::ordered_json;
 
 constexpr std::uint64_t kFiletimeTicksPerSecond = 10'000'000;
 
-OJson status_member(const MarketplaceStatus& s) {
-  OJson j = OJson::object();
-  j["kind"] = s.kind;
-  j["cell"] = s.cell;
-  j["title"] = s.title;
-  j["detail"] = s.detail;
-  j["at"] = s.at;
-  return j;
-}
-
-// Steps 4 to 13 of the snapshot: the locks of settings .. extension version
-// held together, nested in Core's order.
+// The snapshot's locks held together, in Core's documented order. The path
+// lock of WbDatabase (after settings) and the hook's state lock (after the
+// start-up problem) are taken and released inside.
 void copy_locked_parts(Core& core, UiState& s) {
-  std::lock_guard settings_lock(core.settings.mutex);
-  s.settings = clone_settings(core.settings.value);
-  s.queue = core.queue_len.load();
-  if (core.wb) s.db_path = wb_db_path(*core.wb).value_or("");
-  std::lock_guard problem_lock(core.db_problem.mutex);
-  s.db_problem = core.db_problem.value;
-  std::lock_guard start_problem_lock(core.settings_problem.mutex);
-  s.settings_problem = core.settings_problem.value;
-  s.scanning = scanner_running();
-  std::lock_guard last_lock(core.last.mutex);
-  for (const auto& [marketplace, op] : core.last.value) s.last[marketplace] = op.cell;
-  std::lock_guard skipped_lock(core.skipped.mutex);
-  if (core.skipped.value) s.skipped_cell = core.skipped.value->cell;
-  std::lock_guard update_lock(core.update.mutex);
-  s.update = core.update.value;
-  std::lock_guard seen_lock(core.ozon_seen.mutex);
-  if (core.ozon_seen.value) s.ozon_seen = seconds_since(*core.ozon_seen.value, platform::filetime_now());
-  std::lock_guard version_lock(core.ozon_extension_version.mutex);
-  s.ozon_extension_version = core.ozon_extension_version.value;
-  s.bundled_extension_version = ozon::bundled_extension_version();
+  hold_in_order(
+      core.settings,
+      [&](const Settings& settings) {
+        s.settings = clone_settings(settings);
+        s.queue = core.queue_len.load();
+        if (core.wb) s.db_path = wb_db_path(*core.wb).value_or("");
+      },
+      core.db_problem, [&](const std::string& problem) { s.db_problem = problem; },
+      core.settings_problem,
+      [&](const std::string& problem) {
+        s.settings_problem = problem;
+        s.scanning = scanner_running();
+      },
+      core.last,
+      [&](const std::map<std::string, LastOperation>& last) {
+        for (const auto& [marketplace, op] : last) s.last[marketplace] = op.cell;
+      },
+      core.skipped,
+      [&](const std::optional<SkippedScan>& skipped) {
+        if (skipped) s.skipped_cell = skipped->cell;
+      },
+      core.update, [&](const std::optional<UpdateInfo>& update) { s.update = update; },
+      core.ozon_seen,
+      [&](const std::optional<std::uint64_t>& seen) {
+        if (seen) s.ozon_seen = seconds_since(*seen, platform::filetime_now());
+      },
+      core.ozon_extension_version,
+      [&](const std::string& version) {
+        s.ozon_extension_version = version;
+        s.bundled_extension_version = ozon::bundled_extension_version();
+      });
 }
 
 }  // namespace
@@ -87,7 +89,7 @@ std::string serialize_ui_state(const UiState& s) {
   j["version"] = s.version;
   j["settings"] = settings_to_ordered_json(s.settings);
   OJson status = OJson::object();
-  for (const auto& [marketplace, st] : s.status) status[marketplace] = status_member(st);
+  for (const auto& [marketplace, st] : s.status) status[marketplace] = status_to_json(st);
   j["status"] = status;
   j["queue"] = s.queue;
   j["dbPath"] = s.db_path;

@@ -43,7 +43,7 @@ std::optional<std::uint64_t> seconds_since(std::uint64_t stored, std::uint64_t n
 
 // The compact JSON text of the snapshot.
 std::string serialize_ui_state(const UiState& state);
-// Member 11: "update" and the update information (null when none).
+// The snapshot's member "update": the update information, null when none.
 void serialize_update_field(nlohmann::ordered_json& out, const std::optional<UpdateInfo>& update);
 
 // Removes the "wb" entry; the caller holds Core.status's lock.

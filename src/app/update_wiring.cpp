@@ -1,5 +1,6 @@
 #include "app/update_wiring.h"
 
+#include "app/command_args.h"
 #include "platform/env.h"
 #include "scan/scan_hook.h"
 
@@ -24,12 +25,12 @@ InstallHooks program_install_hooks(std::shared_ptr<Core> core) {
 
 std::vector<shell::Command> update_commands(std::shared_ptr<Core> core) {
   return {
-      {"check_update", shell::CommandMode::task,
-       [core](const nlohmann::json&) { return check_update(*program_updater(), core); }},
-      {"install_update", shell::CommandMode::task,
-       [core](const nlohmann::json&) {
-         return install_update(*program_updater(), *core, program_install_hooks(core));
-       }},
+      row("check_update", shell::CommandMode::task,
+          [core](const CommandArgs&) { return check_update(*program_updater(), core); }),
+      row("install_update", shell::CommandMode::task,
+          [core](const CommandArgs&) {
+            return install_update(*program_updater(), *core, program_install_hooks(core));
+          }),
   };
 }
 

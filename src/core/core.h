@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/channel.h"
 #include "core/event_sink.h"
@@ -35,7 +36,35 @@ template <class T>
 struct Guarded {
   mutable std::mutex mutex;
   T value{};
+
+  // A copy taken under the lock.
+  T copy() const {
+    std::lock_guard lock(mutex);
+    return value;
+  }
+  // Replaces the value under the lock.
+  void set(T next) {
+    std::lock_guard lock(mutex);
+    value = std::move(next);
+  }
+  // Runs `change(value)` under the lock and answers what it answers.
+  template <class Change>
+  decltype(auto) update(Change&& change) {
+    std::lock_guard lock(mutex);
+    return std::forward<Change>(change)(value);
+  }
 };
+
+// Locks held together: takes each lock in the order given, runs its step
+// with the value as soon as that lock is held, and keeps every lock until
+// the last step has run.
+template <class T, class Step, class... Rest>
+void hold_in_order(Guarded<T>& guarded, Step&& step, Rest&&... rest) {
+  guarded.update([&](T& value) {
+    std::forward<Step>(step)(value);
+    if constexpr (sizeof...(Rest) > 0) hold_in_order(std::forward<Rest>(rest)...);
+  });
+}
 
 // Owns an SQLite connection and closes it when released.
 struct SqliteCloser {

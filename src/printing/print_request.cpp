@@ -31,20 +31,6 @@ std::optional<std::string> check_cell(std::string_view cell) {
 
 }  // namespace
 
-void emit_queue(Core& core, std::uint64_t count) { core.emit("queue", nlohmann::json(count)); }
-
-std::optional<LastOperation> insert_last_operation(std::map<std::string, LastOperation>& map,
-                                                   std::string_view marketplace,
-                                                   LastOperation operation) {
-  std::optional<LastOperation> replaced;
-  auto [it, inserted] = map.try_emplace(std::string(marketplace), operation);
-  if (!inserted) {
-    replaced = std::move(it->second);
-    it->second = std::move(operation);
-  }
-  return replaced;
-}
-
 std::expected<void, std::string> request_print(Core& core, PrintJob job) {
   if (auto refusal = check_cell(job.cell)) return std::unexpected(std::move(*refusal));
   if (update_required(core)) return std::unexpected("Печать недоступна: нужно обновить программу");

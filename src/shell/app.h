@@ -1,7 +1,7 @@
 // The application handle of the desktop shell: what the rest of the program
 // may do with the running shell (send events to the front end, act on the
-// main window, end the event loop). The headless shell core implements it
-// today; the webview shell implements it the same way.
+// main window, end the event loop). WindowShell implements it where a screen
+// exists, HeadlessShell where none does.
 #pragma once
 
 #include <expected>
@@ -19,9 +19,9 @@ namespace morvane::shell {
 
 class App : public EventSink {
  public:
-  // Sends a named event with a JSON payload to the front end, its members in
-  // the payload's order. False when it could not be delivered; callers drop
-  // that.
+  // Hands a named event with a JSON payload to every listener, on the
+  // calling thread, its members in the payload's order. Always true: what a
+  // listener cannot deliver (a closed stream) it drops itself.
   bool emit(std::string_view event, const nlohmann::ordered_json& payload) override;
 
   // Called for every emitted event, on the emitting thread (the bridge's event

@@ -5,7 +5,11 @@ namespace morvane::shell {
 namespace {
 
 // Five directives: network requests only to the own origin, the "ipc:"
-// scheme and the bridge's origin.
+// scheme and the origin of the shell's IPC endpoint; the text is the
+// configured policy word for word. This shell's IPC is the loopback bridge,
+// which also serves the page, so `ipc_origin` is the bridge's origin (the
+// page's own) and nothing calls an "ipc:" address. Both stay so the policy
+// keeps its fixed text; neither lets the page reach anything more.
 std::string configured_policy(std::string_view ipc_origin) {
   return "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; "
          "font-src 'self' data:; connect-src 'self' ipc: " +

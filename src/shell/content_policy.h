@@ -8,8 +8,9 @@
 namespace morvane::shell {
 
 // Five directives (network requests only to the own origin, the "ipc:" scheme
-// and the bridge's origin `ipc_origin`) and the served page's "script-src":
-// 'self' and the page's script hashes.
+// and the origin of the shell's IPC endpoint `ipc_origin`, which is the
+// bridge's) and the served page's "script-src": 'self' and the page's script
+// hashes.
 std::string page_policy(std::string_view ipc_origin, const std::vector<std::string>& script_hashes);
 
 }  // namespace morvane::shell

@@ -2,9 +2,9 @@
 
 #include <sqlite3.h>
 
-#include <array>
-
 #include "core/data_dir.h"
+#include "core/events_table.h"
+#include "core/sqlite_statement.h"
 #include "platform/fs.h"
 
 namespace morvane {
@@ -12,10 +12,6 @@ namespace morvane {
 namespace {
 
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-
-constexpr const char* kSchema =
-    "create table if not exists events(id integer primary key,at text not null,code_hash text,cell text,\n"
-    "             result text not null,error text default '',repeat integer default 0,printer text default '')";
 
 std::string db_error(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
 
@@ -31,16 +27,14 @@ StatsOpenError failure(sqlite3* db, int rc) { return StatsOpenError{db_error(db)
 StatsOpenError damage(std::string text) { return StatsOpenError{std::move(text), true}; }
 
 std::expected<std::vector<std::string>, StatsOpenError> table_columns(sqlite3* db) {
-  sqlite3_stmt* stmt = nullptr;
-  if (int rc = sqlite3_prepare_v2(db, "pragma table_info(events)", -1, &stmt, nullptr); rc != SQLITE_OK)
-    return std::unexpected(failure(db, rc));
+  const SqliteStatement stmt = prepare_statement(db, "pragma table_info(events)");
+  if (!stmt) return std::unexpected(failure(db, sqlite3_extended_errcode(db)));
   std::vector<std::string> names;
   int rc = SQLITE_OK;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    const unsigned char* name = sqlite3_column_text(stmt, 1);
+  while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    const unsigned char* name = sqlite3_column_text(stmt.get(), 1);
     names.emplace_back(name ? reinterpret_cast<const char*>(name) : "");
   }
-  sqlite3_finalize(stmt);
   if (rc != SQLITE_DONE) return std::unexpected(failure(db, rc));
   return names;
 }
@@ -51,61 +45,45 @@ bool has(const std::vector<std::string>& names, std::string_view n) {
   return false;
 }
 
-// The columns every row is written with; a table without one of them drops
-// every row.
-constexpr std::array<std::string_view, 8> kBaseColumns = {"id",     "at",    "code_hash", "cell",
-                                                          "result", "error", "repeat",    "printer"};
-
-struct Migration {
-  std::string_view column;
-  const char* statement;
-};
-constexpr std::array<Migration, 2> kMigrations = {{
-    {"marketplace", "alter table events add column marketplace text not null default 'wb'"},
-    {"full_address", "alter table events add column full_address text not null default ''"},
-}};
-
 bool is_read_only_code(int rc) { return (rc & 0xff) == SQLITE_READONLY; }
 
 // SQLite's quick integrity check: "ok", or the first problem it lists.
 std::expected<void, StatsOpenError> quick_check(sqlite3* db) {
-  sqlite3_stmt* stmt = nullptr;
-  if (int rc = sqlite3_prepare_v2(db, "pragma quick_check(1)", -1, &stmt, nullptr); rc != SQLITE_OK)
-    return std::unexpected(failure(db, rc));
-  int rc = sqlite3_step(stmt);
-  const unsigned char* first = rc == SQLITE_ROW ? sqlite3_column_text(stmt, 0) : nullptr;
+  const SqliteStatement stmt = prepare_statement(db, "pragma quick_check(1)");
+  if (!stmt) return std::unexpected(failure(db, sqlite3_extended_errcode(db)));
+  int rc = sqlite3_step(stmt.get());
+  const unsigned char* first = rc == SQLITE_ROW ? sqlite3_column_text(stmt.get(), 0) : nullptr;
   std::string verdict = first ? reinterpret_cast<const char*>(first) : "";
-  sqlite3_finalize(stmt);
   if (rc != SQLITE_ROW) return std::unexpected(failure(db, rc));
   if (verdict != "ok") return std::unexpected(damage(verdict));
   return {};
 }
 
 // A file that opens but cannot take rows (another layout, a view, a damaged
-// page) counts as damaged; only a migration the file refuses as read-only is
-// excused, as such a file takes no rows anyway.
+// page) counts as damaged: every row is written with every column. Only a
+// migration the file refuses as read-only is excused, as such a file takes no
+// rows anyway.
 std::expected<void, StatsOpenError> check_can_take_rows(sqlite3* db, const std::vector<std::string>& excused) {
   auto names = table_columns(db);
   if (!names) return std::unexpected(names.error());
-  for (std::string_view want : kBaseColumns)
-    if (!has(*names, want)) return std::unexpected(damage("в таблице events нет столбца " + std::string(want)));
-  for (const auto& m : kMigrations)
-    if (!has(*names, m.column) && !has(excused, m.column))
-      return std::unexpected(damage("в таблице events нет столбца " + std::string(m.column)));
+  for (const EventsColumn& c : kEventsColumns)
+    if (!has(*names, c.name) && !(c.added && has(excused, c.name)))
+      return std::unexpected(damage("в таблице events нет столбца " + std::string(c.name)));
   return quick_check(db);
 }
 
 std::expected<SqliteHandle, StatsOpenError> init_stats_schema(SqliteHandle db) {
-  if (int rc = sqlite3_exec(db.get(), kSchema, nullptr, nullptr, nullptr); rc != SQLITE_OK)
+  if (int rc = sqlite3_exec(db.get(), events_schema_statement().c_str(), nullptr, nullptr, nullptr); rc != SQLITE_OK)
     return std::unexpected(failure(db.get(), rc));
   auto names = table_columns(db.get());
   if (!names) return std::unexpected(names.error());
   // A failing migration (a read-only file, say) does not fail the open.
   std::vector<std::string> excused;
-  for (const auto& m : kMigrations) {
-    if (has(*names, m.column)) continue;
-    if (int rc = sqlite3_exec(db.get(), m.statement, nullptr, nullptr, nullptr); is_read_only_code(rc))
-      excused.emplace_back(m.column);
+  for (const EventsColumn& c : kEventsColumns) {
+    if (!c.added || has(*names, c.name)) continue;
+    const std::string add = events_add_column_statement(c);
+    if (int rc = sqlite3_exec(db.get(), add.c_str(), nullptr, nullptr, nullptr); is_read_only_code(rc))
+      excused.emplace_back(c.name);
   }
   if (auto ok = check_can_take_rows(db.get(), excused); !ok) return std::unexpected(ok.error());
   return db;

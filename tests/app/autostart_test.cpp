@@ -5,6 +5,7 @@
 #include "app/autostart.h"
 #include "platform/fs.h"
 #include "platform/sim/registry_sim.h"
+#include "support/case_name.h"
 #include "support/test_world.h"
 
 namespace morvane {
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string("Нет доступа к автозапуску: ") + kDenied, {{"Морвейн", sz("x")}}},
         SyncCase{"DisableWithTheKeyDenied", false, {{"Морвейн", sz("x")}}, kDenyRun,
                  std::string("Нет доступа к автозапуску: ") + kDenied, {{"Морвейн", sz("x")}}}),
-    [](const ::testing::TestParamInfo<SyncCase>& p) { return std::string(p.param.name); });
+    morvane::testing::CaseName());
 
 TEST(AutostartCommand, QuotesThePathAndRepairsBadBytes) {
   EXPECT_EQ(autostart_command("C:\\Program Files\\m.exe"), "\"C:\\Program Files\\m.exe\" --autostart");

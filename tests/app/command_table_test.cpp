@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "command_fixture.h"
+#include "support/case_name.h"
 
 namespace morvane::testing {
 namespace {
@@ -75,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"cell", "1"}, {"width", 40}, {"height", 30}, {"vertical", false}, {"underlineNumber", false}},
                 "printDatetime"},
         ArgCase{"TestPrintWithoutSettings", "test_print", json::object(), "settings"}),
-    [](const ::testing::TestParamInfo<ArgCase>& p) { return std::string(p.param.name); });
+    morvane::testing::CaseName());
 
 TEST_F(CommandTable, RestoreExtensionAnswersTheDesktopFolder) {
   EXPECT_EQ(call_json("restore_extension"), world.userprofile() + "/Desktop/ozon-extension");

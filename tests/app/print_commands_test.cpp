@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "command_fixture.h"
+#include "support/case_name.h"
 
 namespace morvane::testing {
 namespace {
@@ -65,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RepeatCase{"EmptyExpectedCellSkipsTheCheck", "13", "", std::nullopt},
                       RepeatCase{"BlankExpectedCellSkipsTheCheck", "13", "  ", std::nullopt},
                       RepeatCase{"AbsentExpectedCellSkipsTheCheck", "13", nullptr, std::nullopt}),
-    [](const ::testing::TestParamInfo<RepeatCase>& p) { return std::string(p.param.name); });
+    morvane::testing::CaseName());
 
 TEST_F(PrintCommands, RepeatWithNothingPrintedForTheMarketplace) {
   core->last.value["wb"] = LastOperation{"c", "12", "12"};

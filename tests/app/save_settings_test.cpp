@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"UnknownMode", {{"mode", "usb"}}, "Проверьте тип принтера и насыщенность печати"},
                       Refusal{"UnknownAddressFormat", {{"ozon_address_format", "long"}},
                               "Проверьте формат адреса Ozon"}),
-    [](const ::testing::TestParamInfo<Refusal>& p) { return std::string(p.param.name); });
+    morvane::testing::CaseName());
 
 // A kept key nested beyond the settings reader's depth limit would be written
 // and then refused at the next start, resetting every setting: the save
@@ -199,9 +199,9 @@ TEST_F(SaveSettings, SuccessStoresAppliesAndAnswersTheSnapshot) {
   ASSERT_FALSE(all.empty());
   EXPECT_EQ(all.back().name, "status");
   EXPECT_EQ(all.back().payload["marketplace"], "wb");
-  EXPECT_EQ(all.back().payload["status"], status_to_json(MarketplaceStatus{
+  EXPECT_EQ(all.back().payload["status"], nlohmann::json(status_to_json(MarketplaceStatus{
                                              state["status"]["wb"]["kind"], "", state["status"]["wb"]["title"],
-                                             state["status"]["wb"]["detail"], state["status"]["wb"]["at"]}));
+                                             state["status"]["wb"]["detail"], state["status"]["wb"]["at"]})));
 }
 
 TEST_F(SaveSettings, IdenticalSettingsStillRewriteProbeAndEmit) {

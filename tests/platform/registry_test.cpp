@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/sim/registry_sim.h"
+#include "support/case_name.h"
 #include "platform/registry.h"
 #include "platform/registry_text.h"
 #include "support/test_world.h"
@@ -180,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                  std::unexpected(kErrorBadFileType)},
         ReadCase{"BinaryIsTheWrongType", {{"type", "REG_BINARY"}, {"hex", "6100"}},
                  std::unexpected(kErrorBadFileType)}),
-    [](const ::testing::TestParamInfo<ReadCase>& p) { return std::string(p.param.name); });
+    morvane::testing::CaseName());
 
 }  // namespace
 }  // namespace morvane::platform

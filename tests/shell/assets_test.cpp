@@ -6,6 +6,7 @@
 #include "shell/bridge_fixture.h"
 #include "shell/content_policy.h"
 #include "shell/mime_type.h"
+#include "support/case_name.h"
 
 namespace morvane {
 namespace {
@@ -16,6 +17,8 @@ struct AssetCase {
   const char* file;  // under the fixture folder
   const char* type;
 };
+
+void PrintTo(const AssetCase& c, std::ostream* os) { *os << c.name; }
 
 const AssetCase kAssetCases[] = {
     {"root", "/", "index.html", "text/html; charset=utf-8"},
@@ -48,7 +51,7 @@ TEST_P(AssetServing, AnswersTheFileWithItsType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, AssetServing, ::testing::ValuesIn(kAssetCases),
-                         [](const auto& case_info) { return std::string(case_info.param.name); });
+                         morvane::testing::CaseName());
 
 std::string sha256_base64(const std::string& bytes) {
   unsigned char d[crypto_hash_sha256_BYTES];

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/bridge_fixture.h"
+#include "support/case_name.h"
 
 namespace morvane {
 namespace {
@@ -18,6 +19,8 @@ struct Refusal {
   std::string origin;           // "" = none
   int status;
 };
+
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
 const Refusal kRefusals[] = {
     {"no_token", "POST", "/invoke", "application/json", false, "", "", 403},
@@ -71,7 +74,7 @@ TEST_P(BridgeRefuses, WithoutRunningTheCommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, BridgeRefuses, ::testing::ValuesIn(kRefusals),
-                         [](const auto& case_info) { return std::string(case_info.param.name); });
+                         morvane::testing::CaseName());
 
 TEST(BridgeAccepts, OwnOriginUnderBothLoopbackNamesAndAJsonCharset) {
   testing::BridgeFixture f;

@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/events_table.h"
 #include "core/stats_event.h"
 #include "shell/headless_shell.h"
 #include "stats/stats_store.h"
+#include "support/case_name.h"
 #include "support/test_world.h"
 
 namespace morvane {
@@ -53,6 +55,30 @@ TEST(StatsStore, NewFileGetsAllTenColumnsInOrder) {
   auto again = open_stats_db();
   ASSERT_TRUE(again);
   EXPECT_EQ(columns(again->get()), kAllColumns);
+}
+
+// The statements are made from the one column list; files and readers rely on
+// their exact texts.
+TEST(StatsStore, StatementsReadWordForWord) {
+  EXPECT_EQ(events_insert_statement(),
+            "insert into events(at,code_hash,cell,full_address,result,error,repeat,printer,marketplace) "
+            "values(?,?,?,?,?,?,?,?,?)");
+  std::vector<std::string> added;
+  for (const EventsColumn& c : kEventsColumns)
+    if (c.added) added.push_back(events_add_column_statement(c));
+  EXPECT_EQ(added, (std::vector<std::string>{"alter table events add column marketplace text not null default 'wb'",
+                                             "alter table events add column full_address text not null default ''"}));
+  auto db = open_memory_stats_db();
+  ASSERT_TRUE(db);
+  EXPECT_EQ(events_schema_statement(),
+            "create table if not exists events(id integer primary key,at text not null,code_hash text,cell text,\n"
+            "             result text not null,error text default '',repeat integer default 0,printer text default '')");
+  // SQLite keeps the statement that made the table, with the added columns after it.
+  EXPECT_EQ(rows(db->get(), "select sql from sqlite_master where name='events'"),
+            (std::vector<std::vector<std::string>>{
+                {"CREATE TABLE events(id integer primary key,at text not null,code_hash text,cell text,\n"
+                 "             result text not null,error text default '',repeat integer default 0,printer text "
+                 "default '', marketplace text not null default 'wb', full_address text not null default '')"}}));
 }
 
 TEST(StatsStore, MigrationAddsOnlyWhatIsMissingAndKeepsOldRows) {
@@ -103,6 +129,8 @@ struct UnusableFile {
   std::string sql;
 };
 
+void PrintTo(const UnusableFile& c, std::ostream* os) { *os << c.name; }
+
 class StatsFileThatCannotTakeRows : public ::testing::TestWithParam<UnusableFile> {};
 
 // Each of these opens in SQLite, but every row written to it would be lost.
@@ -125,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableFile{"TableWithoutError",
                      "create table events(id integer primary key,at text not null,code_hash text,cell text,"
                      "result text not null,repeat integer,printer text,marketplace text,full_address text)"}),
-    [](const auto& c) { return std::string(c.param.name); });
+    morvane::testing::CaseName());
 
 TEST(StatsStore, DamagedTablePageCountsAsDamaged) {
   testing::TestWorld world(false);

@@ -87,6 +87,8 @@ struct StatusCase {
   std::string location;
 };
 
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+
 class CheckStatus : public CheckTest, public ::testing::WithParamInterface<StatusCase> {};
 
 TEST_P(CheckStatus, OutsideTwoHundredFailsAndKeepsTheState) {
@@ -179,6 +181,8 @@ struct MandatoryCase {
   bool mandatory;
 };
 
+void PrintTo(const MandatoryCase& c, std::ostream* os) { *os << c.name; }
+
 class CheckMandatory : public CheckTest, public ::testing::WithParamInterface<MandatoryCase> {};
 
 TEST_P(CheckMandatory, OnlyJsonTrueCounts) {
@@ -227,6 +231,8 @@ struct EndpointCase {
   std::optional<std::string> env;  // none: unset
   std::string outcome;             // "vendor" when the built-in endpoint served, else the error
 };
+
+void PrintTo(const EndpointCase& c, std::ostream* os) { *os << c.name; }
 
 class CheckEndpoint : public CheckTest, public ::testing::WithParamInterface<EndpointCase> {};
 

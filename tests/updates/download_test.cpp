@@ -95,6 +95,8 @@ struct AddressCase {
   bool accepted;
 };
 
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
+
 class DownloadAddress : public DownloadTest, public ::testing::WithParamInterface<AddressCase> {};
 
 TEST_P(DownloadAddress, OnlyTheVendorHostOverHttpsIsFetched) {
@@ -139,6 +141,8 @@ struct StatusCase {
   int status;
   std::string text;
 };
+
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
 
 class DownloadStatus : public DownloadTest, public ::testing::WithParamInterface<StatusCase> {};
 
@@ -228,6 +232,8 @@ TEST_F(DownloadTest, AnEndlessBodyEndsAtTheTimeOut) {
 struct SignatureCase {
   std::string name, file, signature, version, text;
 };
+
+void PrintTo(const SignatureCase& c, std::ostream* os) { *os << c.name; }
 
 class DownloadSignature : public DownloadTest, public ::testing::WithParamInterface<SignatureCase> {};
 

@@ -84,6 +84,8 @@ struct BackgroundCase {
   bool background;
 };
 
+void PrintTo(const BackgroundCase& c, std::ostream* os) { *os << c.name; }
+
 class InstallStillDownloading : public InstallTest, public ::testing::WithParamInterface<BackgroundCase> {};
 
 TEST_P(InstallStillDownloading, StopsTheScannerAndStartsItOnlyInTheBackground) {
@@ -196,6 +198,8 @@ struct RefusalCase {
   std::string text;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
 class InstallStartRefused : public InstallTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(InstallStartRefused, AnswersTheSystemsTextAndLeavesAWorkingProgram) {
@@ -250,6 +254,8 @@ struct PackageCase {
   std::string folder;                     // expected folder of msiexec.exe; "windir" = the test world's
 };
 
+void PrintTo(const PackageCase& c, std::ostream* os) { *os << c.name; }
+
 class InstallPackage : public InstallTest, public ::testing::WithParamInterface<PackageCase> {};
 
 TEST_P(InstallPackage, RunsMsiexecFromTheSystemFolder) {
@@ -284,6 +290,8 @@ struct ArgsCase {
   std::vector<std::string> args;
   std::string setup, package;
 };
+
+void PrintTo(const ArgsCase& c, std::ostream* os) { *os << c.name; }
 
 class InstallerArguments : public ::testing::TestWithParam<ArgsCase> {};
 

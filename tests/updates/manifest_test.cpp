@@ -16,6 +16,8 @@ struct ManifestCase {
   std::string outcome;  // "none", "found:<version>", or the start of the error text
 };
 
+void PrintTo(const ManifestCase& c, std::ostream* os) { *os << c.name; }
+
 class Manifests : public ::testing::TestWithParam<ManifestCase> {};
 
 TEST_P(Manifests, AreReadAsTheServiceMustSendThem) {

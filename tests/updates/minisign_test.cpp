@@ -50,6 +50,8 @@ struct VectorCase {
   std::string eol;
 };
 
+void PrintTo(const VectorCase& c, std::ostream* os) { *os << c.name; }
+
 class PublicVectors : public ::testing::TestWithParam<VectorCase> {};
 
 TEST_P(PublicVectors, VerifyTheirMessageAndRefuseAnother) {
@@ -98,6 +100,8 @@ struct FixtureCase {
   std::string version;    // announced
   std::string error;      // "" when accepted; a prefix otherwise
 };
+
+void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.name; }
 
 class FixtureSignatures : public ::testing::TestWithParam<FixtureCase> {};
 

@@ -14,6 +14,8 @@ struct TextCase {
   bool valid;
 };
 
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
 class SemverTexts : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(SemverTexts, ParseOnlyTheGrammar) {
@@ -40,6 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct OrderCase {
   std::string name, lower, higher;
 };
+
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 
 class SemverOrder : public ::testing::TestWithParam<OrderCase> {};
 

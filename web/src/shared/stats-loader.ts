@@ -1,4 +1,4 @@
-// StatsReportLoader: the statistics of one period and marketplace, asked
+// useStatsReport: the statistics of one period and marketplace, asked
 // again whenever either or the statistics tick changes. Only the answer to
 // the newest request is applied, so a slow answer for an earlier selection
 // cannot replace a newer one.

@@ -1,0 +1,18 @@
+// The commands on the settings and the WB database: get_state, save_settings
+// and locate_db.
+#pragma once
+
+#include <memory>
+
+#include "app/command_answer.h"
+#include "core/core.h"
+
+namespace morvane {
+
+CommandAnswer get_state(Core& core);
+// Validates, syncs autostart when it changed, writes settings.json (rolling
+// autostart back when that fails), applies the record and answers the snapshot.
+CommandAnswer save_settings(const std::shared_ptr<Core>& core, Settings next);
+CommandAnswer locate_db(Core& core);
+
+}  // namespace morvane
