@@ -28,8 +28,10 @@ foreach(test_name page-states bench-page)
            WORKING_DIRECTORY ${MORVANE_E2E_DIR})
   set_tests_properties(e2e_${ctest_name} PROPERTIES TIMEOUT 600 LABELS page ENVIRONMENT "${MORVANE_E2E_ENV}")
 endforeach()
-# The page-paint benchmark also starts the real program, beside its floor.
+# The page-paint benchmark also starts the real program, beside its floor; its
+# hundred timed reloads need longer on a loaded machine.
 set_property(TEST e2e_bench_page APPEND PROPERTY ENVIRONMENT "MORVANE_PROGRAM=$<TARGET_FILE:morvane>")
+set_tests_properties(e2e_bench_page PROPERTIES TIMEOUT 1500)
 
 # The page on the real program, in the shared end-to-end test world
 # (tests/e2e/support/world.mjs).

@@ -31,6 +31,10 @@ std::string window_info(const std::string& id) { return run("/usr/bin/xwininfo",
 
 using testing::eventually;
 
+// GTK and WebKitGTK starting on a virtual screen: seconds on a quiet machine,
+// far more on a loaded one.
+constexpr auto kWindowedStart = 90s;
+
 TEST(Window, ShowsOurPageHiddenUntilShownAndHidesOnClose) {
   if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
   testing::TestWorld world;
@@ -39,7 +43,7 @@ TEST(Window, ShowsOurPageHiddenUntilShownAndHidesOnClose) {
   platform::env_set("DISPLAY", screen->display);
   auto p = platform::start_process(testing::program_path(), {"--autostart"});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}));
+  ASSERT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}, kWindowedStart));
   // The web view asked the bridge for our page.
   EXPECT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "bridge"}, {"do", "page"}}, 30s));
 
@@ -112,7 +116,7 @@ TEST(Window, NothingItStartedOutlivesIt) {
   platform::env_unset("DISPLAY");
   if (bus) platform::env_set("DBUS_SESSION_BUS_ADDRESS", *bus);
   ASSERT_TRUE(p);
-  ASSERT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}));
+  ASSERT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}, kWindowedStart));
   EXPECT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "bridge"}, {"do", "page"}}, 30s));
   EXPECT_GE(marked_processes(mark).size(), 2u) << "the program and its web processes carry the mark";
 
@@ -134,7 +138,7 @@ TEST(Window, UnreachableDisplayLeavesTheProgramHeadless) {
   auto p = platform::start_process(testing::program_path(), {"--autostart"});
   platform::env_unset("DISPLAY");
   ASSERT_TRUE(p);
-  EXPECT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}));
+  EXPECT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}, kWindowedStart));
   (*p)->interrupt();
   EXPECT_EQ((*p)->wait_for(15s), 0);
 }
