@@ -1,8 +1,9 @@
 // The loopback bridge: the round trip of a trivial inline command (2,000
-// calls; median and 99th percentile), the latency from emit() to a client of
+// calls; median and 99th percentile) over a new connection per call and over
+// one kept-alive connection as the page's, the latency from emit() to a client of
 // the event stream (2,000 events), and the built program's start-up until its
 // bridge answers, with its resident memory headless and, when Xvfb is there,
-// with the WebKitGTK window open.
+// with the WebKitGTK window open. Each part runs in a test world of its own.
 #include <httplib.h>
 
 #include <algorithm>
@@ -37,7 +38,20 @@ void report(const char* what, std::vector<double> us) {
 
 double since_us(Clock::time_point t) { return std::chrono::duration<double, std::micro>(Clock::now() - t).count(); }
 
+// 2,000 calls of the inline command on one client.
+void time_invoke(const char* what, httplib::Client& c) {
+  std::vector<double> us;
+  for (int i = 0; i < 2000; ++i) {
+    auto t = Clock::now();
+    auto r = c.Post("/invoke", R"({"cmd":"ping"})", "application/json");
+    us.push_back(since_us(t));
+    if (!r || r->body != R"({"ok":true})") std::printf("unexpected answer\n");
+  }
+  report(what, us);
+}
+
 void bench_bridge() {
+  testing::TestWorld world;  // what the bridge records goes there
   auto app = std::make_shared<shell::HeadlessShell>();
   std::thread loop([app] { app->run_event_loop(); });
   shell::BridgeOptions o;
@@ -48,14 +62,15 @@ void bench_bridge() {
   auto bridge = std::move(*shell::start_bridge(std::move(o)));
   httplib::Client c("127.0.0.1", bridge->port());
   c.set_default_headers({{std::string(shell::kTokenHeader), bridge->token()}});
-  std::vector<double> us;
-  for (int i = 0; i < 2000; ++i) {
-    auto t = Clock::now();
-    auto r = c.Post("/invoke", R"({"cmd":"ping"})", "application/json");
-    us.push_back(since_us(t));
-    if (!r || r->body != R"({"ok":true})") std::printf("unexpected answer\n");
-  }
-  report("invoke round trip (inline)", us);
+  time_invoke("invoke, new connection per call", c);
+  // The page's fetch keeps its connection and, like every browser, sends
+  // without Nagle's delay (else each call would wait out the server's
+  // delayed ACK); so does this client.
+  httplib::Client kept("127.0.0.1", bridge->port());
+  kept.set_default_headers({{std::string(shell::kTokenHeader), bridge->token()}});
+  kept.set_keep_alive(true);
+  kept.set_tcp_nodelay(true);
+  time_invoke("invoke, kept-alive connection", kept);
 
   c.Post("/listen", R"({"event":"queue"})", "application/json");
   std::vector<double> latency;

@@ -5,6 +5,13 @@ add_test(NAME web_unit COMMAND ${MORVANE_NPM} --prefix ${MORVANE_WEB_DIR} run --
 # sanitizer build skips them (label "page").
 set_tests_properties(web_unit PROPERTIES TIMEOUT 300 LABELS page)
 
+# The page's font draws every character of the program's texts that the
+# Debian font draws (a text added later must not fall back to another font).
+add_test(NAME web_font_covers_texts
+         COMMAND ${MORVANE_FONT_PYTHON} ${MORVANE_WEB_DIR}/build/subset_font.py --check ${MORVANE_WEB_FONT}
+                 ${MORVANE_WEB_FONT_SUBSET} ${MORVANE_WEB_DIR}/src ${MORVANE_WEB_DIR}/index.html ${CMAKE_SOURCE_DIR}/src)
+set_tests_properties(web_font_covers_texts PROPERTIES LABELS page)
+
 # Browser tests: Debian's Chromium driven by playwright-core (tests/e2e, its
 # packages from `npm ci`); screenshots go to the build folder for review.
 find_program(MORVANE_NODE node)
@@ -21,6 +28,10 @@ foreach(test_name page-states bench-page)
            WORKING_DIRECTORY ${MORVANE_E2E_DIR})
   set_tests_properties(e2e_${ctest_name} PROPERTIES TIMEOUT 600 LABELS page ENVIRONMENT "${MORVANE_E2E_ENV}")
 endforeach()
+# The page-paint benchmark also starts the real program, beside its floor; its
+# hundred timed reloads need longer on a loaded machine.
+set_property(TEST e2e_bench_page APPEND PROPERTY ENVIRONMENT "MORVANE_PROGRAM=$<TARGET_FILE:morvane>")
+set_tests_properties(e2e_bench_page PROPERTIES TIMEOUT 1500)
 
 # The page on the real program, in the shared end-to-end test world
 # (tests/e2e/support/world.mjs).

@@ -2,8 +2,9 @@ import { defineConfig } from "vitest/config";
 import { checkDist } from "./build/check-dist";
 import { productConstant } from "./build/product";
 
-// The upright variable Inter from Debian's fonts-inter-variable; the build
-// copies it into the embedded asset.
+// The page's font: the build cuts it from the upright variable Inter of
+// Debian's fonts-inter-variable (build/subset_font.py); a bare `vite build`
+// takes the whole Debian font.
 const fontFile = process.env.MORVANE_FONT_FILE ?? "/usr/share/fonts/truetype/inter-vf/Inter-roman.var.ttf";
 
 export default defineConfig({

@@ -34,16 +34,9 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
-AssetProvider::AssetProvider(const AssetTable& table) : table_(&table) {
-  for (const auto& a : table.assets) by_key_.emplace(a.path, &a);
-}
+namespace {
 
-bool AssetProvider::contains(std::string_view key) const { return by_key_.contains(key); }
-
-std::optional<std::string> AssetProvider::get(std::string_view key) const {
-  auto it = by_key_.find(key);
-  if (it == by_key_.end()) return std::nullopt;
-  const EmbeddedAsset& a = *it->second;
+std::optional<std::string> unpack(const EmbeddedAsset& a) {
   std::string out(a.unpacked_size, '\0');
   std::size_t size = out.size();
   if (a.unpacked_size == 0) return out;
@@ -52,6 +45,43 @@ std::optional<std::string> AssetProvider::get(std::string_view key) const {
       size != out.size())
     return std::nullopt;
   return out;
+}
+
+}  // namespace
+
+AssetProvider::AssetProvider(const AssetTable& table)
+    : table_(&table), unpacked_(std::make_unique<Unpacked[]>(table.assets.size())) {
+  for (std::size_t i = 0; i < table.assets.size(); ++i) by_key_.emplace(table.assets[i].path, i);
+}
+
+AssetProvider::~AssetProvider() = default;
+
+bool AssetProvider::contains(std::string_view key) const { return by_key_.contains(key); }
+
+const std::string* AssetProvider::unpacked(std::size_t index) const {
+  Unpacked& slot = unpacked_[index];
+  std::call_once(slot.once, [&] { slot.bytes = unpack(table_->assets[index]); });
+  return slot.bytes ? &*slot.bytes : nullptr;
+}
+
+std::optional<std::string> AssetProvider::get(std::string_view key) const {
+  auto it = by_key_.find(key);
+  if (it == by_key_.end()) return std::nullopt;
+  const std::string* bytes = unpacked(it->second);
+  if (!bytes) return std::nullopt;
+  return *bytes;
+}
+
+std::optional<AssetBody> AssetProvider::body(std::string_view key, bool accepts_brotli) const {
+  auto it = by_key_.find(key);
+  if (it == by_key_.end()) return std::nullopt;
+  const EmbeddedAsset& a = table_->assets[it->second];
+  // The build step made the stored bytes from the file, so they go out as
+  // they are; only a client without brotli makes the provider unpack.
+  if (accepts_brotli && a.unpacked_size > 0) return AssetBody{{reinterpret_cast<const char*>(a.data), a.size}, "br"};
+  const std::string* bytes = unpacked(it->second);
+  if (!bytes) return std::nullopt;
+  return AssetBody{*bytes, ""};
 }
 
 std::vector<std::string> AssetProvider::keys() const {

@@ -8,6 +8,7 @@
 
 #include "core/json_text.h"
 #include "platform/observe.h"
+#include "shell/accept_encoding.h"
 #include "shell/bridge_checks.h"
 #include "shell/bridge_server.h"
 #include "shell/bridge_token.h"
@@ -217,9 +218,9 @@ class LoopbackBridge final : public Bridge {
 
   void asset(const httplib::Request& req, httplib::Response& res) {
     auto key = assets_ ? assets_->resolve_decoded(req.path) : std::nullopt;
-    auto bytes = key ? assets_->get(*key) : std::nullopt;
+    auto body = key ? assets_->body(*key, accepts_brotli(req)) : std::nullopt;
     if (!page_logged_.exchange(true)) platform::observe("bridge", {{"do", "page"}, {"path", req.path}});
-    if (!bytes) {
+    if (!body) {
       res.status = 404;
       res.set_content("not found", "text/plain; charset=utf-8");
       return;
@@ -227,7 +228,26 @@ class LoopbackBridge final : public Bridge {
     res.set_header("Content-Security-Policy", page_policy(origin(), assets_->script_hashes(*key)));
     res.set_header("X-Content-Type-Options", "nosniff");
     res.set_header("Cache-Control", "no-cache");
-    res.set_content(std::move(*bytes), std::string(mime_type(*key)));
+    res.set_header("Vary", "Accept-Encoding");
+    if (!body->encoding.empty()) res.set_header("Content-Encoding", std::string(body->encoding));
+    send_unchanged(res, body->bytes, std::string(mime_type(*key)));
+  }
+
+  static bool accepts_brotli(const httplib::Request& req) {
+    std::string all;
+    for (auto [it, end] = req.headers.equal_range("Accept-Encoding"); it != end; ++it) all += it->second + ",";
+    return accepts_encoding(all, "br");
+  }
+
+  // The library compresses a body it holds itself when the client accepts a
+  // coding; bytes handed over through a provider of known length go out as
+  // they are. They live as long as the asset provider the provider keeps.
+  void send_unchanged(httplib::Response& res, std::string_view bytes, const std::string& type) {
+    if (bytes.empty()) return res.set_content("", type);
+    res.set_content_provider(bytes.size(), type,
+                             [bytes, keep = assets_](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                               return sink.write(bytes.data() + offset, std::min(length, bytes.size() - offset));
+                             });
   }
 
   std::shared_ptr<const AssetProvider> assets_;

@@ -3,7 +3,10 @@
 // (not closed) after a close request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <thread>
 
@@ -28,6 +31,10 @@ std::string window_info(const std::string& id) { return run("/usr/bin/xwininfo",
 
 using testing::eventually;
 
+// GTK and WebKitGTK starting on a virtual screen: seconds on a quiet machine,
+// far more on a loaded one.
+constexpr auto kWindowedStart = 90s;
+
 TEST(Window, ShowsOurPageHiddenUntilShownAndHidesOnClose) {
   if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
   testing::TestWorld world;
@@ -36,7 +43,7 @@ TEST(Window, ShowsOurPageHiddenUntilShownAndHidesOnClose) {
   platform::env_set("DISPLAY", screen->display);
   auto p = platform::start_process(testing::program_path(), {"--autostart"});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}));
+  ASSERT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}, kWindowedStart));
   // The web view asked the bridge for our page.
   EXPECT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "bridge"}, {"do", "page"}}, 30s));
 
@@ -65,6 +72,60 @@ TEST(Window, ShowsOurPageHiddenUntilShownAndHidesOnClose) {
   platform::env_unset("DISPLAY");
 }
 
+// The processes whose environment holds `mark`: what a program started with
+// it in its environment started in turn, at any depth.
+std::vector<std::string> marked_processes(const std::string& mark) {
+  std::vector<std::string> found;
+  const std::string needle = std::string("MORVANE_TEST_MARK=") + mark + '\0';
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    std::string pid = entry.path().filename();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "environ", std::ios::binary);
+    std::string env{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (env.find(needle) == std::string::npos) continue;
+    std::ifstream cmd(entry.path() / "cmdline", std::ios::binary);
+    std::string line{std::istreambuf_iterator<char>(cmd), std::istreambuf_iterator<char>()};
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    found.push_back(pid + " " + line);
+  }
+  return found;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\n";
+  return out;
+}
+
+// On a display without a session bus (as under Xvfb), nothing that the
+// windowed program started outlives it: not WebKitGTK's processes, nor a
+// session or accessibility bus that GLib or WebKitGTK would start.
+TEST(Window, NothingItStartedOutlivesIt) {
+  if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  testing::TestWorld world;
+  auto screen = testing::start_virtual_screen();
+  ASSERT_TRUE(screen);
+  auto bus = platform::env_nonempty("DBUS_SESSION_BUS_ADDRESS");
+  platform::env_unset("DBUS_SESSION_BUS_ADDRESS");
+  platform::env_set("DISPLAY", screen->display);
+  const std::string mark = std::to_string(std::random_device{}()) + "-" + screen->display;
+  platform::env_set("MORVANE_TEST_MARK", mark);
+  auto p = platform::start_process(testing::program_path(), {"--autostart"});
+  platform::env_unset("MORVANE_TEST_MARK");
+  platform::env_unset("DISPLAY");
+  if (bus) platform::env_set("DBUS_SESSION_BUS_ADDRESS", *bus);
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}, kWindowedStart));
+  EXPECT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "bridge"}, {"do", "page"}}, 30s));
+  EXPECT_GE(marked_processes(mark).size(), 2u) << "the program and its web processes carry the mark";
+
+  (*p)->interrupt();
+  EXPECT_EQ((*p)->wait_for(15s), 0);
+  std::vector<std::string> left;
+  EXPECT_TRUE(eventually([&] { return (left = marked_processes(mark)).empty(); }, 15s, 100ms)) << joined(left);
+}
+
 // A display that cannot be opened: the desktop module loads, GTK refuses the
 // display, and the program serves headless instead of failing to start.
 TEST(Window, UnreachableDisplayLeavesTheProgramHeadless) {
@@ -77,7 +138,7 @@ TEST(Window, UnreachableDisplayLeavesTheProgramHeadless) {
   auto p = platform::start_process(testing::program_path(), {"--autostart"});
   platform::env_unset("DISPLAY");
   ASSERT_TRUE(p);
-  EXPECT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}));
+  EXPECT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}, kWindowedStart));
   (*p)->interrupt();
   EXPECT_EQ((*p)->wait_for(15s), 0);
 }

@@ -1,13 +1,16 @@
 // Timed scenarios of the page in Chromium; figures are printed, not asserted:
-// first paint and the WB hero in the embedded font, the embedded sizes, and
-// event to screen.
+// first paint of the real program's page beside a static page of the same
+// files from a bare server, first paint and the WB hero in the embedded font
+// on a scripted bridge, the embedded sizes, and event to screen.
 import { after, describe, it } from "node:test";
 import { closeBrowser } from "./support/chromium.mjs";
 import { startFakeBridge } from "./support/fake-bridge.mjs";
-import { embeddedSizes, report } from "./support/figures.mjs";
+import { embeddedSizes, percentile, report } from "./support/figures.mjs";
 import { openPage } from "./support/page-session.mjs";
 import { DIST } from "./support/paths.mjs";
+import { startProgram } from "./support/program.mjs";
 import { sampleWorld } from "./support/sample-world.mjs";
+import { startStaticServer } from "./support/static-server.mjs";
 
 after(closeBrowser);
 
@@ -35,6 +38,60 @@ describe("page figures", () => {
       console.log(`embedded ${file}: ${unpacked} bytes unpacked, ${brotli} bytes brotli`);
     }
     console.log(`embedded all four: ${total} bytes brotli`);
+  });
+
+  it("first contentful paint: the real program beside a static page of the same files, 20 rounds", async () => {
+    const program = await startProgram();
+    const { handlers } = sampleWorld();
+    const servers = {
+      br: await startStaticServer(DIST, handlers, { coding: "br" }),
+      gzip: await startStaticServer(DIST, handlers, { coding: "gzip" }),
+      plain: await startStaticServer(DIST, handlers, { coding: "identity" }),
+    };
+    // The WebKitGTK window asks for gzip only; the page's requests here do the same.
+    const gzipOnly = { "Accept-Encoding": "gzip, deflate" };
+    const runs = [
+      { name: "real program, brotli client", url: program.url },
+      { name: "static page brotli-packed, brotli client", url: servers.br.url },
+      { name: "real program, gzip-only client", url: program.url, headers: gzipOnly },
+      { name: "static page gzip-packed, gzip-only client", url: servers.gzip.url, headers: gzipOnly },
+      { name: "static page unpacked, gzip-only client", url: servers.plain.url, headers: gzipOnly },
+    ];
+    for (const run of runs) {
+      run.session = await openPage(run.url);
+      if (run.headers) await run.session.page.setExtraHTTPHeaders(run.headers);
+      run.paint = [];
+      run.scriptFirstByte = [];
+      run.session.page.on("response", (r) => {
+        if (r.url().endsWith(".js")) run.scriptCoding = r.headers()["content-encoding"] ?? "identity";
+      });
+    }
+    // Rounds interleave the servers, so the machine's moods fall on all alike.
+    for (let i = 0; i < 20; i++) {
+      for (const run of runs) {
+        const { page } = run.session;
+        await page.reload();
+        await page.waitForFunction(() => performance.getEntriesByName("first-contentful-paint").length > 0);
+        const [fcp, firstByte] = await page.evaluate(() => {
+          const script = performance.getEntriesByType("resource").find((e) => e.name.endsWith(".js"));
+          return [performance.getEntriesByName("first-contentful-paint")[0].startTime, script ? script.responseStart - script.requestStart : NaN];
+        });
+        run.paint.push(fcp);
+        run.scriptFirstByte.push(firstByte);
+      }
+    }
+    const median = (v) => percentile(v, 50);
+    for (const run of runs) {
+      report(`first contentful paint, ${run.name} (script sent as ${run.scriptCoding})`, run.paint);
+      report(`  script request to first byte, ${run.name}`, run.scriptFirstByte);
+    }
+    const ratio = (a, b) => (median(runs[a].paint) / median(runs[b].paint)).toFixed(2);
+    console.log(`first paint ratio, real program / static page, brotli client: ${ratio(0, 1)}x (goal <= 1.3x)`);
+    console.log(`first paint ratio, real program / static page unpacked, gzip-only client: ${ratio(2, 4)}x`);
+    console.log(`first paint ratio, gzip-packed / unpacked static page, gzip-only client: ${ratio(3, 4)}x`);
+    for (const run of runs) await run.session.close();
+    for (const server of Object.values(servers)) await server.close();
+    await program.stop();
   });
 
   it("navigation to first contentful paint and to the WB hero, 20 loads", async () => {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <brotli/decode.h>
+
+#include "shell/accept_encoding.h"
 #include "shell/bridge_fixture.h"
 #include "shell/content_policy.h"
 #include "shell/mime_type.h"
@@ -72,6 +75,112 @@ TEST(AssetPolicy, EntryPageCarriesThePolicyWithTheScriptHash) {
                 std::to_string(f.port()) + "; script-src 'self' 'sha256-" + sha256_base64(script) + "'");
   EXPECT_FALSE(res->has_header("Access-Control-Allow-Origin"));
 }
+
+// What a client's Accept-Encoding gets: the stored brotli bytes unchanged, or
+// the plain file; never the library's own second compression.
+struct CodingCase {
+  const char* name;
+  const char* accept;  // nullptr: no Accept-Encoding header
+  bool brotli;         // the answer carries the stored brotli bytes
+};
+
+void PrintTo(const CodingCase& c, std::ostream* os) {
+  *os << c.name << " (Accept-Encoding: " << (c.accept ? c.accept : "none") << ")";
+}
+
+const CodingCase kCodingCases[] = {
+    {"chromium", "gzip, deflate, br, zstd", true},
+    {"brotli_only", "br", true},
+    {"any_coding", "*", true},
+    {"gzip_only_like_webkitgtk", "gzip, deflate", false},
+    {"brotli_refused", "br;q=0, gzip", false},
+    {"no_header", nullptr, false},
+};
+
+const shell::EmbeddedAsset& stored(std::string_view key) {
+  for (const auto& a : testing::fixture_web_assets().assets)
+    if (a.path == key) return a;
+  throw std::runtime_error("no fixture asset " + std::string(key));
+}
+
+std::string unbrotli(const std::string& packed, std::size_t size) {
+  std::string out(size, '\0');
+  if (BrotliDecoderDecompress(packed.size(), reinterpret_cast<const uint8_t*>(packed.data()), &size,
+                              reinterpret_cast<uint8_t*>(out.data())) != BROTLI_DECODER_RESULT_SUCCESS)
+    return "(does not unpack)";
+  out.resize(size);
+  return out;
+}
+
+class AssetCoding : public ::testing::TestWithParam<CodingCase> {};
+
+TEST_P(AssetCoding, OneCodingTheStoredBytesAndTheUsualHeaders) {
+  testing::BridgeFixture f;
+  const auto& c = GetParam();
+  // The script is a type the library would compress by itself; the font is not.
+  for (const char* key : {"/assets/app-1.js", "/assets/font-1.ttf", "/index.html"}) {
+    SCOPED_TRACE(key);
+    auto client = f.client();
+    client->set_decompress(false);
+    httplib::Headers headers;
+    if (c.accept) headers.emplace("Accept-Encoding", c.accept);
+    auto res = client->Get(key, headers);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    std::string file = testing::slurp(testing::fixture_web_dir() + key);
+    const auto& a = stored(key);
+    if (c.brotli) {
+      EXPECT_EQ(res->get_header_value_count("Content-Encoding"), 1u);
+      EXPECT_EQ(res->get_header_value("Content-Encoding"), "br");
+      EXPECT_EQ(res->body, std::string(reinterpret_cast<const char*>(a.data), a.size));
+      EXPECT_EQ(unbrotli(res->body, file.size()), file);
+    } else {
+      EXPECT_EQ(res->get_header_value_count("Content-Encoding"), 0u);
+      EXPECT_EQ(res->body, file);
+    }
+    EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(res->body.size()));
+    EXPECT_EQ(res->get_header_value("Vary"), "Accept-Encoding");
+    EXPECT_EQ(res->get_header_value("Content-Type"), shell::mime_type(key));
+    EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(res->get_header_value("Cache-Control"), "no-cache");
+    EXPECT_EQ(res->get_header_value("Content-Security-Policy"),
+              shell::page_policy("http://127.0.0.1:" + std::to_string(f.port()),
+                                 shell::AssetProvider(testing::fixture_web_assets()).script_hashes(key)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, AssetCoding, ::testing::ValuesIn(kCodingCases), testing::CaseName{});
+
+struct AcceptCase {
+  const char* name;
+  const char* header;
+  bool brotli;
+};
+
+void PrintTo(const AcceptCase& c, std::ostream* os) { *os << c.name << " (" << c.header << ")"; }
+
+const AcceptCase kAcceptCases[] = {
+    {"listed", "gzip, br", true},
+    {"upper_case", "GZIP, BR", true},
+    {"weighted", "br;q=0.5", true},
+    {"spaced_weight", "br ; q=1.0 , gzip", true},
+    {"weight_zero", "br;q=0", false},
+    {"weight_zero_point_zero", "gzip, br;q=0.000", false},
+    {"star", "gzip, *", true},
+    {"star_refused", "*;q=0", false},
+    {"named_beats_star", "br;q=0, *", false},
+    {"prefix_is_not_the_name", "brotli, gzip", false},
+    {"empty", "", false},
+    {"identity_only", "identity", false},
+};
+
+class AcceptEncoding : public ::testing::TestWithParam<AcceptCase> {};
+
+TEST_P(AcceptEncoding, TakesBrotliOnlyWhenListedAboveZero) {
+  EXPECT_EQ(shell::accepts_encoding(GetParam().header, "br"), GetParam().brotli);
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, AcceptEncoding, ::testing::ValuesIn(kAcceptCases), testing::CaseName{});
 
 TEST(AssetProvider, ResolvesTheEmptyPathAndListsEveryFile) {
   shell::AssetProvider p(testing::fixture_web_assets());

@@ -1,6 +1,7 @@
 // posix backend of platform/desktop_loop.h: dlopen of the GTK desktop module
 // (desktop_gtk/) when a display exists, headless otherwise.
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 
@@ -29,10 +30,30 @@ OpenDesktop load_module() {
   return reinterpret_cast<OpenDesktop>(dlsym(module, MORVANE_DESKTOP_MODULE_ENTRY));
 }
 
+bool is_socket(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// With no session bus, GLib starts one for the display (dbus-launch
+// --autolaunch), and on it WebKitGTK's accessibility lookup starts the
+// accessibility bus (at-spi-bus-launcher, its own dbus-daemon, the
+// registry): processes of nobody else's session that outlive the program.
+// There is no session then for them to serve, so the program and its web
+// processes run without a bus (the address points nowhere) and GTK without
+// its accessibility bridge. A desktop's own session bus is used as it is.
+void keep_from_starting_a_session_bus() {
+  if (env_nonempty("DBUS_SESSION_BUS_ADDRESS")) return;
+  if (auto runtime = env_nonempty("XDG_RUNTIME_DIR"); runtime && is_socket(*runtime + "/bus")) return;
+  env_set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + posix::world_path("no-session-bus"));
+  env_set("NO_AT_BRIDGE", "1");
+}
+
 }  // namespace
 
 std::unique_ptr<DesktopLoop> open_desktop() {
   if (!env_nonempty("DISPLAY") && !env_nonempty("WAYLAND_DISPLAY")) return nullptr;
+  keep_from_starting_a_session_bus();
   OpenDesktop open = load_module();
   if (!open) return nullptr;
   return std::unique_ptr<DesktopLoop>(open(world_path("tray").c_str()));

@@ -14,7 +14,8 @@ export function report(name, values, unit = "ms") {
   return line;
 }
 
-function files(dir) {
+// Every file below a folder, at any depth.
+export function files(dir) {
   return readdirSync(dir).flatMap((name) => {
     const path = join(dir, name);
     return statSync(path).isDirectory() ? files(path) : [path];
