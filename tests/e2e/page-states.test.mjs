@@ -217,6 +217,12 @@ describe("views", () => {
           return document.documentElement.scrollWidth > innerWidth || c.scrollWidth > c.clientWidth;
         });
         assert.equal(overflow, false, `${id} at ${viewport.width}×${viewport.height}`);
+        // Each statistics tile shows its whole label (only the hero number and
+        // an operation row may be cut).
+        const cut = await s.page.$$eval(".stat-cards > div > span", (labels) =>
+          labels.filter((l) => l.scrollWidth > l.clientWidth || l.getBoundingClientRect().right > l.parentElement.getBoundingClientRect().right).map((l) => l.textContent),
+        );
+        assert.deepEqual(cut, [], `statistics labels cut at ${viewport.width}×${viewport.height}`);
         if (viewport.width === 1040) await screenshot(s.page, `view-${id}${id === "settings" ? "-windows" : ""}`);
       }
     }
