@@ -153,6 +153,26 @@ describe("events", () => {
   });
 });
 
+describe("lost connection", () => {
+  it("a stream gone for a few seconds shows Нет связи с программой over the statuses until a snapshot comes", async () => {
+    const s = await session();
+    const hero = s.page.locator(".hero");
+    await hero.getByText("Напечатано", { exact: true }).waitFor();
+    s.bridge.refuseStreams(true);
+    s.bridge.dropStreams();
+    await hero.getByText("Нет связи с программой", { exact: true }).waitFor({ timeout: 15000 });
+    const dot = await hero.locator(".dot").evaluate((el) => el.style.background);
+    assert.equal(dot, "var(--bad)");
+    assert.equal(await hero.getByText("Напечатано", { exact: true }).count(), 0);
+    await screenshot(s.page, "state-connection-lost");
+    const states = s.calls("get_state").length;
+    s.bridge.refuseStreams(false);
+    await hero.getByText("Напечатано", { exact: true }).waitFor({ timeout: 15000 });
+    assert.ok(s.calls("get_state").length > states);
+    await s.end();
+  });
+});
+
 describe("settings saves", () => {
   it("two label checkboxes clicked back to back both end on", async () => {
     let release;

@@ -150,4 +150,25 @@ describe("bridge", () => {
     await vi.waitFor(() => expect(got).toEqual([{ payload: null }]));
     expect(back).toHaveBeenCalledTimes(1);
   });
+
+  it("a stream down longer than the allowance is reported lost once; one back in time is not", async () => {
+    const first = eventStream();
+    const second = eventStream();
+    const refused = () => Promise.reject(new TypeError("Failed to fetch"));
+    const { fetcher } = fakeFetch({
+      "/events": [first.reply, second.reply, refused, refused],
+      "/listen": [json({ ok: 1 })],
+    });
+    const b = createBridge({ base, token: "t", fetch: fetcher, retryMs: () => 20, lostAfterMs: 200 });
+    const lost = vi.fn();
+    b.onStreamLost(lost);
+    await b.listen("status", () => {});
+    first.end(); // back at the next try, well inside the allowance
+    await new Promise((r) => setTimeout(r, 300));
+    expect(lost).not.toHaveBeenCalled();
+    second.end(); // then refused until the allowance is over
+    await vi.waitFor(() => expect(lost).toHaveBeenCalledTimes(1));
+    await new Promise((r) => setTimeout(r, 300));
+    expect(lost).toHaveBeenCalledTimes(1);
+  });
 });

@@ -25,6 +25,9 @@ export interface Bridge {
   listen(event: string, handler: Handler): Promise<Stop>;
   // Called when the event stream is back after a drop: events may be lost.
   onStreamBack(callback: () => void): () => void;
+  // Called once the event stream has been down for `lostAfterMs` without
+  // coming back: the program has most likely ended.
+  onStreamLost(callback: () => void): () => void;
 }
 
 export function tokenFromFragment(hash: string): string {
@@ -46,7 +49,11 @@ interface Options {
   token: string;
   fetch: typeof fetch;
   retryMs?: (attempt: number) => number;
+  lostAfterMs?: number;
 }
+
+// A drop shorter than this (a reconnect, a busy program) is not shown.
+export const STREAM_LOST_MS = 3000;
 
 export function createBridge(options: Options): Bridge {
   const { base, token } = options;
@@ -54,7 +61,21 @@ export function createBridge(options: Options): Bridge {
   const retryMs = options.retryMs ?? ((attempt) => Math.min(250 * 2 ** attempt, 3000));
   const handlers = new Map<string, Map<number, Handler>>();
   const streamBack = new Set<() => void>();
+  const streamLost = new Set<() => void>();
+  const lostAfterMs = options.lostAfterMs ?? STREAM_LOST_MS;
+  let lostTimer: ReturnType<typeof setTimeout> | undefined;
   let streaming = false;
+
+  function streamDown(): void {
+    lostTimer ??= setTimeout(() => {
+      for (const callback of streamLost) callback();
+    }, lostAfterMs);
+  }
+
+  function streamUp(): void {
+    clearTimeout(lostTimer);
+    lostTimer = undefined;
+  }
 
   async function post(path: string, body: unknown): Promise<unknown> {
     let reply: unknown;
@@ -101,6 +122,7 @@ export function createBridge(options: Options): Bridge {
   let opened = false;
   let failedBefore = false;
   async function consume(body: ReadableStream<Uint8Array>): Promise<void> {
+    streamUp();
     if (opened || failedBefore) for (const callback of streamBack) callback();
     opened = true;
     const parser = new SseParser((message) => deliver(message.event, message.data));
@@ -121,6 +143,7 @@ export function createBridge(options: Options): Bridge {
       } catch {
         failedBefore = true;
       }
+      streamDown();
       await new Promise((resolve) => setTimeout(resolve, retryMs(attempt)));
       attempt += 1;
     }
@@ -146,6 +169,10 @@ export function createBridge(options: Options): Bridge {
     onStreamBack(callback) {
       streamBack.add(callback);
       return () => streamBack.delete(callback);
+    },
+    onStreamLost(callback) {
+      streamLost.add(callback);
+      return () => streamLost.delete(callback);
     },
   };
 }

@@ -44,8 +44,10 @@ function useEvents(bridge: Bridge, store: SnapshotStore, raiseTick: () => void) 
     ];
     // Events may have been lost while the stream was down.
     const forget = bridge.onStreamBack(statsChanged);
+    const forgetLost = bridge.onStreamLost(() => store.markLost());
     return () => {
       forget();
+      forgetLost();
       for (const stop of stops) void stop.then((s) => s()).catch(() => {});
     };
   }, [bridge, store, raiseTick]);
@@ -60,7 +62,7 @@ function requireStatuses(status: Record<string, MarketplaceStatus> | undefined) 
 }
 
 export function AppShell({ bridge, store }: { bridge: Bridge; store: SnapshotStore }) {
-  const { snap, loadError, shown } = useSyncExternalStore(store.subscribe, store.getState);
+  const { snap, loadError, shown, lost } = useSyncExternalStore(store.subscribe, store.getState);
   const [view, setView] = useState<ViewId>("wb");
   const [statsTick, setStatsTick] = useState(0);
   const [dismissed, setDismissed] = useState("");
@@ -90,6 +92,7 @@ export function AppShell({ bridge, store }: { bridge: Bridge; store: SnapshotSto
       snap && shown
         ? {
             snap,
+            connectionLost: lost,
             refresh: store.refresh,
             statsTick,
             toast,
@@ -103,7 +106,7 @@ export function AppShell({ bridge, store }: { bridge: Bridge; store: SnapshotSto
             setUpdate: (update: UpdateInfo | null) => store.applyUpdate(update),
           }
         : null,
-    [snap, shown, statsTick, toast, run, store, bridge],
+    [snap, lost, shown, statsTick, toast, run, store, bridge],
   );
 
   if (!shared) {

@@ -7,6 +7,8 @@ export type ViewId = "wb" | "ozon" | "stats" | "settings" | "profile";
 
 export interface Shared {
   snap: UiState;
+  // No event stream for a while and no snapshot since: statuses are stale.
+  connectionLost: boolean;
   refresh: () => Promise<void>;
   statsTick: number;
   toast: (text: string) => void;

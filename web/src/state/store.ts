@@ -17,6 +17,9 @@ export interface StoreState {
   loadError: string;
   // The settings as the page shows them: the snapshot's with waiting changes.
   shown: Settings | null;
+  // The event stream was lost and no snapshot has arrived since: the
+  // statuses shown may be long out of date.
+  lost: boolean;
 }
 
 interface QueuedSave {
@@ -26,7 +29,7 @@ interface QueuedSave {
 }
 
 export class SnapshotStore {
-  private state: StoreState = { snap: null, loadError: "", shown: null };
+  private state: StoreState = { snap: null, loadError: "", shown: null, lost: false };
   private readonly listeners = new Set<() => void>();
   private sent = 0;
   private applied = 0;
@@ -68,6 +71,10 @@ export class SnapshotStore {
       void this.sendSaves();
     });
 
+  markLost(): void {
+    this.update({ lost: true });
+  }
+
   applyStatus(marketplace: string, status: MarketplaceStatus): void {
     const snap = this.state.snap;
     if (snap) this.update({ snap: { ...snap, status: { ...snap.status, [marketplace]: status } } });
@@ -108,9 +115,10 @@ export class SnapshotStore {
   }
 
   private applyWhole(request: number, answer: UiState): void {
-    if (request < this.applied) return this.update({});
+    // Even an overtaken answer shows that the program answers again.
+    if (request < this.applied) return this.update({ lost: false });
     this.applied = request;
-    this.update({ snap: answer, loadError: "" });
+    this.update({ snap: answer, loadError: "", lost: false });
   }
 
   private update(part: Partial<StoreState>): void {
