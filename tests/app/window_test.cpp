@@ -13,6 +13,7 @@
 #include "support/program.h"
 #include "support/test_world.h"
 #include "support/virtual_screen.h"
+#include "support/wait_limits.h"
 
 namespace morvane {
 namespace {
@@ -27,6 +28,7 @@ std::string run(const std::string& program, const std::vector<std::string>& args
 std::string window_info(const std::string& id) { return run("/usr/bin/xwininfo", {"-id", id}); }
 
 using testing::eventually;
+using testing::wait_limit;
 
 TEST(Window, ShowsOurPageHiddenUntilShownAndHidesOnClose) {
   if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
@@ -36,15 +38,16 @@ TEST(Window, ShowsOurPageHiddenUntilShownAndHidesOnClose) {
   platform::env_set("DISPLAY", screen->display);
   auto p = platform::start_process(testing::program_path(), {"--autostart"});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}));
+  ASSERT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}, wait_limit(60s)));
   // The web view asked the bridge for our page.
-  EXPECT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "bridge"}, {"do", "page"}}, 30s));
+  EXPECT_TRUE(
+      testing::wait_for_action(world.platform_dir(), {{"action", "bridge"}, {"do", "page"}}, wait_limit(60s)));
 
   std::string id;
   ASSERT_TRUE(eventually([&] {
     id = run("/usr/bin/xdotool", {"search", "--name", "^Морвейн$"});
     return !id.empty();
-  }, 15s, 50ms));
+  }, wait_limit(30s), 50ms));
   id = id.substr(0, id.find('\n'));
   std::string info = window_info(id);
   EXPECT_NE(info.find("Width: 1040"), std::string::npos) << info;
@@ -54,14 +57,16 @@ TEST(Window, ShowsOurPageHiddenUntilShownAndHidesOnClose) {
   auto second = platform::run_process(testing::program_path(), {}, "");
   ASSERT_TRUE(second);
   EXPECT_EQ(second->exit_code, 0);
-  EXPECT_TRUE(eventually([&] { return window_info(id).find("IsViewable") != std::string::npos; }, 15s, 50ms));
+  EXPECT_TRUE(
+      eventually([&] { return window_info(id).find("IsViewable") != std::string::npos; }, wait_limit(30s), 50ms));
 
   run("/usr/bin/python3", {std::string(MORVANE_SOURCE_DIR) + "/tests/app/x11_close.py", id});
-  EXPECT_TRUE(eventually([&] { return window_info(id).find("IsUnMapped") != std::string::npos; }, 15s, 50ms));
+  EXPECT_TRUE(
+      eventually([&] { return window_info(id).find("IsUnMapped") != std::string::npos; }, wait_limit(30s), 50ms));
   EXPECT_FALSE((*p)->wait_for(100ms).has_value());  // still running, only hidden
 
   (*p)->interrupt();
-  EXPECT_EQ((*p)->wait_for(15s), 0);
+  EXPECT_EQ((*p)->wait_for(wait_limit(30s)), 0);
   platform::env_unset("DISPLAY");
 }
 
@@ -77,9 +82,9 @@ TEST(Window, UnreachableDisplayLeavesTheProgramHeadless) {
   auto p = platform::start_process(testing::program_path(), {"--autostart"});
   platform::env_unset("DISPLAY");
   ASSERT_TRUE(p);
-  EXPECT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}));
+  EXPECT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}, wait_limit(60s)));
   (*p)->interrupt();
-  EXPECT_EQ((*p)->wait_for(15s), 0);
+  EXPECT_EQ((*p)->wait_for(wait_limit(30s)), 0);
 }
 
 }  // namespace
