@@ -1,28 +1,19 @@
 // The only door to the back end: commands and events over the program's
 // loopback bridge. Every request carries the per-launch token that the page
 // got in its address fragment (a reload keeps the fragment).
+import type { CommandResult, Events, Invoke } from "./commands";
+import { CommandRefused, NoAnswer } from "./failures";
 import { SseParser } from "./sse";
 
-export const NO_ANSWER_TEXT = "Нет связи с программой";
-
-// No answer at all: a refused or cut connection, or a reply not in the
-// bridge's form. Engines word these differently; the page shows one text.
-export class NoAnswer extends Error {
-  constructor() {
-    super(NO_ANSWER_TEXT);
-    this.name = "NoAnswer";
-  }
+export interface Delivery<P = unknown> {
+  payload: P;
 }
-
-export interface Delivery {
-  payload: unknown;
-}
-export type Handler = (delivery: Delivery) => void;
+export type Handler<P = unknown> = (delivery: Delivery<P>) => void;
 export type Stop = () => Promise<void>;
 
 export interface Bridge {
-  invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
-  listen(event: string, handler: Handler): Promise<Stop>;
+  invoke: Invoke;
+  listen<E extends keyof Events>(event: E, handler: Handler<Events[E]>): Promise<Stop>;
   // Called when the event stream is back after a drop: events may be lost.
   onStreamBack(callback: () => void): () => void;
   // Called once the event stream has been down for `lostAfterMs` without
@@ -93,7 +84,7 @@ export function createBridge(options: Options): Bridge {
     }
     const answer = answerOf(reply);
     if (!answer) throw new NoAnswer();
-    if ("err" in answer) throw answer.err;
+    if ("err" in answer) throw new CommandRefused(answer.err);
     return answer.ok;
   }
 
@@ -150,7 +141,9 @@ export function createBridge(options: Options): Bridge {
   }
 
   return {
-    invoke: (name, args = {}) => post("/invoke", { cmd: name, args }),
+    // The program answers each command in its own form (commands.ts); it
+    // is taken on trust, as the page takes the program itself.
+    invoke: ((name: string, args = {}) => post("/invoke", { cmd: name, args })) as Invoke,
     async listen(event, handler) {
       if (!streaming) {
         streaming = true;
@@ -160,7 +153,8 @@ export function createBridge(options: Options): Bridge {
       if (typeof id !== "number") throw new NoAnswer();
       let forEvent = handlers.get(event);
       if (!forEvent) handlers.set(event, (forEvent = new Map()));
-      forEvent.set(id, handler);
+      // Payloads, like answers, come in the event's own form (commands.ts).
+      forEvent.set(id, handler as Handler);
       return async () => {
         handlers.get(event)?.delete(id);
         await post("/unlisten", { event, id });
@@ -189,12 +183,9 @@ export function bridge(): Bridge {
   return pageBridge;
 }
 
-export const invoke: Bridge["invoke"] = (name, args) => bridge().invoke(name, args);
-export const listen: Bridge["listen"] = (event, handler) => bridge().listen(event, handler);
-
 // A successful install ends the program before it answers, so for this one
 // command no answer is success; only the back end's own error text fails it.
-export function installUpdate(call: Bridge["invoke"]): Promise<unknown> {
+export function installUpdate(call: Invoke): Promise<CommandResult<"install_update">> {
   return call("install_update").catch((failure: unknown) => {
     if (failure instanceof NoAnswer) return null;
     throw failure;

@@ -1,8 +1,8 @@
 // The wide card with the cell tile, the status line and its detail.
 import type { ReactNode } from "react";
 import { detailLine, isLongNumber, shownStatus, tileNumber } from "../shared/rules";
-import { useShared } from "../shell/context";
-import type { Marketplace } from "../state/types";
+import { useShared } from "../shared/context";
+import type { Marketplace } from "../bridge/types";
 
 interface Props {
   marketplace: Marketplace;

@@ -1,7 +1,7 @@
 // How the label will look, and the test print.
 import { useEffect, useRef, useState } from "react";
 import { NewestOnly } from "../shared/stats-loader";
-import { useShared } from "../shell/context";
+import { useShared } from "../shared/context";
 import { SIZE_PROBLEM, sizeChanged, typedSize, type SizeTexts } from "./size";
 
 export function LabelPreviewCard({ size }: { size: SizeTexts }) {

@@ -1,10 +1,10 @@
 // The printer card: printer kind and choice, label size and layout.
 import { useEffect, useId, useState } from "react";
-import { errorText } from "../shared/format";
+import { errorText } from "../bridge/failures";
 import { Checkbox } from "../shared/Checkbox";
 import { Icon } from "../shared/Icon";
-import { useShared } from "../shell/context";
-import type { NiimbotDevice } from "../state/types";
+import { useShared } from "../shared/context";
+import type { NiimbotDevice } from "../bridge/types";
 import { SIZE_PROBLEM, sizeChanged, typedSize, type SizeTexts } from "./size";
 
 export function printerOptions(stored: string, list: string[] | null): { value: string; label: string }[] {
@@ -83,7 +83,7 @@ function NiimbotPrinter() {
   const search = async () => {
     setSearching(true);
     try {
-      const devices = (await invoke("find_niimbot")) as NiimbotDevice[];
+      const devices = await invoke("find_niimbot");
       if (!devices.length) toast("NIIMBOT не найден — включите принтер и Bluetooth");
       else if (devices.length === 1) {
         const device = devices[0]!;

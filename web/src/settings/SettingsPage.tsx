@@ -1,7 +1,7 @@
 // The settings page: printer, label size and layout, preview, scan rules.
 // Every change is saved when made; typed texts when their field is left.
 import { useState } from "react";
-import { useShared } from "../shell/context";
+import { useShared } from "../shared/context";
 import { LabelPreviewCard } from "./LabelPreviewCard";
 import { PrinterCard } from "./PrinterCard";
 import { openedSizeText, type SizeTexts } from "./size";

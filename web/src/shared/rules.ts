@@ -1,7 +1,7 @@
 // What the marketplace and statistics pages show, as plain functions of the
 // snapshot and the statistics rows.
-import type { MarketplaceStatus, Settings, StatsRow, UiState } from "../state/types";
-import { NO_ANSWER_TEXT } from "../bridge/bridge";
+import type { MarketplaceStatus, Settings, StatsRow, UiState } from "../bridge/types";
+import { NO_ANSWER_TEXT } from "../bridge/failures";
 import { formatMillimetres } from "./format";
 
 export interface StatusStyle {

@@ -7,10 +7,9 @@
 // its own change over it, so a second change never resends the first key's
 // old value. What the controls show is the snapshot with the waiting changes
 // over it.
-import type { MarketplaceStatus, Settings, UiState, UpdateInfo } from "./types";
-import { errorText } from "../shared/format";
-
-export type Invoke = (name: string, args?: Record<string, unknown>) => Promise<unknown>;
+import type { Invoke } from "../bridge/commands";
+import { errorText } from "../bridge/failures";
+import type { MarketplaceStatus, Settings, UiState, UpdateInfo } from "../bridge/types";
 
 export interface StoreState {
   snap: UiState | null;
@@ -49,7 +48,7 @@ export class SnapshotStore {
   // failure goes to the caller.
   async fetchState(): Promise<UiState> {
     const request = ++this.sent;
-    const answer = (await this.invoke("get_state")) as UiState;
+    const answer = await this.invoke("get_state");
     this.applyWhole(request, answer);
     return answer;
   }
@@ -99,9 +98,9 @@ export class SnapshotStore {
       try {
         if (!snap) throw new Error("Нет данных программы");
         const request = ++this.sent;
-        const answer = (await this.invoke("save_settings", {
+        const answer = await this.invoke("save_settings", {
           settings: { ...snap.settings, ...next.change },
-        })) as UiState;
+        });
         this.saves.shift();
         this.applyWhole(request, answer);
         next.resolve(answer);
