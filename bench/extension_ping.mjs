@@ -5,7 +5,7 @@
 //
 //   node bench/extension_ping.mjs        (needs build/morvane and tests/e2e's npm packages)
 import { TestWorld } from "../tests/e2e/support/world.mjs";
-import { launchWithExtension } from "../tests/e2e/support/browser.mjs";
+import { launchWithExtension, NATIVE_HOST } from "../tests/e2e/support/browser.mjs";
 
 const COUNT = Number(process.env.PING_COUNT || 200);
 
@@ -25,31 +25,38 @@ try {
   await world.startProgram();
   browser = await launchWithExtension(world);
   const { worker } = browser;
-  await worker.evaluate(() => globalThis.morvane.ping()); // the port and the host are up
-
-  const port = await worker.evaluate(async (count) => {
+  // A port of its own in the worker, as the extension keeps one (its hello
+  // has already brought the host up).
+  const port = await worker.evaluate(async ({ count, host }) => {
+    const native = chrome.runtime.connectNative(host);
+    const waiting = new Map();
+    native.onMessage.addListener((reply) => waiting.get(reply.replyTo)?.(reply));
     const times = [];
     let failures = 0;
-    for (let i = 0; i < count; i++) {
+    for (let i = 1; i <= count; i++) {
       const t0 = performance.now();
-      const reply = await globalThis.morvane.sendOnce({ type: "ping" });
+      const reply = await new Promise((resolve) => {
+        waiting.set(i, resolve);
+        native.postMessage({ type: "ping", requestId: i });
+      });
       times.push(performance.now() - t0);
       if (reply.status !== "connected") failures++;
     }
+    native.disconnect();
     return { times, failures };
-  }, COUNT);
+  }, { count: COUNT, host: NATIVE_HOST });
 
-  const oneShot = await worker.evaluate(async (count) => {
+  const oneShot = await worker.evaluate(async ({ count, host }) => {
     const times = [];
     let failures = 0;
     for (let i = 0; i < count; i++) {
       const t0 = performance.now();
-      const reply = await chrome.runtime.sendNativeMessage(globalThis.morvane.HOST_NAME, { type: "ping", requestId: i });
+      const reply = await chrome.runtime.sendNativeMessage(host, { type: "ping", requestId: i });
       times.push(performance.now() - t0);
       if (!reply || reply.status !== "connected") failures++;
     }
     return { times, failures };
-  }, COUNT);
+  }, { count: COUNT, host: NATIVE_HOST });
 
   summary("long-lived port", port.times, port.failures);
   summary("one-shot message", oneShot.times, oneShot.failures);

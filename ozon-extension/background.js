@@ -101,11 +101,13 @@ function ping() {
   return send({ type: "ping", extensionVersion: EXTENSION_VERSION });
 }
 
-// Only the event's own fields travel to the program.
+// The fields of an acceptance event; only these travel to the program, which
+// checks their contents.
+const EVENT_FIELDS = ["articleId", "occurredAt", "eventId", "shelfAddress", "address", "alreadyReceived"];
+
 function acceptanceMessage(event) {
-  const fields = ["articleId", "occurredAt", "eventId", "shelfAddress", "address", "alreadyReceived"];
   const copy = {};
-  for (const key of fields) if (Object.prototype.hasOwnProperty.call(event, key)) copy[key] = event[key];
+  for (const key of EVENT_FIELDS) if (Object.prototype.hasOwnProperty.call(event, key)) copy[key] = event[key];
   return { type: "event", extensionVersion: EXTENSION_VERSION, event: copy };
 }
 
@@ -128,6 +130,3 @@ chrome.alarms.onAlarm.addListener((alarm) => {
 
 chrome.alarms.create(PING_ALARM, { periodInMinutes: 1 });
 hello();
-
-// For the end-to-end tests and the benchmark, driven from the worker's console.
-globalThis.morvane = { send, sendOnce, hello, ping, HOST_NAME };

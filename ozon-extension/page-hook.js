@@ -12,16 +12,14 @@
 "use strict";
 
 (() => {
-  const TEXT_FIELDS = ["articleId", "shelfAddress", "address", "eventId", "occurredAt"];
-
   function newEventId() {
     return crypto.randomUUID ? crypto.randomUUID() : `${Date.now()}-${Math.random().toString(16).slice(2)}`;
   }
 
-  // The event's own fields only; the program checks their contents.
+  // The page's event with its id and time filled in; the service worker
+  // keeps only the event's own fields (EVENT_FIELDS in background.js).
   function eventOf(input) {
-    const event = {};
-    for (const key of TEXT_FIELDS) if (input[key] !== undefined) event[key] = input[key];
+    const event = { ...input };
     if (event.eventId === undefined) event.eventId = newEventId();
     if (event.occurredAt === undefined) event.occurredAt = new Date().toISOString();
     event.alreadyReceived = input.alreadyReceived === true;

@@ -10,10 +10,12 @@ namespace morvane {
 
 namespace {
 
+// `at` has whole seconds: rows of one second (a skip and its "print anyway")
+// come newest written first, by the row id.
 constexpr const char* kSelect =
     "select at,coalesce(cell,''),coalesce(full_address,''),result,coalesce(error,''),coalesce(repeat,0),"
     "coalesce(printer,''),marketplace\n"
-    "             from events where at>=? and at<? and marketplace=? order by at desc";
+    "             from events where at>=? and at<? and marketplace=? order by at desc,id desc";
 
 std::string day_start(const platform::LocalDate& d) {
   char buf[32];

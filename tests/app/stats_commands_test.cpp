@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "command_fixture.h"
+#include "core/stats_event.h"
 #include "platform/env.h"
 #include "platform/harness.h"
 #include "stats/csv_export.h"
@@ -113,6 +114,37 @@ TEST_F(StatsCommands, NullColumnsReadAsEmptyAndUnreadableRowsAreLeftOut) {
   ASSERT_EQ(r["events"].size(), 1u);
   EXPECT_EQ(r["events"][0]["cell"], "");
   EXPECT_EQ(r["events"][0]["repeat"], false);
+}
+
+// Rows of one second, written by the product's writer into a real
+// stats.sqlite: the newest written comes first in the page's list and in the
+// CSV file (a skip and its "print anyway" share their second).
+class StatsSameSecond : public StatsCommands {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(world.data_dir());
+    auto file = open_stats_db_at(world.data_dir() + "/stats.sqlite");
+    ASSERT_TRUE(file) << file.error().text;
+    {
+      std::lock_guard lock(core->stats.mutex);
+      core->stats.value = std::move(*file);
+    }
+    freeze_clock(local_moment(2026, 3, 1, 12, 0, 0));
+    for (const char* result : {"skipped", "printed", "repeat"})
+      record_event(*core, {.cell = std::string("c-") + result, .result = result, .marketplace = "wb"});
+  }
+};
+
+TEST_F(StatsSameSecond, NewestWrittenComesFirstInTheReport) {
+  EXPECT_EQ(cells(stats(q("today"))), (std::vector<std::string>{"c-repeat", "c-printed", "c-skipped"}));
+}
+
+TEST_F(StatsSameSecond, NewestWrittenComesFirstInTheCsvFile) {
+  const std::string bytes = slurp(call_json("export_csv", {{"query", q("today")}}));
+  const auto at = [&](const char* cell) { return bytes.find(std::string(";") + cell + ";"); };
+  ASSERT_NE(at("c-skipped"), std::string::npos) << bytes;
+  EXPECT_LT(at("c-repeat"), at("c-printed")) << bytes;
+  EXPECT_LT(at("c-printed"), at("c-skipped")) << bytes;
 }
 
 TEST(CsvClean, ReplacesSeparatorsAndLineBreaksOnly) {

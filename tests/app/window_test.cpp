@@ -16,6 +16,7 @@
 #include "support/program.h"
 #include "support/test_world.h"
 #include "support/virtual_screen.h"
+#include "support/wait_limits.h"
 
 namespace morvane {
 namespace {
@@ -30,10 +31,7 @@ std::string run(const std::string& program, const std::vector<std::string>& args
 std::string window_info(const std::string& id) { return run("/usr/bin/xwininfo", {"-id", id}); }
 
 using testing::eventually;
-
-// GTK and WebKitGTK starting on a virtual screen: seconds on a quiet machine,
-// far more on a loaded one.
-constexpr auto kWindowedStart = 90s;
+using testing::wait_limit;
 
 TEST(Window, ShowsOurPageHiddenUntilShownAndHidesOnClose) {
   if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
@@ -43,15 +41,16 @@ TEST(Window, ShowsOurPageHiddenUntilShownAndHidesOnClose) {
   platform::env_set("DISPLAY", screen->display);
   auto p = platform::start_process(testing::program_path(), {"--autostart"});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}, kWindowedStart));
+  ASSERT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}, wait_limit(60s)));
   // The web view asked the bridge for our page.
-  EXPECT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "bridge"}, {"do", "page"}}, 30s));
+  EXPECT_TRUE(
+      testing::wait_for_action(world.platform_dir(), {{"action", "bridge"}, {"do", "page"}}, wait_limit(60s)));
 
   std::string id;
   ASSERT_TRUE(eventually([&] {
     id = run("/usr/bin/xdotool", {"search", "--name", "^Морвейн$"});
     return !id.empty();
-  }, 15s, 50ms));
+  }, wait_limit(30s), 50ms));
   id = id.substr(0, id.find('\n'));
   std::string info = window_info(id);
   EXPECT_NE(info.find("Width: 1040"), std::string::npos) << info;
@@ -61,14 +60,16 @@ TEST(Window, ShowsOurPageHiddenUntilShownAndHidesOnClose) {
   auto second = platform::run_process(testing::program_path(), {}, "");
   ASSERT_TRUE(second);
   EXPECT_EQ(second->exit_code, 0);
-  EXPECT_TRUE(eventually([&] { return window_info(id).find("IsViewable") != std::string::npos; }, 15s, 50ms));
+  EXPECT_TRUE(
+      eventually([&] { return window_info(id).find("IsViewable") != std::string::npos; }, wait_limit(30s), 50ms));
 
   run("/usr/bin/python3", {std::string(MORVANE_SOURCE_DIR) + "/tests/app/x11_close.py", id});
-  EXPECT_TRUE(eventually([&] { return window_info(id).find("IsUnMapped") != std::string::npos; }, 15s, 50ms));
+  EXPECT_TRUE(
+      eventually([&] { return window_info(id).find("IsUnMapped") != std::string::npos; }, wait_limit(30s), 50ms));
   EXPECT_FALSE((*p)->wait_for(100ms).has_value());  // still running, only hidden
 
   (*p)->interrupt();
-  EXPECT_EQ((*p)->wait_for(15s), 0);
+  EXPECT_EQ((*p)->wait_for(wait_limit(30s)), 0);
   platform::env_unset("DISPLAY");
 }
 
@@ -116,7 +117,7 @@ TEST(Window, NothingItStartedOutlivesIt) {
   platform::env_unset("DISPLAY");
   if (bus) platform::env_set("DBUS_SESSION_BUS_ADDRESS", *bus);
   ASSERT_TRUE(p);
-  ASSERT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}, kWindowedStart));
+  ASSERT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}, wait_limit(60s)));
   EXPECT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "bridge"}, {"do", "page"}}, 30s));
   EXPECT_GE(marked_processes(mark).size(), 2u) << "the program and its web processes carry the mark";
 
@@ -138,9 +139,9 @@ TEST(Window, UnreachableDisplayLeavesTheProgramHeadless) {
   auto p = platform::start_process(testing::program_path(), {"--autostart"});
   platform::env_unset("DISPLAY");
   ASSERT_TRUE(p);
-  EXPECT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}, kWindowedStart));
+  EXPECT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}, wait_limit(60s)));
   (*p)->interrupt();
-  EXPECT_EQ((*p)->wait_for(15s), 0);
+  EXPECT_EQ((*p)->wait_for(wait_limit(30s)), 0);
 }
 
 }  // namespace

@@ -76,6 +76,10 @@ test("the program registered itself in the browser's NativeMessagingHosts", () =
   assert.equal(manifest.type, "stdio");
 });
 
+test("the worker carries no test hook", async () => {
+  assert.equal(await browser.worker.evaluate(() => "morvane" in globalThis), false);
+});
+
 test("an acceptance on the page prints its cell label and records a row", async () => {
   const event = acceptance({ shelfAddress: "B-07" });
   const replies = await postAcceptances([event]);

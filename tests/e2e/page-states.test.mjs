@@ -153,6 +153,26 @@ describe("events", () => {
   });
 });
 
+describe("lost connection", () => {
+  it("a stream gone for a few seconds shows Нет связи с программой over the statuses until a snapshot comes", async () => {
+    const s = await session();
+    const hero = s.page.locator(".hero");
+    await hero.getByText("Напечатано", { exact: true }).waitFor();
+    s.bridge.refuseStreams(true);
+    s.bridge.dropStreams();
+    await hero.getByText("Нет связи с программой", { exact: true }).waitFor({ timeout: 15000 });
+    const dot = await hero.locator(".dot").evaluate((el) => el.style.background);
+    assert.equal(dot, "var(--bad)");
+    assert.equal(await hero.getByText("Напечатано", { exact: true }).count(), 0);
+    await screenshot(s.page, "state-connection-lost");
+    const states = s.calls("get_state").length;
+    s.bridge.refuseStreams(false);
+    await hero.getByText("Напечатано", { exact: true }).waitFor({ timeout: 15000 });
+    assert.ok(s.calls("get_state").length > states);
+    await s.end();
+  });
+});
+
 describe("settings saves", () => {
   it("two label checkboxes clicked back to back both end on", async () => {
     let release;
@@ -217,6 +237,12 @@ describe("views", () => {
           return document.documentElement.scrollWidth > innerWidth || c.scrollWidth > c.clientWidth;
         });
         assert.equal(overflow, false, `${id} at ${viewport.width}×${viewport.height}`);
+        // Each statistics tile shows its whole label (only the hero number and
+        // an operation row may be cut).
+        const cut = await s.page.$$eval(".stat-cards > div > span", (labels) =>
+          labels.filter((l) => l.scrollWidth > l.clientWidth || l.getBoundingClientRect().right > l.parentElement.getBoundingClientRect().right).map((l) => l.textContent),
+        );
+        assert.deepEqual(cut, [], `statistics labels cut at ${viewport.width}×${viewport.height}`);
         if (viewport.width === 1040) await screenshot(s.page, `view-${id}${id === "settings" ? "-windows" : ""}`);
       }
     }

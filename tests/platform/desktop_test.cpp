@@ -17,23 +17,12 @@
 #include "platform/harness.h"
 #include "support/test_world.h"
 #include "support/virtual_screen.h"
+#include "support/wait_limits.h"
 
 namespace morvane {
 namespace {
 
 using namespace std::chrono_literals;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // A loopback HTTP server that records the paths asked of it.
 class RecordingServer {
@@ -76,7 +65,7 @@ TEST(DesktopWebView, NavigationStaysInsideOurOrigin) {
   if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
   // GTK and WebKit stay loaded in this process, and LeakSanitizer's check at
   // exit crashes on their threads; the program-level window test runs there.
-  if (kAddressSanitizer) GTEST_SKIP() << "WebKit in process is not checked under the sanitizers";
+  if (testing::kSanitizerBuild) GTEST_SKIP() << "WebKit in process is not checked under the sanitizers";
   testing::TestWorld world;
   auto screen = testing::start_virtual_screen();
   ASSERT_TRUE(screen);
@@ -101,7 +90,7 @@ TEST(DesktopWebView, NavigationStaysInsideOurOrigin) {
 
   std::atomic<bool> stop{false};
   std::thread watch([&] {
-    const auto end = std::chrono::steady_clock::now() + 30s;
+    const auto end = std::chrono::steady_clock::now() + testing::wait_limit(30s);
     while (!ours.asked("/second") && std::chrono::steady_clock::now() < end && !stop) std::this_thread::sleep_for(20ms);
     std::this_thread::sleep_for(300ms);  // time for a late foreign request to show
     desktop->quit(0);

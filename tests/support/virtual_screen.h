@@ -14,7 +14,8 @@ struct VirtualScreen {
   std::string display;                        // ":N"
 };
 
-// A running X server that answers xdpyinfo; none when it cannot start.
+// A running X server on a display of its own choosing; none when it cannot
+// start.
 std::optional<VirtualScreen> start_virtual_screen();
 
 }  // namespace morvane::testing

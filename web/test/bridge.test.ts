@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
-import { answerOf, createBridge, installUpdate, NO_ANSWER_TEXT, NoAnswer, tokenFromFragment } from "../src/bridge/bridge";
+import { answerOf, createBridge, installUpdate, tokenFromFragment } from "../src/bridge/bridge";
+import { BridgeError, CommandRefused, errorText, NO_ANSWER_TEXT, NoAnswer } from "../src/bridge/failures";
 import { SseParser, type StreamMessage } from "../src/bridge/sse";
-import { errorText } from "../src/shared/format";
 import { settle } from "./scripted";
 
 describe("event stream parser", () => {
@@ -83,10 +83,14 @@ describe("bridge", () => {
     expect(init.headers).toMatchObject({ "X-Morvane-Token": "t0k", "Content-Type": "application/json" });
   });
 
-  it("rejects with the back end's error text unchanged", async () => {
+  it("rejects with an Error that carries the back end's text unchanged", async () => {
     const { fetcher } = fakeFetch({ "/invoke": [json({ err: "Ещё ничего не печаталось" })] });
     const b = createBridge({ base, token: "t", fetch: fetcher });
-    await expect(b.invoke("repeat_last")).rejects.toBe("Ещё ничего не печаталось");
+    const failure = await b.invoke("repeat_last", { marketplace: "wb", expectedCell: "1" }).catch((e: unknown) => e);
+    expect(failure).toBeInstanceOf(CommandRefused);
+    expect(failure).toBeInstanceOf(BridgeError);
+    expect(failure).toBeInstanceOf(Error);
+    expect(errorText(failure)).toBe("Ещё ничего не печаталось");
   });
 
   it.each([
@@ -105,8 +109,8 @@ describe("bridge", () => {
     const cut = fakeFetch({ "/invoke": [() => Promise.reject(new TypeError("network"))] });
     await expect(installUpdate(createBridge({ base, token: "t", fetch: cut.fetcher }).invoke)).resolves.toBeNull();
     const refused = fakeFetch({ "/invoke": [json({ err: "Обновление не скачано" })] });
-    await expect(installUpdate(createBridge({ base, token: "t", fetch: refused.fetcher }).invoke)).rejects.toBe(
-      "Обновление не скачано",
+    await expect(installUpdate(createBridge({ base, token: "t", fetch: refused.fetcher }).invoke)).rejects.toThrow(
+      new CommandRefused("Обновление не скачано"),
     );
   });
 
@@ -149,5 +153,26 @@ describe("bridge", () => {
     second.push("event: stats-changed\ndata: null\n\n");
     await vi.waitFor(() => expect(got).toEqual([{ payload: null }]));
     expect(back).toHaveBeenCalledTimes(1);
+  });
+
+  it("a stream down longer than the allowance is reported lost once; one back in time is not", async () => {
+    const first = eventStream();
+    const second = eventStream();
+    const refused = () => Promise.reject(new TypeError("Failed to fetch"));
+    const { fetcher } = fakeFetch({
+      "/events": [first.reply, second.reply, refused, refused],
+      "/listen": [json({ ok: 1 })],
+    });
+    const b = createBridge({ base, token: "t", fetch: fetcher, retryMs: () => 20, lostAfterMs: 200 });
+    const lost = vi.fn();
+    b.onStreamLost(lost);
+    await b.listen("status", () => {});
+    first.end(); // back at the next try, well inside the allowance
+    await new Promise((r) => setTimeout(r, 300));
+    expect(lost).not.toHaveBeenCalled();
+    second.end(); // then refused until the allowance is over
+    await vi.waitFor(() => expect(lost).toHaveBeenCalledTimes(1));
+    await new Promise((r) => setTimeout(r, 300));
+    expect(lost).toHaveBeenCalledTimes(1);
   });
 });

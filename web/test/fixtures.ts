@@ -1,5 +1,5 @@
 // Small records for the tests.
-import type { MarketplaceStatus, Settings, StatsSummary, UiState } from "../src/state/types";
+import type { MarketplaceStatus, Settings, StatsSummary, UiState } from "../src/bridge/types";
 
 export function settings(over: Partial<Settings>): Settings {
   return {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { errorText, formatMillimetres, parseDecimal, resultLabel, shortestDecimal } from "../src/shared/format";
+import { errorText } from "../src/bridge/failures";
+import { formatMillimetres, parseDecimal, resultLabel, shortestDecimal } from "../src/shared/format";
 
 describe("formatMillimetres", () => {
   it.each([

@@ -10,6 +10,7 @@ import {
   recentPlace,
   rowDayTime,
   rowTime,
+  shownStatus,
   statusStyle,
   tileNumber,
 } from "../src/shared/rules";
@@ -21,6 +22,15 @@ import { outputProblems } from "../build/check-dist";
 import { settings, status, summary } from "./fixtures";
 
 describe("status tile", () => {
+  it("a lost connection shows its own state, never the last green status", () => {
+    const snap = { status: { wb: status({ kind: "ready", title: "Готов к сканированию" }) } };
+    expect(shownStatus(snap, "wb", false).style?.dot).toBe("--ok");
+    const lost = shownStatus(snap, "wb", true);
+    expect(lost.status.title).toBe("Нет связи с программой");
+    expect(lost.style).toEqual({ background: "--bad-soft", text: "--bad-text", dot: "--bad" });
+    expect(tileNumber(lost.status)).toBe("—");
+  });
+
   it.each([
     { name: "cell shown", s: status({ kind: "printed", cell: "75" }), number: "75" },
     { name: "not found without cell", s: status({ kind: "notfound", cell: "" }), number: "?" },

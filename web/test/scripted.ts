@@ -1,4 +1,6 @@
 // A scripted back end: every call waits until the test answers it.
+import type { Invoke } from "../src/bridge/commands";
+
 export interface Call {
   name: string;
   args: Record<string, unknown>;
@@ -8,7 +10,7 @@ export interface Call {
 
 export function scriptedInvoke() {
   const calls: Call[] = [];
-  const invoke = (name: string, args: Record<string, unknown> = {}) =>
+  const untyped = (name: string, args: Record<string, unknown> = {}) =>
     new Promise<unknown>((resolve, reject) => {
       calls.push({
         name,
@@ -23,7 +25,8 @@ export function scriptedInvoke() {
         },
       });
     });
-  return { invoke, calls };
+  // The test answers each call in the command's own form.
+  return { invoke: untyped as Invoke, calls };
 }
 
 // Lets every queued promise reaction run.

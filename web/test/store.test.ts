@@ -65,6 +65,22 @@ describe("snapshot", () => {
   });
 });
 
+describe("lost connection", () => {
+  it("holds from the loss until a snapshot arrives again", async () => {
+    const { store, calls } = await withSnapshot();
+    store.markLost();
+    expect(store.getState().lost).toBe(true);
+    store.applyStatus("wb", { kind: "ready", cell: "", title: "Готов к сканированию", detail: "", at: "" });
+    expect(store.getState().lost).toBe(true);
+    void store.refresh();
+    await calls[0]!.refuse("Нет связи с программой");
+    expect(store.getState().lost).toBe(true);
+    void store.refresh();
+    await calls[1]!.answer(uiState());
+    expect(store.getState().lost).toBe(false);
+  });
+});
+
 describe("stale answers", () => {
   it("a get_state sent before an applied get_state is dropped", async () => {
     const { store, calls } = await withSnapshot();

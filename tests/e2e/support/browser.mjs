@@ -11,6 +11,8 @@ import { sourceDir, waitFor } from "./world.mjs";
 export const extensionDir = path.join(sourceDir, "ozon-extension");
 // The pickup-point application's host, served by the test on loopback.
 export const OZON_HOST = "turbo-pvz.ozon.ru";
+// The program's native-messaging host name.
+export const NATIVE_HOST = "ru.tarvik.morvane";
 
 export async function launchWithExtension(world, { pagePort } = {}) {
   const args = [
@@ -28,6 +30,10 @@ export async function launchWithExtension(world, { pagePort } = {}) {
   const worker =
     context.serviceWorkers()[0] || (await context.waitForEvent("serviceworker", { timeout: 15000 }));
   const extensionId = new URL(worker.url()).host;
-  await waitFor("the extension's worker", () => worker.evaluate(() => Boolean(globalThis.morvane)));
+  // The worker says "hello" when it starts and keeps the answer (the product
+  // ships no test hook; the test reads what the popup reads).
+  await waitFor("the extension's hello", () =>
+    worker.evaluate(async () => (await chrome.storage.local.get("lastReply")).lastReply !== undefined),
+  );
   return { context, worker, extensionId };
 }

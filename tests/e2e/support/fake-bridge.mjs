@@ -12,6 +12,7 @@ const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", "
 
 export async function startFakeBridge(dist, handlers, token = "test-token") {
   const streams = new Set();
+  let refuseStreams = false;
   let nextId = 1;
   const calls = [];
   const server = createServer(async (req, res) => {
@@ -37,6 +38,7 @@ export async function startFakeBridge(dist, handlers, token = "test-token") {
     }
     if (url.pathname === "/events") {
       if (req.headers["x-morvane-token"] !== token) return res.writeHead(403).end();
+      if (refuseStreams) return res.writeHead(503).end();
       res.writeHead(200, { "Content-Type": "text/event-stream", "Cache-Control": "no-store" });
       res.write(": open\n\n");
       streams.add(res);
@@ -58,6 +60,10 @@ export async function startFakeBridge(dist, handlers, token = "test-token") {
     },
     dropStreams() {
       for (const res of streams) res.destroy();
+    },
+    // While on, a new event stream is refused (the program seems gone).
+    refuseStreams(on) {
+      refuseStreams = on;
     },
     close: () => new Promise((resolve) => { for (const res of streams) res.destroy(); server.close(resolve); }),
   };

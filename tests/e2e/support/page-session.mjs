@@ -31,7 +31,9 @@ export async function openPage(url, { viewport = { width: 1040, height: 700 } } 
       if (t && t !== window.__lastToast) window.__morvaneToast((window.__lastToast = t));
     }).observe(document, { subtree: true, childList: true, characterData: true });
   });
-  await page.goto(url);
+  // A fresh page loads the whole front end and its font: on a busy machine
+  // that takes longer than one step of a test.
+  await page.goto(url, { timeout: 30000 });
   return { page, context, seen, close };
 }
 

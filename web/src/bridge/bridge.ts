@@ -1,30 +1,24 @@
 // The only door to the back end: commands and events over the program's
 // loopback bridge. Every request carries the per-launch token that the page
 // got in its address fragment (a reload keeps the fragment).
+import type { CommandResult, Events, Invoke } from "./commands";
+import { CommandRefused, NoAnswer } from "./failures";
 import { SseParser } from "./sse";
 
-export const NO_ANSWER_TEXT = "Нет связи с программой";
-
-// No answer at all: a refused or cut connection, or a reply not in the
-// bridge's form. Engines word these differently; the page shows one text.
-export class NoAnswer extends Error {
-  constructor() {
-    super(NO_ANSWER_TEXT);
-    this.name = "NoAnswer";
-  }
+export interface Delivery<P = unknown> {
+  payload: P;
 }
-
-export interface Delivery {
-  payload: unknown;
-}
-export type Handler = (delivery: Delivery) => void;
+export type Handler<P = unknown> = (delivery: Delivery<P>) => void;
 export type Stop = () => Promise<void>;
 
 export interface Bridge {
-  invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
-  listen(event: string, handler: Handler): Promise<Stop>;
+  invoke: Invoke;
+  listen<E extends keyof Events>(event: E, handler: Handler<Events[E]>): Promise<Stop>;
   // Called when the event stream is back after a drop: events may be lost.
   onStreamBack(callback: () => void): () => void;
+  // Called once the event stream has been down for `lostAfterMs` without
+  // coming back: the program has most likely ended.
+  onStreamLost(callback: () => void): () => void;
 }
 
 export function tokenFromFragment(hash: string): string {
@@ -46,7 +40,11 @@ interface Options {
   token: string;
   fetch: typeof fetch;
   retryMs?: (attempt: number) => number;
+  lostAfterMs?: number;
 }
+
+// A drop shorter than this (a reconnect, a busy program) is not shown.
+export const STREAM_LOST_MS = 3000;
 
 export function createBridge(options: Options): Bridge {
   const { base, token } = options;
@@ -54,7 +52,21 @@ export function createBridge(options: Options): Bridge {
   const retryMs = options.retryMs ?? ((attempt) => Math.min(250 * 2 ** attempt, 3000));
   const handlers = new Map<string, Map<number, Handler>>();
   const streamBack = new Set<() => void>();
+  const streamLost = new Set<() => void>();
+  const lostAfterMs = options.lostAfterMs ?? STREAM_LOST_MS;
+  let lostTimer: ReturnType<typeof setTimeout> | undefined;
   let streaming = false;
+
+  function streamDown(): void {
+    lostTimer ??= setTimeout(() => {
+      for (const callback of streamLost) callback();
+    }, lostAfterMs);
+  }
+
+  function streamUp(): void {
+    clearTimeout(lostTimer);
+    lostTimer = undefined;
+  }
 
   async function post(path: string, body: unknown): Promise<unknown> {
     let reply: unknown;
@@ -72,7 +84,7 @@ export function createBridge(options: Options): Bridge {
     }
     const answer = answerOf(reply);
     if (!answer) throw new NoAnswer();
-    if ("err" in answer) throw answer.err;
+    if ("err" in answer) throw new CommandRefused(answer.err);
     return answer.ok;
   }
 
@@ -101,6 +113,7 @@ export function createBridge(options: Options): Bridge {
   let opened = false;
   let failedBefore = false;
   async function consume(body: ReadableStream<Uint8Array>): Promise<void> {
+    streamUp();
     if (opened || failedBefore) for (const callback of streamBack) callback();
     opened = true;
     const parser = new SseParser((message) => deliver(message.event, message.data));
@@ -121,13 +134,16 @@ export function createBridge(options: Options): Bridge {
       } catch {
         failedBefore = true;
       }
+      streamDown();
       await new Promise((resolve) => setTimeout(resolve, retryMs(attempt)));
       attempt += 1;
     }
   }
 
   return {
-    invoke: (name, args = {}) => post("/invoke", { cmd: name, args }),
+    // The program answers each command in its own form (commands.ts); it
+    // is taken on trust, as the page takes the program itself.
+    invoke: ((name: string, args = {}) => post("/invoke", { cmd: name, args })) as Invoke,
     async listen(event, handler) {
       if (!streaming) {
         streaming = true;
@@ -137,7 +153,8 @@ export function createBridge(options: Options): Bridge {
       if (typeof id !== "number") throw new NoAnswer();
       let forEvent = handlers.get(event);
       if (!forEvent) handlers.set(event, (forEvent = new Map()));
-      forEvent.set(id, handler);
+      // Payloads, like answers, come in the event's own form (commands.ts).
+      forEvent.set(id, handler as Handler);
       return async () => {
         handlers.get(event)?.delete(id);
         await post("/unlisten", { event, id });
@@ -146,6 +163,10 @@ export function createBridge(options: Options): Bridge {
     onStreamBack(callback) {
       streamBack.add(callback);
       return () => streamBack.delete(callback);
+    },
+    onStreamLost(callback) {
+      streamLost.add(callback);
+      return () => streamLost.delete(callback);
     },
   };
 }
@@ -162,12 +183,9 @@ export function bridge(): Bridge {
   return pageBridge;
 }
 
-export const invoke: Bridge["invoke"] = (name, args) => bridge().invoke(name, args);
-export const listen: Bridge["listen"] = (event, handler) => bridge().listen(event, handler);
-
 // A successful install ends the program before it answers, so for this one
 // command no answer is success; only the back end's own error text fails it.
-export function installUpdate(call: Bridge["invoke"]): Promise<unknown> {
+export function installUpdate(call: Invoke): Promise<CommandResult<"install_update">> {
   return call("install_update").catch((failure: unknown) => {
     if (failure instanceof NoAnswer) return null;
     throw failure;

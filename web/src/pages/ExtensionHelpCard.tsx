@@ -1,6 +1,6 @@
 // How to install the Ozon browser extension, with the copy and restore buttons.
 import { extensionOutdated } from "../shared/rules";
-import { useShared } from "../shell/context";
+import { useShared } from "../shared/context";
 
 export const OZON_WEB_APP = __OZON_WEB_APP__;
 

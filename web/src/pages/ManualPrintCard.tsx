@@ -1,8 +1,8 @@
 // Typing a cell to print, and repeating the last label.
 import { useState } from "react";
 import { Icon } from "../shared/Icon";
-import { useShared } from "../shell/context";
-import type { Marketplace } from "../state/types";
+import { useShared } from "../shared/context";
+import type { Marketplace } from "../bridge/types";
 
 export function ManualPrintCard({ marketplace, placeholder }: { marketplace: Marketplace; placeholder: string }) {
   const { snap, run, invoke } = useShared();

@@ -3,7 +3,7 @@
 import { useEffect } from "react";
 import { Checkbox } from "../shared/Checkbox";
 import { extensionOutdated, ozonConnection, ozonConnectionText } from "../shared/rules";
-import { useShared } from "../shell/context";
+import { useShared } from "../shared/context";
 import { ExtensionHelpCard } from "./ExtensionHelpCard";
 import { ManualPrintCard } from "./ManualPrintCard";
 import { QueueChip } from "./QueueChip";

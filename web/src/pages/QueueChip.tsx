@@ -1,4 +1,4 @@
-import { useShared } from "../shell/context";
+import { useShared } from "../shared/context";
 
 export function QueueChip() {
   const { snap } = useShared();

@@ -2,8 +2,8 @@
 import { resultLabel } from "../shared/format";
 import { recentPlace, rowTime } from "../shared/rules";
 import { useStatsReport } from "../shared/stats-loader";
-import { useShared } from "../shell/context";
-import type { Marketplace } from "../state/types";
+import { useShared } from "../shared/context";
+import type { Marketplace } from "../bridge/types";
 
 export function RecentOperationsCard({ marketplace }: { marketplace: Marketplace }) {
   const { invoke, statsTick } = useShared();

@@ -1,8 +1,8 @@
 // The wide card with the cell tile, the status line and its detail.
 import type { ReactNode } from "react";
-import { detailLine, isLongNumber, statusStyle, tileNumber } from "../shared/rules";
-import { useShared } from "../shell/context";
-import type { Marketplace } from "../state/types";
+import { detailLine, isLongNumber, shownStatus, tileNumber } from "../shared/rules";
+import { useShared } from "../shared/context";
+import type { Marketplace } from "../bridge/types";
 
 interface Props {
   marketplace: Marketplace;
@@ -11,9 +11,9 @@ interface Props {
 }
 
 export function StatusHero({ marketplace, actions, side }: Props) {
-  const { snap } = useShared();
-  const status = snap.status[marketplace]!;
-  const style = statusStyle(marketplace, status.kind);
+  const { snap, connectionLost } = useShared();
+  // While the program does not answer, its actions and switches would only fail.
+  const { status, style } = shownStatus(snap, marketplace, connectionLost);
   const number = tileNumber(status);
   const ink = style ? { color: `var(${style.text})` } : undefined;
   return (
@@ -32,9 +32,9 @@ export function StatusHero({ marketplace, actions, side }: Props) {
           <span>{status.title}</span>
         </div>
         <div className="small muted">{detailLine(status)}</div>
-        {actions ? <div className="row wrap">{actions}</div> : null}
+        {actions && !connectionLost ? <div className="row wrap">{actions}</div> : null}
       </div>
-      {side ? <div className="hero-side">{side}</div> : null}
+      {side && !connectionLost ? <div className="hero-side">{side}</div> : null}
     </section>
   );
 }

@@ -1,7 +1,7 @@
 // Today's three counters of one marketplace.
 import { useStatsReport } from "../shared/stats-loader";
-import { useShared } from "../shell/context";
-import type { Marketplace } from "../state/types";
+import { useShared } from "../shared/context";
+import type { Marketplace } from "../bridge/types";
 
 export function TodayCard({ marketplace }: { marketplace: Marketplace }) {
   const { invoke, statsTick, go } = useShared();

@@ -1,7 +1,7 @@
 // The Wildberries page: what the last scan did, manual printing, the day.
 import type { ReactNode } from "react";
 import { printerChipText, printerChosen } from "../shared/rules";
-import { useShared, type Shared } from "../shell/context";
+import { useShared, type Shared } from "../shared/context";
 import { ManualPrintCard } from "./ManualPrintCard";
 import { QueueChip } from "./QueueChip";
 import { RecentOperationsCard } from "./RecentOperationsCard";

@@ -1,31 +1,33 @@
 // How the label will look, and the test print.
 import { useEffect, useRef, useState } from "react";
 import { NewestOnly } from "../shared/stats-loader";
-import { useShared } from "../shell/context";
-import type { SizeTexts } from "./SettingsPage";
-import { SIZE_PROBLEM, sizeChanged, typedSize } from "./size";
+import { useShared } from "../shared/context";
+import { SIZE_PROBLEM, sizeChanged, typedSize, type SizeTexts } from "./size";
 
 export function LabelPreviewCard({ size }: { size: SizeTexts }) {
   const { settings, invoke, run, save, toast, latest } = useShared();
   const [preview, setPreview] = useState("");
   const [testPrinting, setTestPrinting] = useState(false);
   const newest = useRef(new NewestOnly());
-  const { widthText, heightText } = size;
   const { vertical, underline_number: underlineNumber, print_datetime: printDatetime } = settings;
+  const typedNow = typedSize(size, settings);
+  const previewWidth = typedNow?.width;
+  const previewHeight = typedNow?.height;
 
+  // Asked again whenever the typed size changes; an invalid one keeps the last preview.
   useEffect(() => {
-    const typed = typedSize(widthText, heightText);
-    if (!typed) return;
+    if (previewWidth === undefined || previewHeight === undefined) return;
+    const typed = { width: previewWidth, height: previewHeight };
     void newest.current.run(
       () => invoke("label_preview", { cell: "1234", ...typed, vertical, underlineNumber, printDatetime }),
       (png) => setPreview(typeof png === "string" ? png : ""),
       () => setPreview(""),
     );
-  }, [invoke, widthText, heightText, vertical, underlineNumber, printDatetime]);
+  }, [invoke, previewWidth, previewHeight, vertical, underlineNumber, printDatetime]);
 
   const testPrint = async () => {
     setTestPrinting(true);
-    const typed = typedSize(widthText, heightText);
+    const typed = typedSize(size, latest().settings);
     if (!typed) {
       toast(SIZE_PROBLEM);
       return setTestPrinting(false);
@@ -40,7 +42,7 @@ export function LabelPreviewCard({ size }: { size: SizeTexts }) {
     <section className="card">
       <div className="row">
         <h2 className="grow">Так будет напечатано</h2>
-        <span className="small muted">{widthText + " × " + heightText + " мм"}</span>
+        <span className="small muted">{size.width.text + " × " + size.height.text + " мм"}</span>
       </div>
       <div className="preview-box">{preview ? <img src={"data:image/png;base64," + preview} alt="Превью этикетки" /> : null}</div>
       <div className="row">

@@ -1,12 +1,11 @@
 // The printer card: printer kind and choice, label size and layout.
 import { useEffect, useId, useState } from "react";
-import { errorText } from "../shared/format";
+import { errorText } from "../bridge/failures";
 import { Checkbox } from "../shared/Checkbox";
 import { Icon } from "../shared/Icon";
-import { useShared } from "../shell/context";
-import type { NiimbotDevice } from "../state/types";
-import type { SizeTexts } from "./SettingsPage";
-import { SIZE_PROBLEM, sizeChanged, typedSize } from "./size";
+import { useShared } from "../shared/context";
+import type { NiimbotDevice } from "../bridge/types";
+import { SIZE_PROBLEM, sizeChanged, typedSize, type SizeTexts } from "./size";
 
 export function printerOptions(stored: string, list: string[] | null): { value: string; label: string }[] {
   const options: { value: string; label: string }[] = [];
@@ -84,7 +83,7 @@ function NiimbotPrinter() {
   const search = async () => {
     setSearching(true);
     try {
-      const devices = (await invoke("find_niimbot")) as NiimbotDevice[];
+      const devices = await invoke("find_niimbot");
       if (!devices.length) toast("NIIMBOT не найден — включите принтер и Bluetooth");
       else if (devices.length === 1) {
         const device = devices[0]!;
@@ -140,7 +139,7 @@ function SizeFields({ size }: { size: SizeTexts }) {
   const widthId = useId();
   const heightId = useId();
   const leave = () => {
-    const typed = typedSize(size.widthText, size.heightText);
+    const typed = typedSize(size, latest().settings);
     if (!typed) return toast(SIZE_PROBLEM);
     if (sizeChanged(typed, latest().settings)) void save(typed);
   };
@@ -150,13 +149,13 @@ function SizeFields({ size }: { size: SizeTexts }) {
         <label className="lbl" htmlFor={widthId}>
           Ширина этикетки, мм
         </label>
-        <input id={widthId} className="fld" type="text" inputMode="decimal" value={size.widthText} onChange={(e) => size.setWidthText(e.target.value)} onBlur={leave} />
+        <input id={widthId} className="fld" type="text" inputMode="decimal" value={size.width.text} onChange={(e) => size.edit("width", e.target.value)} onBlur={leave} />
       </div>
       <div className="field">
         <label className="lbl" htmlFor={heightId}>
           Высота этикетки, мм
         </label>
-        <input id={heightId} className="fld" type="text" inputMode="decimal" value={size.heightText} onChange={(e) => size.setHeightText(e.target.value)} onBlur={leave} />
+        <input id={heightId} className="fld" type="text" inputMode="decimal" value={size.height.text} onChange={(e) => size.edit("height", e.target.value)} onBlur={leave} />
       </div>
     </div>
   );

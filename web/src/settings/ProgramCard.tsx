@@ -1,10 +1,10 @@
 // The program card: version, update check and install.
 import { useState } from "react";
 import { installUpdate } from "../bridge/bridge";
-import { errorText } from "../shared/format";
+import { errorText } from "../bridge/failures";
 import { Icon } from "../shared/Icon";
-import { useShared } from "../shell/context";
-import type { UpdateInfo } from "../state/types";
+import { useShared } from "../shared/context";
+import type { UpdateInfo } from "../bridge/types";
 
 export const DEFAULT_CHECK_LINE = "Проверяется при запуске и каждые 30 минут; установка — только по кнопке";
 
@@ -22,7 +22,7 @@ export function ProgramCard() {
   const check = async () => {
     setChecking(true);
     try {
-      const update = ((await invoke("check_update")) ?? null) as UpdateInfo | null;
+      const update = (await invoke("check_update")) ?? null;
       setUpdate(update);
       setLine(checkResultLine(update));
     } catch (failure) {

@@ -1,24 +1,21 @@
 // The settings page: printer, label size and layout, preview, scan rules.
 // Every change is saved when made; typed texts when their field is left.
 import { useState } from "react";
-import { formatMillimetres } from "../shared/format";
-import { useShared } from "../shell/context";
+import { useShared } from "../shared/context";
 import { LabelPreviewCard } from "./LabelPreviewCard";
 import { PrinterCard } from "./PrinterCard";
+import { openedSizeText, type SizeTexts } from "./size";
 import { WorkCard } from "./WorkCard";
-
-export interface SizeTexts {
-  widthText: string;
-  heightText: string;
-  setWidthText: (text: string) => void;
-  setHeightText: (text: string) => void;
-}
 
 export function SettingsPage() {
   const { snap } = useShared();
-  const [widthText, setWidthText] = useState(() => formatMillimetres(snap.settings.width));
-  const [heightText, setHeightText] = useState(() => formatMillimetres(snap.settings.height));
-  const size: SizeTexts = { widthText, heightText, setWidthText, setHeightText };
+  const [width, setWidth] = useState(() => openedSizeText(snap.settings.width));
+  const [height, setHeight] = useState(() => openedSizeText(snap.settings.height));
+  const size: SizeTexts = {
+    width,
+    height,
+    edit: (which, text) => (which === "width" ? setWidth : setHeight)({ text, edited: true }),
+  };
   return (
     <>
       <div className="head">

@@ -2,7 +2,7 @@
 import { useEffect, useId, useState } from "react";
 import { Checkbox } from "../shared/Checkbox";
 import { isPositive, parseDecimal, shortestDecimal } from "../shared/format";
-import { useShared } from "../shell/context";
+import { useShared } from "../shared/context";
 
 function DatabaseField() {
   const { snap, save, run, invoke, fetchState } = useShared();

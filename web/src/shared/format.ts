@@ -1,15 +1,5 @@
-// Small functions that several pages share: texts of failures, numbers and
-// statistics results.
-import type { StatsRow } from "../state/types";
-
-// A failure as the user reads it: the back end's text word for word.
-export function errorText(failure: unknown): string {
-  if (typeof failure === "string") return failure;
-  if (typeof failure === "object" && failure !== null && "message" in failure) {
-    return String((failure as { message: unknown }).message);
-  }
-  return String(failure);
-}
+// Small functions that several pages share: numbers and statistics results.
+import type { StatsRow } from "../bridge/types";
 
 // One decimal, halves upward, decimal comma, no trailing zero: 58.5 → "58,5".
 export function formatMillimetres(value: number): string {

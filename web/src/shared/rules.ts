@@ -1,6 +1,7 @@
 // What the marketplace and statistics pages show, as plain functions of the
 // snapshot and the statistics rows.
-import type { MarketplaceStatus, Settings, StatsRow, UiState } from "../state/types";
+import type { MarketplaceStatus, Settings, StatsRow, UiState } from "../bridge/types";
+import { NO_ANSWER_TEXT } from "../bridge/failures";
 import { formatMillimetres } from "./format";
 
 export interface StatusStyle {
@@ -30,6 +31,23 @@ export function statusStyle(marketplace: string, kind: string): StatusStyle | un
     return { ...style, background: "--ozon-soft", text: "--ozon-text" };
   }
   return style;
+}
+
+// What the status card shows while the program does not answer: never the
+// last status it sent, which may read "ready" with a green dot.
+export const LOST_STATUS: MarketplaceStatus = {
+  kind: "lost",
+  cell: "",
+  title: NO_ANSWER_TEXT,
+  detail: "Сканы не обрабатываются, пока программа не ответит",
+  at: "",
+};
+const lostStyle: StatusStyle = { background: "--bad-soft", text: "--bad-text", dot: "--bad" };
+
+export function shownStatus(snap: Pick<UiState, "status">, marketplace: string, lost: boolean) {
+  if (lost) return { status: LOST_STATUS, style: lostStyle };
+  const status = snap.status[marketplace]!;
+  return { status, style: statusStyle(marketplace, status.kind) };
 }
 
 export function tileNumber(status: MarketplaceStatus): string {

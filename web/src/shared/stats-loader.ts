@@ -3,8 +3,8 @@
 // the newest request is applied, so a slow answer for an earlier selection
 // cannot replace a newer one.
 import { useEffect, useRef, useState } from "react";
-import type { Invoke } from "../state/store";
-import type { Marketplace, Period, StatsReport } from "../state/types";
+import type { Invoke } from "../bridge/commands";
+import type { Marketplace, Period, StatsReport } from "../bridge/types";
 
 export const STATS_FAILED_TEXT = "Не удалось загрузить статистику";
 
@@ -31,7 +31,7 @@ export class NewestOnly {
 }
 
 export function loadStats(invoke: Invoke, period: Period, marketplace: Marketplace): Promise<StatsReport> {
-  return invoke("get_stats", { query: { period, marketplace } }) as Promise<StatsReport>;
+  return invoke("get_stats", { query: { period, marketplace } });
 }
 
 export function useStatsReport(invoke: Invoke, period: Period, marketplace: Marketplace, statsTick: number) {

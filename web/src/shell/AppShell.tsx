@@ -2,11 +2,11 @@
 // message line and the install overlay.
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { installUpdate, type Bridge } from "../bridge/bridge";
-import { errorText } from "../shared/format";
+import { errorText } from "../bridge/failures";
 import type { SnapshotStore } from "../state/store";
-import type { MarketplaceStatus, Settings, UpdateInfo } from "../state/types";
+import type { MarketplaceStatus, Settings, UpdateInfo } from "../bridge/types";
 import { InstallOverlay, TestModeBanner, UpdateBanner } from "./Banners";
-import { SharedContext, type Shared, type ViewId } from "./context";
+import { SharedContext, type Shared, type ViewId } from "../shared/context";
 import { Navigation } from "./Navigation";
 import { FailureScreen, LoadingScreen } from "./Screens";
 import { Toast } from "./Toast";
@@ -34,18 +34,17 @@ function useEvents(bridge: Bridge, store: SnapshotStore, raiseTick: () => void) 
       void store.refresh();
     };
     const stops = [
-      bridge.listen("status", ({ payload }) => {
-        const { marketplace, status } = payload as { marketplace: string; status: MarketplaceStatus };
-        store.applyStatus(marketplace, status);
-      }),
-      bridge.listen("queue", ({ payload }) => store.applyQueue(payload as number)),
-      bridge.listen("update", ({ payload }) => store.applyUpdate(payload as UpdateInfo | null)),
+      bridge.listen("status", ({ payload }) => store.applyStatus(payload.marketplace, payload.status)),
+      bridge.listen("queue", ({ payload }) => store.applyQueue(payload)),
+      bridge.listen("update", ({ payload }) => store.applyUpdate(payload)),
       bridge.listen("stats-changed", statsChanged),
     ];
     // Events may have been lost while the stream was down.
     const forget = bridge.onStreamBack(statsChanged);
+    const forgetLost = bridge.onStreamLost(() => store.markLost());
     return () => {
       forget();
+      forgetLost();
       for (const stop of stops) void stop.then((s) => s()).catch(() => {});
     };
   }, [bridge, store, raiseTick]);
@@ -60,7 +59,7 @@ function requireStatuses(status: Record<string, MarketplaceStatus> | undefined) 
 }
 
 export function AppShell({ bridge, store }: { bridge: Bridge; store: SnapshotStore }) {
-  const { snap, loadError, shown } = useSyncExternalStore(store.subscribe, store.getState);
+  const { snap, loadError, shown, lost } = useSyncExternalStore(store.subscribe, store.getState);
   const [view, setView] = useState<ViewId>("wb");
   const [statsTick, setStatsTick] = useState(0);
   const [dismissed, setDismissed] = useState("");
@@ -90,6 +89,7 @@ export function AppShell({ bridge, store }: { bridge: Bridge; store: SnapshotSto
       snap && shown
         ? {
             snap,
+            connectionLost: lost,
             refresh: store.refresh,
             statsTick,
             toast,
@@ -103,7 +103,7 @@ export function AppShell({ bridge, store }: { bridge: Bridge; store: SnapshotSto
             setUpdate: (update: UpdateInfo | null) => store.applyUpdate(update),
           }
         : null,
-    [snap, shown, statsTick, toast, run, store, bridge],
+    [snap, lost, shown, statsTick, toast, run, store, bridge],
   );
 
   if (!shared) {

@@ -1,8 +1,8 @@
 // The test-mode and update banners above the content, and the install overlay.
 import { useEffect, useRef } from "react";
 import { Icon } from "../shared/Icon";
-import type { UpdateInfo } from "../state/types";
-import { useShared } from "./context";
+import type { UpdateInfo } from "../bridge/types";
+import { useShared } from "../shared/context";
 
 export function TestModeBanner() {
   const { settings, save } = useShared();

@@ -1,6 +1,6 @@
 // The navigation column: brand, the four tabs and the profile card.
 import { Icon, type IconName } from "../shared/Icon";
-import type { ViewId } from "./context";
+import type { ViewId } from "../shared/context";
 
 const tabs: { id: ViewId; label: string; icon: IconName }[] = [
   { id: "wb", label: "Wildberries", icon: "scan" },

@@ -4,7 +4,7 @@ import { WbPage } from "../pages/WbPage";
 import { ProgramCard } from "../settings/ProgramCard";
 import { SettingsPage } from "../settings/SettingsPage";
 import { StatsPage } from "../stats/StatsPage";
-import type { ViewId } from "./context";
+import type { ViewId } from "../shared/context";
 
 export function ViewContent({ view }: { view: ViewId }) {
   switch (view) {

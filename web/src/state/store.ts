@@ -7,16 +7,18 @@
 // its own change over it, so a second change never resends the first key's
 // old value. What the controls show is the snapshot with the waiting changes
 // over it.
-import type { MarketplaceStatus, Settings, UiState, UpdateInfo } from "./types";
-import { errorText } from "../shared/format";
-
-export type Invoke = (name: string, args?: Record<string, unknown>) => Promise<unknown>;
+import type { Invoke } from "../bridge/commands";
+import { errorText } from "../bridge/failures";
+import type { MarketplaceStatus, Settings, UiState, UpdateInfo } from "../bridge/types";
 
 export interface StoreState {
   snap: UiState | null;
   loadError: string;
   // The settings as the page shows them: the snapshot's with waiting changes.
   shown: Settings | null;
+  // The event stream was lost and no snapshot has arrived since: the
+  // statuses shown may be long out of date.
+  lost: boolean;
 }
 
 interface QueuedSave {
@@ -26,7 +28,7 @@ interface QueuedSave {
 }
 
 export class SnapshotStore {
-  private state: StoreState = { snap: null, loadError: "", shown: null };
+  private state: StoreState = { snap: null, loadError: "", shown: null, lost: false };
   private readonly listeners = new Set<() => void>();
   private sent = 0;
   private applied = 0;
@@ -46,7 +48,7 @@ export class SnapshotStore {
   // failure goes to the caller.
   async fetchState(): Promise<UiState> {
     const request = ++this.sent;
-    const answer = (await this.invoke("get_state")) as UiState;
+    const answer = await this.invoke("get_state");
     this.applyWhole(request, answer);
     return answer;
   }
@@ -67,6 +69,10 @@ export class SnapshotStore {
       this.update({});
       void this.sendSaves();
     });
+
+  markLost(): void {
+    this.update({ lost: true });
+  }
 
   applyStatus(marketplace: string, status: MarketplaceStatus): void {
     const snap = this.state.snap;
@@ -92,9 +98,9 @@ export class SnapshotStore {
       try {
         if (!snap) throw new Error("Нет данных программы");
         const request = ++this.sent;
-        const answer = (await this.invoke("save_settings", {
+        const answer = await this.invoke("save_settings", {
           settings: { ...snap.settings, ...next.change },
-        })) as UiState;
+        });
         this.saves.shift();
         this.applyWhole(request, answer);
         next.resolve(answer);
@@ -108,9 +114,10 @@ export class SnapshotStore {
   }
 
   private applyWhole(request: number, answer: UiState): void {
-    if (request < this.applied) return this.update({});
+    // Even an overtaken answer shows that the program answers again.
+    if (request < this.applied) return this.update({ lost: false });
     this.applied = request;
-    this.update({ snap: answer, loadError: "" });
+    this.update({ snap: answer, loadError: "", lost: false });
   }
 
   private update(part: Partial<StoreState>): void {

@@ -4,8 +4,8 @@ import { resultLabel } from "../shared/format";
 import { Icon } from "../shared/Icon";
 import { fullAddressColumn, rowDayTime } from "../shared/rules";
 import { useStatsReport } from "../shared/stats-loader";
-import { useShared } from "../shell/context";
-import type { Marketplace, Period, StatsReport, StatsSummary } from "../state/types";
+import { useShared } from "../shared/context";
+import type { Marketplace, Period, StatsReport, StatsSummary } from "../bridge/types";
 
 const marketplaces: [Marketplace, string][] = [
   ["wb", "Wildberries"],

@@ -1,12 +1,14 @@
 // The shared context that every page and card reads.
 import { createContext, useContext } from "react";
-import type { Invoke } from "../state/store";
-import type { Settings, UiState, UpdateInfo } from "../state/types";
+import type { Invoke } from "../bridge/commands";
+import type { Settings, UiState, UpdateInfo } from "../bridge/types";
 
 export type ViewId = "wb" | "ozon" | "stats" | "settings" | "profile";
 
 export interface Shared {
   snap: UiState;
+  // No event stream for a while and no snapshot since: statuses are stale.
+  connectionLost: boolean;
   refresh: () => Promise<void>;
   statsTick: number;
   toast: (text: string) => void;
