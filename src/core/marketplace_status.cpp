@@ -5,7 +5,7 @@
 
 namespace morvane {
 
-nlohmann::ordered_json status_to_json(const MarketplaceStatus& s) {
+nlohmann::json status_to_json(const MarketplaceStatus& s) {
   return {{"kind", s.kind}, {"cell", s.cell}, {"title", s.title}, {"detail", s.detail}, {"at", s.at}};
 }
 

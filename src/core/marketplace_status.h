@@ -22,9 +22,8 @@ struct MarketplaceStatus {
   bool operator==(const MarketplaceStatus&) const = default;
 };
 
-// {"kind","cell","title","detail","at"}, the members in the snapshot's order.
-// Inside an event's payload (a plain JSON object) they come out in byte order.
-nlohmann::ordered_json status_to_json(const MarketplaceStatus& s);
+// {"at","cell","detail","kind","title"}: compact, keys in byte order.
+nlohmann::json status_to_json(const MarketplaceStatus& s);
 
 // The local time now as "%H:%M:%S".
 std::string local_time_hms();

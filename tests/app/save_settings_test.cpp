@@ -199,9 +199,9 @@ TEST_F(SaveSettings, SuccessStoresAppliesAndAnswersTheSnapshot) {
   ASSERT_FALSE(all.empty());
   EXPECT_EQ(all.back().name, "status");
   EXPECT_EQ(all.back().payload["marketplace"], "wb");
-  EXPECT_EQ(all.back().payload["status"], nlohmann::json(status_to_json(MarketplaceStatus{
+  EXPECT_EQ(all.back().payload["status"], status_to_json(MarketplaceStatus{
                                              state["status"]["wb"]["kind"], "", state["status"]["wb"]["title"],
-                                             state["status"]["wb"]["detail"], state["status"]["wb"]["at"]})));
+                                             state["status"]["wb"]["detail"], state["status"]["wb"]["at"]}));
 }
 
 TEST_F(SaveSettings, IdenticalSettingsStillRewriteProbeAndEmit) {
