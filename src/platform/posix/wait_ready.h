@@ -13,7 +13,7 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 
 // Waits until `fd` is ready for `events` (POLLIN, POLLOUT), at most until
 // `deadline` (none: for ever). Past the deadline: ERROR_TIMEOUT
-// (kPipeErrorTimeout) with the system's words for it.
+// (kOsErrorTimeout) with the system's words for it.
 OsResult<void> wait_ready(int fd, short events, std::optional<SteadyTime> deadline);
 
 }  // namespace morvane::platform::posix
