@@ -91,7 +91,7 @@ TEST(PipeServer, ReadTimesOut) {
   ASSERT_TRUE((*pipe)->connect().has_value());
   auto got = (*pipe)->read_some(8192);
   ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error().code, platform::kPipeErrorTimeout);
+  EXPECT_EQ(got.error().code, platform::kOsErrorTimeout);
 }
 
 TEST(PipeServer, StaleSocketOfOursIsReplaced) {

@@ -12,8 +12,8 @@ namespace morvane::platform::posix {
 using SteadyTime = std::chrono::steady_clock::time_point;
 
 // Waits until `fd` is ready for `events` (POLLIN, POLLOUT), at most until
-// `deadline` (none: for ever). Past the deadline: ERROR_TIMEOUT
-// (kPipeErrorTimeout) with the system's words for it.
+// `deadline` (none: for ever). Past the deadline: kOsErrorTimeout
+// (ETIMEDOUT) with the system's words for it, the call named "poll".
 OsResult<void> wait_ready(int fd, short events, std::optional<SteadyTime> deadline);
 
 }  // namespace morvane::platform::posix
