@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "ozon/extension_id.h"
 #include "platform/harness.h"
+#include "platform/process.h"
 #include "support/program.h"
 #include "support/test_world.h"
 

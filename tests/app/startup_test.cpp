@@ -5,6 +5,7 @@
 
 #include "app/startup.h"
 #include "core/data_dir.h"
+#include "platform/harness.h"
 #include "platform/process.h"
 #include "support/test_world.h"
 

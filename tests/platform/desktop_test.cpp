@@ -109,7 +109,7 @@ TEST(DesktopWebView, NavigationStaysInsideOurOrigin) {
 // and with it whatever the task holds.
 TEST(DesktopLoop, TaskPostedAfterQuitIsFreed) {
   if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-  if (kAddressSanitizer) GTEST_SKIP() << "GTK in process is not checked under the sanitizers";
+  if (testing::kSanitizerBuild) GTEST_SKIP() << "GTK in process is not checked under the sanitizers";
   testing::TestWorld world;
   auto screen = testing::start_virtual_screen();
   ASSERT_TRUE(screen);

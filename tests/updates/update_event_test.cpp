@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/env.h"
+#include "platform/harness.h"
 #include "shell/app_bridge.h"
 #include "updates_fixture.h"
 

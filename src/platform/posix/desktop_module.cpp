@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 
 #include "platform/desktop_loop.h"
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/posix/desktop_gtk/desktop_module.h"
+#include "platform/posix/env_lock.h"
 #include "platform/world.h"
 
 namespace morvane::platform {
@@ -45,8 +48,10 @@ bool is_socket(const std::string& path) {
 void keep_from_starting_a_session_bus() {
   if (env_nonempty("DBUS_SESSION_BUS_ADDRESS")) return;
   if (auto runtime = env_nonempty("XDG_RUNTIME_DIR"); runtime && is_socket(*runtime + "/bus")) return;
-  env_set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + posix::world_path("no-session-bus"));
-  env_set("NO_AT_BRIDGE", "1");
+  const std::string nowhere = "unix:path=" + world_path("no-session-bus");
+  std::lock_guard lock(posix::env_mutex());
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", nowhere.c_str(), 1);
+  ::setenv("NO_AT_BRIDGE", "1", 1);
 }
 
 }  // namespace
