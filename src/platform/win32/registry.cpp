@@ -12,7 +12,7 @@ namespace morvane::platform {
 
 class RegistryKey {
  public:
-  explicit RegistryKey(HKEY key) : key(key) {}
+  explicit RegistryKey(HKEY k) : key(k) {}
   HKEY key;
 };
 
