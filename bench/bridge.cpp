@@ -18,7 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/env.h"
-#include "platform/process.h"
+#include "platform/harness.h"
 #include "shell/bridge.h"
 #include "shell/headless_shell.h"
 #include "support/test_world.h"

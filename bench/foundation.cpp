@@ -18,7 +18,7 @@
 #include "ozon/extension_id.h"
 #include "ozon/native_host.h"
 #include "platform/pipe_server.h"
-#include "platform/process.h"
+#include "platform/harness.h"
 #include "stats/stats_store.h"
 #include "support/program.h"
 #include "support/test_world.h"

@@ -13,10 +13,11 @@
 #include "niimbot/row_packets.h"
 #include "niimbot/runtime.h"
 #include "platform/env.h"
-#include "support/ble_sim.h"
+#include "platform/harness.h"
+#include "platform/sim/ble_sim.h"
 
 namespace fs = std::filesystem;
-namespace sim = morvane::platform::posix;
+namespace sim = morvane::platform::sim;
 
 namespace {
 

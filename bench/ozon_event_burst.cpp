@@ -21,7 +21,7 @@
 #include "ozon/ozon_pipe_server.h"
 #include "platform/env.h"
 #include "platform/pipe.h"
-#include "support/spooler_sim.h"
+#include "platform/sim/spooler_sim.h"
 #include "printing/print_worker.h"
 #include "shell/headless_shell.h"
 #include "stats/stats_store.h"
@@ -132,7 +132,7 @@ bool run_burst(const char* label, std::expected<SqliteHandle, std::string> db) {
 
 int main() {
   morvane::testing::TestWorld world;
-  if (!platform::posix::spooler_write_config({{"printers", {{{"name", "Label"}, {"dpi", 203}, {"paper", "custom"}}}}})) {
+  if (!platform::sim::spooler_write_config({{"printers", {{{"name", "Label"}, {"dpi", 203}, {"paper", "custom"}}}}})) {
     std::fprintf(stderr, "cannot write printers.json\n");
     return 1;
   }

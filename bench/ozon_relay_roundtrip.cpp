@@ -19,7 +19,7 @@
 #include "ozon/ozon_pipe_server.h"
 #include "platform/env.h"
 #include "platform/posix/pipe_path.h"
-#include "platform/process.h"
+#include "platform/harness.h"
 #include "stats/stats_store.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "support/test_world.h"
 #include "core/core.h"
 #include "platform/env.h"
-#include "support/spooler_sim.h"
+#include "platform/sim/spooler_sim.h"
 #include "printing/print_job_run.h"
 #include "printing/print_label.h"
 #include "printing/print_request.h"
@@ -46,7 +46,7 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 int main() {
   morvane::testing::TestWorld world;
-  if (!platform::posix::spooler_write_config(
+  if (!platform::sim::spooler_write_config(
           {{"printers", {{{"name", "Label"}, {"dpi", 203}, {"paper", "custom"}}}}})) {
     std::fprintf(stderr, "cannot write printers.json\n");
     return 1;

@@ -25,6 +25,7 @@
 #include "core/core.h"
 #include "platform/clock.h"
 #include "platform/env.h"
+#include "platform/harness.h"
 #include "scan/scan_consumer.h"
 #include "stats/stats_store.h"
 #include "support/wb_fixture.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/harness.h"
 #include "support/test_world.h"
 #include "update_vendor/vendor_server.h"
 #include "updates/updates.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/fs.h"
-#include "platform/process.h"
+#include "platform/harness.h"
 #include "support/test_world.h"
 #include "updates/minisign.h"
 

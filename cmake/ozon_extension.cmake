@@ -1,6 +1,7 @@
 # The Ozon browser extension that ships beside the program: its manifest is
-# compiled into the ozon library from ozon-extension/manifest.json itself, and
-# the source tree's copy of the folder is the restore command's fallback.
+# compiled into the ozon library from ozon-extension/manifest.json itself. The
+# source tree's copy is the restore command's fallback only where a test or
+# scripts/run says so (MORVANE_EXTENSION_SOURCE); the build compiles in no path.
 set(MORVANE_EXTENSION_DIR ${CMAKE_SOURCE_DIR}/ozon-extension)
 set(MORVANE_EMBEDDED_MANIFEST ${CMAKE_BINARY_DIR}/generated/ozon/embedded_extension_manifest.cpp)
 add_custom_command(
@@ -10,5 +11,3 @@ add_custom_command(
   DEPENDS ${MORVANE_EXTENSION_DIR}/manifest.json ${CMAKE_SOURCE_DIR}/cmake/embed_text.cmake
   COMMENT "Embedding the Ozon extension manifest")
 target_sources(morvane_ozon PRIVATE ${MORVANE_EMBEDDED_MANIFEST})
-set_source_files_properties(${CMAKE_SOURCE_DIR}/src/ozon/extension_package.cpp PROPERTIES
-  COMPILE_DEFINITIONS MORVANE_EXTENSION_FALLBACK_DIR="${CMAKE_SOURCE_DIR}")

@@ -30,6 +30,14 @@ else()
   set(MORVANE_PLATFORM_BACKEND posix CACHE STRING "Backend of src/platform: posix (this machine) or win32")
 endif()
 set_property(CACHE MORVANE_PLATFORM_BACKEND PROPERTY STRINGS posix win32)
+# The simulated devices (registry, spooler, keyboard, BLE, shell execute, the
+# effect record, the bridge address) are written on the contracts only, so
+# either backend can run the tests against them. The posix backend has no
+# real registry, spooler, keyboard hook or BLE adapter: it needs them.
+option(MORVANE_PLATFORM_SIM "Build src/platform/sim: the simulated Windows devices" ON)
+if(MORVANE_PLATFORM_BACKEND STREQUAL "posix" AND NOT MORVANE_PLATFORM_SIM)
+  message(FATAL_ERROR "the posix backend has its devices only as simulations: MORVANE_PLATFORM_SIM must be ON")
+endif()
 
 foreach(sub ${MORVANE_SUBSYSTEMS})
   foreach(dep ${DEPS_${sub}})
@@ -42,8 +50,18 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
     file(GLOB_RECURSE backend_srcs CONFIGURE_DEPENDS
          ${CMAKE_SOURCE_DIR}/src/platform/${MORVANE_PLATFORM_BACKEND}/*.cpp)
     # The posix desktop is a module loaded at run time (cmake/shell.cmake).
-    list(FILTER backend_srcs EXCLUDE REGEX "/desktop_gtk/")
+    list(FILTER backend_srcs EXCLUDE REGEX "/desktop_gtk/|/harness/")
+    # The Win32 backend's real devices give way to their simulations.
+    if(MORVANE_PLATFORM_SIM)
+      list(FILTER backend_srcs EXCLUDE REGEX "/win32/devices/")
+    endif()
     list(APPEND srcs ${backend_srcs})
+    if(MORVANE_PLATFORM_SIM)
+      file(GLOB sim_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/sim/*.cpp)
+      list(APPEND srcs ${sim_srcs})
+    else()
+      list(APPEND srcs ${CMAKE_SOURCE_DIR}/src/platform/no_sim/observe.cpp)
+    endif()
   else()
     file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${sub}/*.cpp)
   endif()
@@ -58,3 +76,10 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
     target_link_libraries(morvane_${sub} INTERFACE ${DEPS_${sub}})
   endif()
 endforeach()
+
+# What tests, benchmarks and tools need of the system beyond the program
+# (platform/harness.h): no product library links it.
+file(GLOB harness_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/${MORVANE_PLATFORM_BACKEND}/harness/*.cpp)
+add_library(morvane_platform_harness STATIC ${harness_srcs})
+target_link_libraries(morvane_platform_harness PUBLIC morvane_platform)
+target_compile_options(morvane_platform_harness PRIVATE ${MORVANE_WARNINGS})

@@ -5,7 +5,8 @@ file(GLOB MORVANE_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/suppo
 list(REMOVE_ITEM MORVANE_TEST_SUPPORT ${CMAKE_SOURCE_DIR}/tests/support/wb_fixture.cpp)
 add_library(morvane_test_support STATIC ${MORVANE_TEST_SUPPORT})
 target_include_directories(morvane_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(morvane_test_support PUBLIC morvane_shell morvane_core morvane_platform morvane_fixture_writer
+target_link_libraries(morvane_test_support PUBLIC morvane_shell morvane_core morvane_platform morvane_platform_harness
+                      morvane_fixture_writer
                       SQLite::SQLite3 GTest::gtest)
 target_compile_definitions(morvane_test_support PUBLIC
   MORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}" MORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
@@ -15,7 +16,7 @@ set(MORVANE_TESTS_NEED_PROGRAM app ozon)
 
 # The platform tests of the chosen backend live in a folder of their own;
 # those of the posix world's files and sockets stay with the posix backend.
-set(MORVANE_PLATFORM_POSIX_TESTS desktop_test.cpp registry_test.cpp single_instance_test.cpp)
+set(MORVANE_PLATFORM_POSIX_TESTS desktop_test.cpp single_instance_test.cpp)
 
 foreach(sub ${MORVANE_SUBSYSTEMS})
   file(GLOB test_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${sub}/*.cpp)
@@ -24,6 +25,10 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
       list(REMOVE_ITEM test_srcs ${CMAKE_SOURCE_DIR}/tests/platform/${posix_only})
     endforeach()
     file(GLOB win32_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/platform/win32/*.cpp)
+    if(NOT MORVANE_PLATFORM_SIM)
+      file(GLOB device_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/platform/win32/devices/*.cpp)
+      list(APPEND win32_srcs ${device_srcs})
+    endif()
     list(APPEND test_srcs ${win32_srcs})
   endif()
   if(WIN32 AND NOT sub IN_LIST MORVANE_WINDOWS_TEST_SUITES)
@@ -59,3 +64,4 @@ foreach(t test_updates test_app)
     add_dependencies(${t} update_fixtures)
   endif()
 endforeach()
+

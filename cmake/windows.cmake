@@ -16,4 +16,4 @@ set(MORVANE_PLATFORM_SYSTEM_LIBS advapi32 shell32 ole32 uuid synchronization ws2
 
 # The test suites that build and pass on Windows so far (under wine in CI).
 # The others drive simulated devices whose bodies still call POSIX.
-set(MORVANE_WINDOWS_TEST_SUITES text platform core label wbdb stats)
+set(MORVANE_WINDOWS_TEST_SUITES text platform core label wbdb stats niimbot printing scan ozon updates)

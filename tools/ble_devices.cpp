@@ -14,9 +14,9 @@
 #include <iostream>
 #include <string>
 
-#include "support/ble_sim.h"
+#include "platform/sim/ble_sim.h"
 
-namespace sim = morvane::platform::posix;
+namespace sim = morvane::platform::sim;
 using nlohmann::json;
 
 namespace {

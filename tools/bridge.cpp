@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/bridge_address.h"
+#include "platform/sim/bridge_address.h"
 #include "shell/bridge.h"
 
 namespace {
@@ -92,7 +92,7 @@ int listen(const BridgeAddress& a, std::vector<std::string> events) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return usage();
-  auto address = morvane::platform::read_published_bridge();
+  auto address = morvane::platform::sim::read_published_bridge();
   if (!address) {
     std::fprintf(stderr, "bridge: %s (is the program running?)\n", address.error().c_str());
     return 2;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "support/registry_sim.h"
+#include "platform/sim/registry_sim.h"
 #include "platform/registry.h"
 #include "platform/registry_text.h"
 
@@ -22,7 +22,7 @@ namespace {
 
 using nlohmann::json;
 namespace pf = morvane::platform;
-namespace sim = morvane::platform::posix;
+namespace sim = morvane::platform::sim;
 
 int usage() {
   std::fprintf(stderr,
@@ -41,7 +41,7 @@ int fail(const std::string& text) {
   return 1;
 }
 
-int get(const std::string& key_path, const std::string& name) {
+int get_value(const std::string& key_path, const std::string& name) {
   auto open = pf::registry_open_key(key_path, pf::kKeyRead);
   if (open.error != pf::kErrorSuccess) return fail(open.error);
   auto text = pf::read_registry_string(*open.key, name);
@@ -50,14 +50,14 @@ int get(const std::string& key_path, const std::string& name) {
   return 0;
 }
 
-int set(const std::string& key_path, const std::string& name, const std::string& text) {
+int set_value(const std::string& key_path, const std::string& name, const std::string& text) {
   auto open = pf::registry_create_key(key_path, pf::kKeyAllAccess);
   if (open.error != pf::kErrorSuccess) return fail(open.error);
   if (auto r = pf::set_registry_string(*open.key, name, text); !r) return fail(r.error());
   return 0;
 }
 
-int remove(const std::string& key_path, const std::string& name) {
+int delete_value(const std::string& key_path, const std::string& name) {
   auto open = pf::registry_open_key(key_path, pf::kKeyAllAccess);
   if (open.error != pf::kErrorSuccess) return fail(open.error);
   const std::uint32_t error = pf::delete_registry_value(*open.key, name);
@@ -92,9 +92,9 @@ int main(int argc, char** argv) {
     std::printf("%s\n", sim::registry_read_world().dump(2).c_str());
     return 0;
   }
-  if (cmd == "get" && (a.size() == 2 || a.size() == 3)) return get(a[1], a.size() == 3 ? a[2] : "");
-  if (cmd == "set" && a.size() == 4) return set(a[1], a[2], a[3]);
-  if (cmd == "delete" && a.size() == 3) return remove(a[1], a[2]);
+  if (cmd == "get" && (a.size() == 2 || a.size() == 3)) return get_value(a[1], a.size() == 3 ? a[2] : "");
+  if (cmd == "set" && a.size() == 4) return set_value(a[1], a[2], a[3]);
+  if (cmd == "delete" && a.size() == 3) return delete_value(a[1], a[2]);
   if ((cmd == "deny" || cmd == "allow" || cmd == "read-only") && a.size() == 2) return faults(cmd, a[1]);
   return usage();
 }

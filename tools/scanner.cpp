@@ -13,7 +13,8 @@
 #include <string_view>
 
 #include "platform/keyboard.h"
-#include "support/keyboard_sim.h"
+#include "platform/sim/keyboard_feed.h"
+#include "platform/sim/keyboard_sim.h"
 #include "scan/key_table.h"
 
 namespace {
@@ -33,8 +34,8 @@ std::optional<Key> key_for(char c) {
 
 std::string feed_lines(std::string_view code, double delay_ms, bool enter) {
   std::string out;
-  auto down = [&](std::uint32_t vk) { out += "down " + std::to_string(vk) + " " + std::to_string(delay_ms) + "\n"; };
-  auto up = [&](std::uint32_t vk) { out += "up " + std::to_string(vk) + "\n"; };
+  auto down = [&](std::uint32_t vk) { out += morvane::platform::sim::keyboard_feed_line(true, vk, delay_ms); };
+  auto up = [&](std::uint32_t vk) { out += morvane::platform::sim::keyboard_feed_line(false, vk); };
   for (char c : code) {
     auto key = key_for(c);
     if (!key) continue;  // checked before
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "scanner: a scanner cannot type '%c'\n", c);
       return 2;
     }
-  auto answer = morvane::platform::posix::send_keyboard_feed(feed_lines(*code, delay_ms, enter));
+  auto answer = morvane::platform::sim::send_keyboard_feed(feed_lines(*code, delay_ms, enter));
   if (!answer) {
     std::fprintf(stderr, "scanner: keyboard.sock: %s\n", answer.error().text().c_str());
     return 1;

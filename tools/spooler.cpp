@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "support/spooler_sim.h"
+#include "platform/sim/spooler_sim.h"
 
 namespace {
 
 using nlohmann::json;
-namespace sim = morvane::platform::posix;
+namespace sim = morvane::platform::sim;
 
 int usage() {
   std::fprintf(stderr,
@@ -47,7 +47,7 @@ bool numbers(const std::string& text, char sep, std::size_t count, json& out) {
   return true;
 }
 
-int add(const std::vector<std::string>& args) {
+int add_printer(const std::vector<std::string>& args) {
   if (args.empty()) return usage();
   json p = {{"name", args[0]}};
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -85,7 +85,7 @@ int add(const std::vector<std::string>& args) {
   return 0;
 }
 
-int list() {
+int list_printers() {
   const json config = sim::spooler_read_config();
   for (const auto& p : config["printers"]) std::printf("%s\n", p.dump().c_str());
   return 0;
@@ -109,8 +109,8 @@ int main(int argc, char** argv) {
   if (args.empty()) return usage();
   const std::string command = args[0];
   args.erase(args.begin());
-  if (command == "list") return list();
+  if (command == "list") return list_printers();
   if (command == "jobs") return jobs();
-  if (command == "add") return add(args);
+  if (command == "add") return add_printer(args);
   return usage();
 }

@@ -6,7 +6,7 @@
 #include "app/update_wiring.h"
 #include "ozon/host_registration.h"
 #include "ozon/ozon_pipe_server.h"
-#include "platform/desktop.h"
+#include "platform/observe.h"
 #include "platform/thread.h"
 #include "scan/scan_hook.h"
 #include "wbdb/wb_discovery.h"
@@ -29,7 +29,7 @@ void start_thread(const char* what, std::function<void()> body) {
 void stop_background_scanner() { stop_scanner(); }
 
 void on_tray_menu_event(shell::App& app, const std::string& item) {
-  platform::tray_action("menu:" + item);
+  platform::observe_tray("menu:" + item);
   if (item == "open") app.show_main_window();
   if (item == "quit") quit_app(app);
 }

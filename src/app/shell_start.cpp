@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "app/command_surface.h"
-#include "platform/desktop.h"
+#include "platform/observe.h"
 #include "platform/desktop_loop.h"
 #include "platform/fs.h"
 #include "platform/single_instance.h"
@@ -81,7 +81,7 @@ int run_shell(std::shared_ptr<Core> core, const shell::AppContext& ctx, const st
     if (!made) platform::fatal("error while running the application: " + made.error());
   }
   if (auto r = setup_app(app, core, args); !r) platform::fatal("failed to set up the application: " + r.error());
-  platform::record_action("shell", {{"do", "ready"}});
+  platform::observe("shell", {{"do", "ready"}});
   int code = shell.run_loop();
   shell::stop_app_bridge(**bridge);
   return code;

@@ -1,6 +1,7 @@
 #include "ozon/extension_package.h"
 
 #include "core/json_text.h"
+#include "platform/env.h"
 
 namespace morvane::ozon {
 
@@ -13,6 +14,6 @@ std::string manifest_version_of(std::string_view manifest_text) {
 
 std::string bundled_extension_version() { return manifest_version_of(embedded_extension_manifest()); }
 
-std::string extension_fallback_dir() { return MORVANE_EXTENSION_FALLBACK_DIR; }
+std::string extension_fallback_dir() { return platform::env_nonempty("MORVANE_EXTENSION_SOURCE").value_or(""); }
 
 }  // namespace morvane::ozon

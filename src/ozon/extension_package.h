@@ -17,8 +17,9 @@ std::string bundled_extension_version();
 // The same rule for any manifest text.
 std::string manifest_version_of(std::string_view manifest_text);
 
-// The folder that holds "ozon-extension" on the machine that built the
-// program (the source tree), used when the installed copy is missing.
+// The folder that holds "ozon-extension" when the installed copy is missing:
+// $MORVANE_EXTENSION_SOURCE, which only the tests and scripts/run set (to the
+// source tree); "" otherwise, so a release build has no fallback.
 std::string extension_fallback_dir();
 
 }  // namespace morvane::ozon

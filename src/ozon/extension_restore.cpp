@@ -45,6 +45,7 @@ std::optional<std::string> extension_source(const std::optional<std::string>& re
     std::string installed = platform::path_join(*resource_dir, "ozon-extension");
     if (has_manifest(installed)) return installed;
   }
+  if (fallback_dir.empty()) return std::nullopt;
   std::string fallback = platform::path_join(fallback_dir, "ozon-extension");
   if (has_manifest(fallback)) return fallback;
   return std::nullopt;

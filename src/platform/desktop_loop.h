@@ -28,6 +28,11 @@ struct WindowLook {
   // elsewhere, new windows and dropped files never replace our page.
   std::string allowed_origin;
   std::optional<std::string> icon_png;  // none: the system's default
+  // The browser engine's data folder (cookies, caches): a folder of the
+  // user's own, "%LOCALAPPDATA%\\...". WebView2 otherwise puts it beside the
+  // executable, which fails under Program Files; the WebKitGTK view here
+  // keeps WebKit's per-user default and ignores it. "": the backend's default.
+  std::string browser_data_folder;
 };
 
 struct TrayLook {
@@ -52,7 +57,12 @@ class DesktopLoop {
   virtual void quit(int code) = 0;
 
   // Creates the main window hidden. `on_close_request` answers true to keep
-  // the window (the close is cancelled).
+  // the window (the close is cancelled). The web view inside may come later
+  // than the window: WebView2 creates it asynchronously (retrying while the
+  // data folder is busy) and loads `url` once it exists; when it cannot be
+  // created (WebView2 is not installed, the folder is unusable) the window
+  // stays without a page and the error is written to the error output; it is
+  // never a crash. An error here means the window itself could not be made.
   virtual std::expected<void, std::string> create_window(const WindowLook& look,
                                                          std::function<bool()> on_close_request) = 0;
   // Restores it from minimized, shows it, gives it the focus.

@@ -23,11 +23,11 @@ EnvValue env_lookup(std::string_view name);
 // The value when it is set, valid and not empty; none otherwise.
 std::optional<std::string> env_nonempty(std::string_view name);
 
-// Sets or removes a variable of this process (tests and scripts' helpers).
-void env_set(std::string_view name, std::string_view value);
-void env_unset(std::string_view name);
-
-// The command line as UTF-8 texts, the program path first.
+// The command line as UTF-8 texts, the program path first. main hands its
+// argc/argv; the posix backend keeps them (they are UTF-8 here). On Windows
+// the backend ignores them and parses GetCommandLineW() itself (with
+// CommandLineToArgvW), because the C runtime's ANSI argv loses every
+// character outside the code page.
 void set_command_line(int argc, char** argv);
 const std::vector<std::string>& command_line();
 

@@ -13,13 +13,26 @@ namespace morvane::platform {
 
 // An operating-system failure: the system's message and its error number.
 struct OsError {
+  // The backend's own numbering: errno on posix, GetLastError()'s on Windows.
+  // Callers test it only against the named constants below.
   int code = 0;
-  std::string message;
+  std::string message;  // the system's text of the code (strerror, FormatMessageW)
   bool not_found = false;  // the file or a folder on its path does not exist
+  // The system call that failed ("rename", "MoveFileExW"), when the backend
+  // knows it: for logs and tests, as SQLite's winLogErrorAtLine records it.
+  std::string call;
 
   // "{message} (os error {code})", the form every user-facing text uses.
   std::string text() const;
 };
+
+// Numbers callers test, in the backend's own numbering.
+// A wait that reached its deadline: ETIMEDOUT here, ERROR_TIMEOUT (1460) on Windows.
+extern const int kOsErrorTimeout;
+
+// The error the backend reports for one of its own numbers, as a failed call
+// would (no call name): for tests that compare a whole text.
+OsError os_error_of(int code);
 
 template <class T>
 using OsResult = std::expected<T, OsError>;
@@ -52,6 +65,11 @@ OsResult<FileAttributes> file_attributes_followed(std::string_view path);
 
 // Creates the folder and every missing parent; an existing folder is success.
 OsResult<void> create_dirs(std::string_view path);
+// CreateDirectoryW of one folder that only its owner may enter (0700 here; on
+// Windows the folder keeps the owner-only ACL it inherits below the user's
+// profile). True when it was made, false when something already lies at the
+// path (ERROR_ALREADY_EXISTS, EEXIST); its parent must exist.
+OsResult<bool> create_private_dir(std::string_view path);
 
 OsResult<std::string> read_file(std::string_view path);
 // Reads at most `max_bytes` bytes from the start of the file, so an outsized
@@ -61,6 +79,10 @@ OsResult<std::string> read_file_at_most(std::string_view path, std::uint64_t max
 OsResult<void> write_file(std::string_view path, std::string_view bytes);
 // Like write_file, then flushes the file's data to the disk.
 OsResult<void> write_file_durable(std::string_view path, std::string_view bytes);
+// Like write_file, but the file is readable by its owner only from the moment
+// it exists (0600 here; below the user's profile on Windows), and a link at
+// the path is not followed: for a secret that no other user may read.
+OsResult<void> write_file_private(std::string_view path, std::string_view bytes);
 // Appends bytes, creating the file when missing.
 OsResult<void> append_file(std::string_view path, std::string_view bytes);
 // CopyFileW with replace: copies the bytes onto `to`, replacing what is there.

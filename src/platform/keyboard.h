@@ -12,7 +12,7 @@
 //   before this event (a Shift key-down sees Shift still up).
 // - post_thread_message() fails for a thread id that has no message queue.
 //
-// The posix backend simulates the system keyboard: see posix/sim/keyboard_sim.h.
+// The simulation (platform/sim/keyboard_sim.h) stands in for the system keyboard here.
 #pragma once
 
 #include <cstdint>

@@ -48,8 +48,8 @@ struct NamedPipeParams {
   std::chrono::milliseconds client_deadline{0};
 };
 
-// ERROR_TIMEOUT: what a read or write reports once client_deadline passed.
-inline constexpr int kPipeErrorTimeout = 1460;
+// A read or write once client_deadline passed fails with kOsErrorTimeout
+// (platform/fs.h; ERROR_TIMEOUT on Windows).
 
 // One pipe instance; the destructor is CloseHandle.
 class NamedPipeInstance {

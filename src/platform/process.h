@@ -1,48 +1,16 @@
-// Starting programs: CreateProcessW with arguments, standard input and output
-// through pipes, waiting for the exit code, ending the process.
+// This process: its id and its end. Starting other programs is not the
+// program's business (an installer is handed to the shell, shell_execute.h);
+// tests, benchmarks and tools start processes through platform/harness.h.
 #pragma once
 
-#include <chrono>
-#include <map>
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "platform/fs.h"
-
 namespace morvane::platform {
-
-struct ProcessResult {
-  int exit_code = -1;  // -1 when it was ended by a signal (killed)
-  std::string out;     // what it wrote to standard output
-};
-
-// Runs a program to completion, feeding `input` on its standard input (then
-// closing it). The environment is this process's own.
-OsResult<ProcessResult> run_process(const std::string& program, const std::vector<std::string>& args,
-                                    const std::string& input);
-
-// A started program that keeps running.
-class Process {
- public:
-  virtual ~Process() = default;  // ends the program if it still runs
-  // Waits at most `limit`; none when it still runs.
-  virtual std::optional<int> wait_for(std::chrono::milliseconds limit) = 0;
-  // The console's Ctrl-C for the program.
-  virtual void interrupt() = 0;
-  virtual void kill() = 0;
-  // The system's process id.
-  virtual int id() const = 0;
-};
 
 // GetCurrentProcessId: this process's id.
 int current_process_id();
 
 // Ends this process at once with the exit code, after flushing the standard
-// streams: no static object is destroyed under threads that still run.
+// streams (ExitProcess after fflush on Windows): no static object is
+// destroyed under threads that still run.
 [[noreturn]] void exit_process(int code);
-
-OsResult<std::unique_ptr<Process>> start_process(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace morvane::platform

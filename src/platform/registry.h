@@ -6,8 +6,8 @@
 // default value. Paths are below HKCU, with backslashes
 // ("Software\\Microsoft\\Windows\\CurrentVersion\\Run").
 //
-// posix backend: a simulation kept in registry.json under the platform
-// folder (see platform/posix/sim/registry_sim.h for its format and faults).
+// The simulation (platform/sim/) keeps it in one file under the platform
+// folder (see platform/sim/registry_sim.h for its format and faults).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/system_error.h"
 
 namespace morvane::platform {
 
@@ -66,9 +68,5 @@ std::uint32_t registry_set_value(RegistryKey& key, std::u16string_view name, std
                                  const std::uint8_t* data, std::uint32_t size);
 // RegDeleteValueW.
 std::uint32_t registry_delete_value(RegistryKey& key, std::u16string_view name);
-
-// The system's text for an error code in the form of OsError::text():
-// "{message} (os error {code})" (FormatMessageW on Windows).
-std::string system_error_text(std::uint32_t error);
 
 }  // namespace morvane::platform

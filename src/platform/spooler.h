@@ -5,7 +5,7 @@
 // names. Texts are zero-terminated UTF-16, as the wide Win32 calls take them:
 // a name is read up to its first U+0000.
 //
-// Here the spooler is simulated (see platform/posix/sim/spooler_sim.h): printers
+// Here the spooler is simulated (see platform/sim/spooler_sim.h): printers
 // are described in spooler/printers.json under the platform folder, and every
 // document leaves spooler/jobs/N/ with job.json and one page-K.png per page.
 #pragma once

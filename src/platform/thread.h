@@ -21,8 +21,12 @@ std::expected<void, std::string> run_on_thread(std::function<void()> body,
 // no unwinding, no clean-up, no other thread goes on.
 [[noreturn]] void fatal(std::string_view message);
 
-// Calls `handler` (on a thread of its own) when the user interrupts the
-// program (Ctrl-C in a console). Installed once.
+// Calls `handler` (on a thread of its own) when the program is asked to end
+// from outside: Ctrl-C or the console closing (SetConsoleCtrlHandler), and
+// the Windows session ending (WM_QUERYENDSESSION / WM_ENDSESSION reaching the
+// program's top-level window); here SIGINT and SIGTERM. The handler must be
+// quick: Windows ends the process soon after WM_ENDSESSION returns.
+// Installed once.
 void on_interrupt(std::function<void()> handler);
 
 }  // namespace morvane::platform

@@ -1,6 +1,6 @@
 #include "shell/app.h"
 
-#include "platform/desktop.h"
+#include "platform/observe.h"
 
 namespace morvane::shell {
 
@@ -20,7 +20,7 @@ void App::add_event_listener(EventListener listener) {
 }
 
 std::expected<void, std::string> App::create_tray(Tray) {
-  platform::tray_action("created");
+  platform::observe_tray("created");
   return {};
 }
 

@@ -1,7 +1,6 @@
 #include "shell/app_bridge.h"
 
-#include "platform/bridge_address.h"
-#include "platform/desktop.h"
+#include "platform/observe.h"
 
 namespace morvane::shell {
 
@@ -21,7 +20,7 @@ std::expected<std::shared_ptr<Bridge>, std::string> start_app_bridge(const std::
       [bridge](std::string_view event, const nlohmann::json& payload) { bridge->emit(event, payload); });
   if (auto r = platform::publish_bridge({bridge->origin(), bridge->token()}); !r)
     return std::unexpected(r.error());
-  platform::record_action("bridge", {{"do", "listening"}, {"url", bridge->origin()}});
+  platform::observe("bridge", {{"do", "listening"}, {"url", bridge->origin()}});
   return bridge;
 }
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/desktop.h"
+#include "platform/observe.h"
 #include "shell/bridge_checks.h"
 #include "shell/bridge_token.h"
 #include "shell/command_runner.h"
@@ -158,7 +158,7 @@ class LoopbackBridge final : public Bridge {
 
   void events(const httplib::Request& req, httplib::Response& res) {
     if (!token_ok(req, res)) return;
-    if (!stream_logged_.exchange(true)) platform::record_action("bridge", {{"do", "events"}});
+    if (!stream_logged_.exchange(true)) platform::observe("bridge", {{"do", "events"}});
     auto client = streams_.open();
     res.set_header("Cache-Control", "no-store");
     res.set_chunked_content_provider(
@@ -174,7 +174,7 @@ class LoopbackBridge final : public Bridge {
   void asset(const httplib::Request& req, httplib::Response& res) {
     auto key = assets_ ? assets_->resolve_decoded(req.path) : std::nullopt;
     auto bytes = key ? assets_->get(*key) : std::nullopt;
-    if (!page_logged_.exchange(true)) platform::record_action("bridge", {{"do", "page"}, {"path", req.path}});
+    if (!page_logged_.exchange(true)) platform::observe("bridge", {{"do", "page"}, {"path", req.path}});
     if (!bytes) {
       res.status = 404;
       res.set_content("not found", "text/plain; charset=utf-8");

@@ -1,15 +1,15 @@
 #include "shell/headless_shell.h"
 
-#include "platform/desktop.h"
+#include "platform/observe.h"
 
 namespace morvane::shell {
 
 void HeadlessShell::show_main_window() {
-  platform::window_action("main", "show");
-  platform::window_action("main", "focus");
+  platform::observe_window("main", "show");
+  platform::observe_window("main", "focus");
 }
 
-void HeadlessShell::hide_main_window() { platform::window_action("main", "hide"); }
+void HeadlessShell::hide_main_window() { platform::observe_window("main", "hide"); }
 
 void HeadlessShell::post(std::function<void()> task) {
   std::lock_guard lock(mutex_);

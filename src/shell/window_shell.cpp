@@ -1,8 +1,22 @@
 #include "shell/window_shell.h"
 
-#include "platform/desktop.h"
+#include "platform/env.h"
+#include "platform/fs.h"
+#include "platform/observe.h"
 
 namespace morvane::shell {
+
+namespace {
+
+// The web view's own folder below LOCALAPPDATA, beside the program's data
+// there; none when the variable is unusable (the backend's default then).
+std::string browser_data_folder() {
+  auto local = platform::env_nonempty("LOCALAPPDATA");
+  if (!local) return "";
+  return platform::path_join(platform::path_join(platform::path_join(*local, "tarvik_tools"), "morvane"), "WebView2");
+}
+
+}  // namespace
 
 WindowShell::WindowShell(std::unique_ptr<platform::DesktopLoop> desktop, const AppContext& ctx)
     : desktop_(std::move(desktop)), window_(ctx.main_window), icon_png_(ctx.window_icon_png) {}
@@ -22,25 +36,26 @@ std::expected<void, std::string> WindowShell::create_main_window(const std::stri
   look.url = page_url;
   look.allowed_origin = origin;
   look.icon_png = icon_png_;
+  look.browser_data_folder = browser_data_folder();
   return desktop_->create_window(look, std::move(on_close_request));
 }
 
 void WindowShell::show_main_window() {
   desktop_->show_window();
-  platform::window_action(window_.label, "show");
-  platform::window_action(window_.label, "focus");
+  platform::observe_window(window_.label, "show");
+  platform::observe_window(window_.label, "focus");
 }
 
 void WindowShell::hide_main_window() {
   desktop_->hide_window();
-  platform::window_action(window_.label, "hide");
+  platform::observe_window(window_.label, "hide");
 }
 
 std::expected<void, std::string> WindowShell::create_tray(Tray tray) {
   platform::TrayLook look{"main", tray.tooltip, icon_png_, {}};
   for (auto& item : tray.items) look.items.push_back({item.id, item.text});
   auto r = desktop_->create_tray(look, std::move(tray.on_menu));
-  if (r) platform::tray_action("created");
+  if (r) platform::observe_tray("created");
   return r;
 }
 

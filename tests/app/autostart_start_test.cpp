@@ -5,8 +5,8 @@
 
 #include "app/autostart.h"
 #include "core/settings.h"
-#include "support/registry_sim.h"
-#include "platform/process.h"
+#include "platform/sim/registry_sim.h"
+#include "platform/harness.h"
 #include "support/program.h"
 #include "support/test_world.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-namespace sim = platform::posix;
+namespace sim = platform::sim;
 
 json run_key() {
   const json keys = sim::registry_read_world()["keys"];

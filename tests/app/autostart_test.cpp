@@ -4,14 +4,14 @@
 
 #include "app/autostart.h"
 #include "platform/fs.h"
-#include "support/registry_sim.h"
+#include "platform/sim/registry_sim.h"
 #include "support/test_world.h"
 
 namespace morvane {
 namespace {
 
 using nlohmann::json;
-namespace sim = platform::posix;
+namespace sim = platform::sim;
 
 std::string own_command() { return autostart_command(*platform::executable_path()); }
 

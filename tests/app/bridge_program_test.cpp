@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/process.h"
+#include "platform/harness.h"
 #include "support/eventually.h"
 #include "support/program.h"
 #include "support/test_world.h"

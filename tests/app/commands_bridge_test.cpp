@@ -8,15 +8,15 @@
 
 #include "app/autostart.h"
 #include "core/settings.h"
-#include "support/registry_sim.h"
-#include "support/spooler_sim.h"
+#include "platform/sim/registry_sim.h"
+#include "platform/sim/spooler_sim.h"
 #include "running_program.h"
 
 namespace morvane::testing {
 namespace {
 
 using nlohmann::json;
-namespace sim = platform::posix;
+namespace sim = platform::sim;
 using namespace std::chrono_literals;
 
 class CommandsThroughBridge : public ::testing::Test {

@@ -2,7 +2,6 @@
 
 #include "app/idle_status.h"
 #include "app/shell_start.h"
-#include "platform/desktop.h"
 #include "shell/headless_shell.h"
 #include "support/case_name.h"
 #include "support/program.h"

@@ -7,7 +7,7 @@
 
 #include "core/settings.h"
 #include "ozon/extension_id.h"
-#include "platform/process.h"
+#include "platform/harness.h"
 #include "support/program.h"
 #include "support/test_world.h"
 

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/bridge_address.h"
-#include "platform/process.h"
+#include "platform/sim/bridge_address.h"
+#include "platform/harness.h"
 #include "shell/bridge.h"
 #include "shell/commands.h"
 #include "support/program.h"
@@ -27,7 +27,7 @@ class RunningProgram {
     EXPECT_TRUE(p) << (p ? "" : p.error().text());
     if (p) process_ = std::move(*p);
     EXPECT_TRUE(wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}));
-    auto address = platform::read_published_bridge();
+    auto address = platform::sim::read_published_bridge();
     EXPECT_TRUE(address) << (address ? "" : address.error());
     if (address) address_ = *address;
   }

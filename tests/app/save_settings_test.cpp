@@ -1,20 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <string_view>
 
 #include "app/autostart.h"
 #include "command_fixture.h"
 #include "platform/fs.h"
-#include "support/registry_sim.h"
-#include "support/sys_call_faults.h"
+#include "platform/fs_faults.h"
+#include "platform/sim/registry_sim.h"
 
 namespace morvane::testing {
 namespace {
 
 using nlohmann::json;
-namespace sim = platform::posix;
+namespace sim = platform::sim;
 
 class SaveSettings : public CommandTest {
  protected:
@@ -95,15 +94,11 @@ TEST_F(SaveSettings, FailedWriteRollsAutostartBack) {
   before.autostart = false;
   start_with(before);
   const std::string file = slurp(settings_path());
-  testing::SysCallFaults faults;  // the temporary settings file cannot be created
-  faults.calls().open = [](const char* path, int flags, mode_t mode) {
-    const std::string_view name = std::string_view(path).substr(std::string_view(path).rfind('/') + 1);
-    if (name.starts_with("settings.") && name.ends_with(".tmp")) {
-      errno = EACCES;
-      return -1;
-    }
-    return testing::SysCallFaults::real().open(path, flags, mode);
-  };
+  platform::FsFaults faults;  // the temporary settings file cannot be created
+  faults.inject(platform::FsCall::create, platform::FsFault::access_denied, [](std::string_view path) {
+    const std::string_view name = path.substr(path.find_last_of("/\\") + 1);
+    return name.starts_with("settings.") && name.ends_with(".tmp");
+  });
   Settings next = before;
   next.autostart = true;
   auto r = call("save_settings", as_arg(next));

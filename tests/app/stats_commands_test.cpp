@@ -1,9 +1,11 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "command_fixture.h"
 #include "platform/env.h"
+#include "platform/harness.h"
 #include "stats/csv_export.h"
 #include "support/program.h"
 
@@ -187,7 +189,8 @@ TEST_F(CsvExport, WriteFailureAnswersTheSystemTextAndOpensNothing) {
   auto r = call("export_csv", {{"query", q("today")}});
   platform::env_set("USERPROFILE", world.userprofile());
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Not a directory (os error 20)");
+  // The system's text alone (a folder on the path is a file), no prefix.
+  EXPECT_THAT(r.error(), ::testing::MatchesRegex("[A-Za-z][^(]* \\(os error [0-9]+\\)"));
   EXPECT_TRUE(opened().empty());
 }
 

@@ -2,6 +2,7 @@
 // stops WB scans and new print requests; jobs already queued stay queued; a
 // failed check keeps the stop and a check that finds no update lifts it.
 #include "platform/env.h"
+#include "platform/harness.h"
 #include "printing/print_request.h"
 #include "scan/scan_consumer.h"
 #include "stats/stats_store.h"

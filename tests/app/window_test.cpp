@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/env.h"
-#include "platform/process.h"
+#include "platform/harness.h"
 #include "support/eventually.h"
 #include "support/program.h"
 #include "support/test_world.h"

@@ -7,8 +7,9 @@
 #include "core/data_dir.h"
 #include "core/settings.h"
 #include "platform/env.h"
+#include "platform/fs_faults.h"
+#include "platform/harness.h"
 #include "support/case_name.h"
-#include "support/sys_call_faults.h"
 #include "support/test_world.h"
 
 namespace morvane {
@@ -202,16 +203,15 @@ TEST(SettingsFile, OverlappingWritersNeverShareATemporaryFile) {
   testing::TestWorld world(false);
   static bool nested_saved = false;
   nested_saved = false;
-  testing::SysCallFaults faults;
-  faults.calls().rename = [](const char* from, const char* to) {
+  platform::FsFaults faults;
+  faults.before(platform::FsCall::rename, [] {
     if (!nested_saved) {
       nested_saved = true;
       Settings other;
       other.printer = "Other";
       EXPECT_TRUE(save_settings_file(other));
     }
-    return testing::SysCallFaults::real().rename(from, to);
-  };
+  });
   Settings mine;
   mine.printer = "Mine";
   auto r = save_settings_file(mine);
@@ -223,9 +223,12 @@ TEST(SettingsFile, OverlappingWritersNeverShareATemporaryFile) {
 
 struct SaveFault {
   const char* name;
-  void (*inject)(platform::posix::FileSysCalls&);
-  const char* prefix;  // what the error text begins with
+  platform::FsCall call;
+  platform::FsFault fault;
+  const char* prefix;  // what the error text begins with, before the system's text
 };
+
+void PrintTo(const SaveFault& c, std::ostream* os) { *os << c.name; }
 
 class SettingsSaveFault : public ::testing::TestWithParam<SaveFault> {};
 
@@ -238,46 +241,25 @@ TEST_P(SettingsSaveFault, KeepsTheOldFileAndReportsTheError) {
   ASSERT_TRUE(save_settings_file(old));
   const std::string before = slurp(world.data_dir() + "/settings.json");
   {
-    testing::SysCallFaults faults;
-    GetParam().inject(faults.calls());
+    platform::FsFaults faults;
+    faults.inject(GetParam().call, GetParam().fault);
     Settings next;
     next.printer = "New";
     auto r = save_settings_file(next);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().rfind(GetParam().prefix, 0), 0u) << r.error();
-    EXPECT_NE(r.error().find("(os error "), std::string::npos) << r.error();
+    const std::string expected = GetParam().prefix + platform::fs_fault_error(GetParam().fault).text();
+    EXPECT_EQ(r.error().rfind(expected, 0), 0u) << r.error();
   }
   EXPECT_EQ(slurp(world.data_dir() + "/settings.json"), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     SystemCalls, SettingsSaveFault,
-    ::testing::Values(
-        SaveFault{"DiskFullOnWrite",
-                  [](platform::posix::FileSysCalls& c) {
-                    c.write = [](int, const void*, std::size_t) -> ssize_t {
-                      errno = ENOSPC;
-                      return -1;
-                    };
-                  },
-                  "No space left on device"},
-        SaveFault{"FlushFails",
-                  [](platform::posix::FileSysCalls& c) {
-                    c.fsync = [](int) {
-                      errno = EIO;
-                      return -1;
-                    };
-                  },
-                  "Input/output error"},
-        SaveFault{"MoveFails",
-                  [](platform::posix::FileSysCalls& c) {
-                    c.rename = [](const char*, const char*) {
-                      errno = EACCES;
-                      return -1;
-                    };
-                  },
-                  "Не удалось сохранить настройки: Permission denied"}),
-    [](const auto& c) { return std::string(c.param.name); });
+    ::testing::Values(SaveFault{"DiskFullOnWrite", platform::FsCall::write, platform::FsFault::disk_full, ""},
+                      SaveFault{"FlushFails", platform::FsCall::flush, platform::FsFault::io_error, ""},
+                      SaveFault{"MoveFails", platform::FsCall::rename, platform::FsFault::access_denied,
+                                "Не удалось сохранить настройки: "}),
+    testing::CaseName());
 
 TEST(DataDir, FallsBackToCurrentFolderWhenAppdataIsUnusable) {
   testing::TestWorld world(false);

@@ -11,6 +11,7 @@
 #include "label/label_fixture.h"
 #include "label/render_label.h"
 #include "platform/env.h"
+#include "platform/harness.h"
 #include "support/test_world.h"
 
 namespace morvane::label {

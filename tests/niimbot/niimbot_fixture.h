@@ -12,14 +12,14 @@
 #include "label/label_image.h"
 #include "niimbot/niimbot.h"
 #include "niimbot/timings.h"
-#include "support/ble_sim.h"
+#include "platform/sim/ble_sim.h"
 #include "support/eventually.h"
 #include "support/fast_niimbot_timings.h"
 #include "support/test_world.h"
 
 namespace morvane::testing {
 
-namespace sim = platform::posix;
+namespace sim = platform::sim;
 
 inline constexpr const char* kPrinter = "AA:BB:CC:DD:EE:01";
 

@@ -7,7 +7,8 @@
 #include "ozon/extension_package.h"
 #include "ozon/extension_restore.h"
 #include "platform/env.h"
-#include "support/registry_sim.h"
+#include "platform/harness.h"
+#include "platform/sim/registry_sim.h"
 #include "support/program.h"
 #include "support/test_world.h"
 
@@ -31,10 +32,10 @@ class ExtensionRestore : public ::testing::Test {
   }
 
   void set_shell_folders_desktop(const std::string& path) {
-    auto hive = platform::posix::registry_read_world();
+    auto hive = platform::sim::registry_read_world();
     hive["keys"]["Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"]["Desktop"] = {
         {"type", "REG_SZ"}, {"data", path}};
-    ASSERT_TRUE(platform::posix::registry_write_world(hive));
+    ASSERT_TRUE(platform::sim::registry_write_world(hive));
   }
 
   TestWorld world;
@@ -90,7 +91,7 @@ TEST_F(ExtensionRestore, TheDesktopComesFromShellFoldersThenTheProfile) {
   fs::current_path(world.root());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(platform::posix::registry_json_path());
+    fs::remove(platform::sim::registry_json_path());
     if (!c.shell_folders.empty()) set_shell_folders_desktop(c.shell_folders);
     if (!c.profile) platform::env_unset("USERPROFILE");
     auto r = ozon::restore_extension(std::nullopt, fallback());
@@ -174,6 +175,15 @@ TEST_F(ExtensionRestore, TheBuildsFallbackHoldsTheRealExtension) {
   auto source = ozon::extension_source(std::nullopt, ozon::extension_fallback_dir());
   ASSERT_TRUE(source);
   EXPECT_EQ(slurp(*source + "/manifest.json"), std::string(ozon::embedded_extension_manifest()));
+}
+
+// The program knows no folder of the machine that built it: without the
+// variable that tests and scripts/run set, there is no fallback at all.
+TEST_F(ExtensionRestore, NoFallbackUnlessTheVariableNamesOne) {
+  platform::env_unset("MORVANE_EXTENSION_SOURCE");
+  EXPECT_EQ(ozon::extension_fallback_dir(), "");
+  EXPECT_FALSE(ozon::extension_source(std::nullopt, ozon::extension_fallback_dir()));
+  platform::env_set("MORVANE_EXTENSION_SOURCE", MORVANE_SOURCE_DIR);
 }
 
 }  // namespace

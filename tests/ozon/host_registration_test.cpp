@@ -11,8 +11,8 @@
 #include "ozon/host_registration.h"
 #include "platform/env.h"
 #include "platform/fs.h"
-#include "support/registry_sim.h"
-#include "platform/process.h"
+#include "platform/sim/registry_sim.h"
+#include "platform/harness.h"
 #include "platform/registry.h"
 #include "platform/registry_text.h"
 #include "support/program.h"
@@ -52,9 +52,9 @@ class HostRegistration : public ::testing::Test {
     return {key_value("Google\\Chrome"), key_value("Yandex\\YandexBrowser"), key_value("Microsoft\\Edge")};
   }
   static void registry_faults(const Json& faults) {
-    auto hive = platform::posix::registry_read_world();
+    auto hive = platform::sim::registry_read_world();
     hive["faults"] = faults;
-    ASSERT_TRUE(platform::posix::registry_write_world(hive));
+    ASSERT_TRUE(platform::sim::registry_write_world(hive));
   }
 
   TestWorld world;
@@ -76,7 +76,7 @@ TEST_F(HostRegistration, TheThreeBrowserKeysHoldTheManifestsPath) {
   ASSERT_TRUE(ozon::try_register_native_host());
   const std::string path = manifest_file();
   EXPECT_EQ(key_values(), (Values{path, path, path}));
-  EXPECT_EQ(platform::posix::registry_open_handles(), 0);
+  EXPECT_EQ(platform::sim::registry_open_handles(), 0);
 }
 
 // With APPDATA unset the data folder is relative to the current folder; the
@@ -110,7 +110,7 @@ TEST_F(HostRegistration, TheFirstRefusedKeyEndsTheLoop) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(platform::posix::registry_json_path());
+    fs::remove(platform::sim::registry_json_path());
     registry_faults(c.faults);
     auto r = ozon::try_register_native_host();
     EXPECT_EQ(r, std::unexpected(std::string("Access is denied. (os error 5)")));
@@ -118,7 +118,7 @@ TEST_F(HostRegistration, TheFirstRefusedKeyEndsTheLoop) {
     for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(values[i].has_value(), c.written[i]) << i;
     // The browsers' folders of this system do not depend on the registry.
     EXPECT_EQ(slurp(browser_file("google-chrome")), expected_manifest(this_exe()));
-    EXPECT_EQ(platform::posix::registry_open_handles(), 0);
+    EXPECT_EQ(platform::sim::registry_open_handles(), 0);
   }
 }
 

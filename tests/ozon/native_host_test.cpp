@@ -8,7 +8,7 @@
 #include "ozon/extension_id.h"
 #include "ozon/native_host.h"
 #include "platform/pipe_server.h"
-#include "platform/process.h"
+#include "platform/harness.h"
 #include "support/case_name.h"
 #include "support/program.h"
 #include "support/test_world.h"

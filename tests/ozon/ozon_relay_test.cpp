@@ -8,7 +8,7 @@
 
 #include "ozon_fixture.h"
 #include "platform/posix/pipe_path.h"
-#include "platform/process.h"
+#include "platform/harness.h"
 #include "support/program.h"
 
 namespace morvane::testing {

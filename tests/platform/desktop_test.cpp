@@ -7,12 +7,14 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/desktop_loop.h"
 #include "platform/env.h"
+#include "platform/harness.h"
 #include "support/test_world.h"
 #include "support/virtual_screen.h"
 
@@ -111,6 +113,29 @@ TEST(DesktopWebView, NavigationStaysInsideOurOrigin) {
   EXPECT_TRUE(ours.asked("/")) << "our page never loaded";
   EXPECT_TRUE(ours.asked("/second")) << "the navigation inside our origin did not happen";
   EXPECT_EQ(foreign.paths(), std::vector<std::string>{});
+}
+
+// A task the loop never ran (posted after it quit) is freed with the desktop,
+// and with it whatever the task holds.
+TEST(DesktopLoop, TaskPostedAfterQuitIsFreed) {
+  if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  if (kAddressSanitizer) GTEST_SKIP() << "GTK in process is not checked under the sanitizers";
+  testing::TestWorld world;
+  auto screen = testing::start_virtual_screen();
+  ASSERT_TRUE(screen);
+  platform::env_set("DISPLAY", screen->display);
+  auto desktop = platform::open_desktop();
+  ASSERT_TRUE(desktop);
+  desktop->quit(0);
+  EXPECT_EQ(desktop->run(), 0);
+
+  auto held = std::make_shared<int>(1);
+  std::weak_ptr<int> watch = held;
+  desktop->post([held = std::move(held)] { (void)*held; });
+  EXPECT_FALSE(watch.expired());
+  desktop.reset();
+  platform::env_unset("DISPLAY");
+  EXPECT_TRUE(watch.expired()) << "the undelivered task was never freed";
 }
 
 }  // namespace

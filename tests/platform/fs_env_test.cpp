@@ -4,6 +4,7 @@
 
 #include "platform/env.h"
 #include "platform/fs.h"
+#include "platform/harness.h"
 #include "support/case_name.h"
 #include "support/test_world.h"
 
@@ -48,7 +49,9 @@ TEST_F(Files, BackslashIsASeparatorAndErrorsTellNotFound) {
   auto missing = read_file(d + "/nope");
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().not_found);
-  EXPECT_EQ(missing.error().text(), "No such file or directory (os error 2)");
+  // The system's own text of its own number, and the call that failed.
+  EXPECT_EQ(missing.error().text(), os_error_of(missing.error().code).text());
+  EXPECT_FALSE(missing.error().call.empty());
   auto a = file_attributes(d + "/nope");
   ASSERT_FALSE(a);
   EXPECT_TRUE(a.error().not_found);

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/registry_sim.h"
+#include "platform/sim/registry_sim.h"
 #include "platform/registry.h"
 #include "platform/registry_text.h"
 #include "support/test_world.h"
@@ -11,7 +11,7 @@ namespace morvane::platform {
 namespace {
 
 using nlohmann::json;
-namespace sim = morvane::platform::posix;
+namespace sim = morvane::platform::sim;
 
 constexpr const char* kRun = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 

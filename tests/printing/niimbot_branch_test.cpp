@@ -6,7 +6,7 @@
 #include "label/render_label.h"
 #include "niimbot/niimbot.h"
 #include "niimbot/timings.h"
-#include "support/ble_sim.h"
+#include "platform/sim/ble_sim.h"
 #include "printing/print_label.h"
 #include "printing/print_request.h"
 #include "printing/print_worker.h"
@@ -15,7 +15,7 @@
 namespace morvane::testing {
 namespace {
 
-namespace sim = platform::posix;
+namespace sim = platform::sim;
 constexpr const char* kAddress = "AA:BB:CC:DD:EE:01";
 
 class NiimbotBranch : public PrintingTest {

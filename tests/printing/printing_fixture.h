@@ -15,7 +15,7 @@
 
 #include "core/core.h"
 #include "core/stats_event.h"
-#include "support/spooler_sim.h"
+#include "platform/sim/spooler_sim.h"
 #include "shell/headless_shell.h"
 #include "stats/stats_store.h"
 #include "support/core_fixture.h"
@@ -41,7 +41,7 @@ inline nlohmann::json printer(const std::string& name, nlohmann::json extra = nl
 inline void install_printers(const std::vector<nlohmann::json>& printers,
                              nlohmann::json top = nlohmann::json::object()) {
   top["printers"] = printers;
-  ASSERT_TRUE(platform::posix::spooler_write_config(top).has_value());
+  ASSERT_TRUE(platform::sim::spooler_write_config(top).has_value());
 }
 
 }  // namespace morvane::testing

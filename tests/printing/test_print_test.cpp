@@ -6,8 +6,8 @@
 namespace morvane::testing {
 namespace {
 
-using platform::posix::read_gray_png;
-using platform::posix::spooler_list_jobs;
+using platform::sim::read_gray_png;
+using platform::sim::spooler_list_jobs;
 
 class TestPrint : public PrintingTest {
  protected:

@@ -1,18 +1,18 @@
 // print_label on the simulated Windows spooler: what the device receives,
 // the driver record, the 1 mm rule and every failure path with its clean-up.
 #include "label/render_label.h"
-#include "support/spooler_sim.h"
+#include "platform/sim/spooler_sim.h"
 #include "printing/print_label.h"
 #include "printing_fixture.h"
 
 namespace morvane::testing {
 namespace {
 
-using platform::posix::GrayImage;
-using platform::posix::read_gray_png;
-using platform::posix::spooler_list_jobs;
-using platform::posix::spooler_open_device_contexts;
-using platform::posix::spooler_open_printer_handles;
+using platform::sim::GrayImage;
+using platform::sim::read_gray_png;
+using platform::sim::spooler_list_jobs;
+using platform::sim::spooler_open_device_contexts;
+using platform::sim::spooler_open_printer_handles;
 
 class WindowsPrinter : public ::testing::Test {
  protected:

@@ -8,7 +8,8 @@
 #include "core/recent_scans.h"
 #include "core/stats_event.h"
 #include "platform/keyboard.h"
-#include "support/keyboard_sim.h"
+#include "platform/sim/keyboard_feed.h"
+#include "platform/sim/keyboard_sim.h"
 #include "scan/decision_log.h"
 #include "scan/scan_consumer.h"
 #include "scan/scan_hook.h"
@@ -195,13 +196,13 @@ class ScannerTest : public ConsumerTest {
  protected:
   void TearDown() override {
     stop_scanner();
-    platform::posix::set_hook_install_failure(false);
-    EXPECT_TRUE(eventually([] { return platform::posix::installed_hook_count() == 0; }));
+    platform::sim::set_hook_install_failure(false);
+    EXPECT_TRUE(eventually([] { return platform::sim::installed_hook_count() == 0; }));
   }
 };
 
 TEST_F(ScannerTest, AHookThatCannotStartShowsAnError) {
-  platform::posix::set_hook_install_failure(true);
+  platform::sim::set_hook_install_failure(true);
   start_scanner(core_);
   ASSERT_TRUE(eventually([&] { return wb_status().has_value(); }));
   auto s = wb_status();
@@ -216,8 +217,8 @@ TEST_F(ScannerTest, KeysTypedByTheScannerBecomeALookup) {
   ASSERT_TRUE(eventually([] { return scanner_running(); }));
   for (std::uint32_t vk : {std::uint32_t{'5'}, std::uint32_t{'5'}, std::uint32_t{'5'}, std::uint32_t{'1'},
                           platform::kVkReturn}) {
-    platform::posix::inject_key({vk, true, false, 0});
-    platform::posix::inject_key({vk, false, false, 0});
+    platform::sim::inject_key({vk, true, false, 0});
+    platform::sim::inject_key({vk, false, false, 0});
   }
   ASSERT_TRUE(eventually([&] { return rows().size() == 1; }));
   EXPECT_EQ(rows()[0].code_hash, code_hash("5551"));

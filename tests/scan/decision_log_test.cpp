@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/harness.h"
 #include "scan/decision_log.h"
 #include "support/test_world.h"
 

@@ -10,7 +10,8 @@
 #include <thread>
 
 #include "platform/keyboard.h"
-#include "support/keyboard_sim.h"
+#include "platform/sim/keyboard_feed.h"
+#include "platform/sim/keyboard_sim.h"
 #include "scan/scan_hook.h"
 #include "scan_fixture.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::eventually;
-namespace sim = platform::posix;
+namespace sim = platform::sim;
 
 class HookTest : public ::testing::Test {
  protected:
@@ -266,8 +267,8 @@ TEST_F(HookTest, KeyboardSocketFeedsTheHook) {
   platform::set_clock_override({});
   std::string lines;
   for (char c : std::string("8642")) {
-    lines += "down " + std::to_string(static_cast<int>(c)) + " 2\n";
-    lines += "up " + std::to_string(static_cast<int>(c)) + "\n";
+    lines += sim::keyboard_feed_line(true, static_cast<std::uint32_t>(c), 2);
+    lines += sim::keyboard_feed_line(false, static_cast<std::uint32_t>(c));
   }
   lines += "# Enter\ndown 13 2\nup 0x0D\n";
   auto answer = sim::send_keyboard_feed(lines);

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "platform/process.h"
+#include "platform/harness.h"
 #include "shell/bridge_fixture.h"
 
 namespace morvane {

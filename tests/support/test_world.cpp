@@ -8,6 +8,7 @@
 
 #include "platform/env.h"
 #include "platform/fs.h"
+#include "platform/harness.h"
 
 namespace fs = std::filesystem;
 
@@ -44,6 +45,9 @@ TestWorld::TestWorld(bool with_fonts) : root_(make_temp_root()) {
   // Nothing in a test may reach the built-in update host: checks go to a
   // closed loopback port unless a test points them at the local vendor.
   platform::env_set("MORVANE_UPDATE_URL", kClosedUpdateEndpoint);
+  // The extension's files as the source tree holds them, for the restore
+  // command where no installed copy exists.
+  platform::env_set("MORVANE_EXTENSION_SOURCE", MORVANE_SOURCE_DIR);
   if (with_fonts) {
     fs::copy_file(std::string(kLiberation) + "LiberationSans-Bold.ttf", windir() + "/Fonts/arialbd.ttf");
     fs::copy_file(std::string(kLiberation) + "LiberationSans-Regular.ttf", windir() + "/Fonts/arial.ttf");

@@ -1,3 +1,4 @@
+#include "platform/harness.h"
 #include "support/virtual_screen.h"
 
 #include <chrono>

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/process.h"
+#include "platform/harness.h"
 
 namespace morvane::testing {
 

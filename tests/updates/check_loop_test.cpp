@@ -1,6 +1,7 @@
 // The periodic check: at once, then one interval after each check has ended;
 // a failed check changes nothing and does not shorten the interval.
 #include "platform/env.h"
+#include "platform/harness.h"
 #include "updates_fixture.h"
 
 namespace morvane::testing {

@@ -1,6 +1,7 @@
 // One check against the local vendor service: the request it sends, how each
 // answer is read, and what it does to Core.update and the slots.
 #include "platform/env.h"
+#include "platform/harness.h"
 #include "support/case_name.h"
 #include "updates/update_endpoint.h"
 #include "updates_fixture.h"

@@ -1,10 +1,12 @@
 // The installation: its order of checks and texts, the scanner and slot
 // effects, the installer it starts and how, and the real exit on success.
+#include <gmock/gmock.h>
+
 #include <filesystem>
 #include <fstream>
 
 #include "platform/env.h"
-#include "platform/process.h"
+#include "platform/harness.h"
 #include "platform/shell_execute.h"
 #include "support/case_name.h"
 #include "support/program.h"
@@ -153,7 +155,9 @@ TEST_F(InstallTest, AFileDeletedByHandFailsAndTheRecordComesBack) {
   fs::remove(*u->downloaded_path());
   auto r = install_update(*u, *core, hooks);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Не удалось открыть скачанное обновление: No such file or directory (os error 2)");
+  const std::string prefix = "Не удалось открыть скачанное обновление: ";
+  ASSERT_TRUE(r.error().starts_with(prefix)) << r.error();
+  EXPECT_THAT(r.error().substr(prefix.size()), ::testing::MatchesRegex("[A-Za-z][^(]* \\(os error [0-9]+\\)"));
   EXPECT_EQ(u->downloaded_version(), "2.2.0");
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/env.h"
+#include "platform/harness.h"
 #include "support/test_world.h"
 #include "wbdb/wb_database.h"
 

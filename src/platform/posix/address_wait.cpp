@@ -1,3 +1,5 @@
+// posix backend of platform/address_wait.h: WaitOnAddress and WakeByAddress
+// with Linux futexes (FUTEX_WAIT_PRIVATE / FUTEX_WAKE_PRIVATE).
 #include "platform/address_wait.h"
 
 #include <linux/futex.h>

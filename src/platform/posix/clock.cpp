@@ -1,3 +1,5 @@
+// posix backend of platform/clock.h: clock_gettime (CLOCK_REALTIME as
+// FILETIME, CLOCK_MONOTONIC) and localtime_r.
 #include "platform/clock.h"
 
 #include <ctime>

@@ -1,3 +1,5 @@
+// posix backend of platform/desktop_loop.h: dlopen of the GTK desktop module
+// (desktop_gtk/) when a display exists, headless otherwise.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -6,7 +8,7 @@
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/posix/desktop_gtk/desktop_module.h"
-#include "platform/posix/world.h"
+#include "platform/world.h"
 
 namespace morvane::platform {
 
@@ -33,7 +35,7 @@ std::unique_ptr<DesktopLoop> open_desktop() {
   if (!env_nonempty("DISPLAY") && !env_nonempty("WAYLAND_DISPLAY")) return nullptr;
   OpenDesktop open = load_module();
   if (!open) return nullptr;
-  return std::unique_ptr<DesktopLoop>(open(posix::world_path("tray").c_str()));
+  return std::unique_ptr<DesktopLoop>(open(world_path("tray").c_str()));
 }
 
 }  // namespace morvane::platform

@@ -1,20 +1,27 @@
+// posix backend of platform/env.h: getenv, the command line
+// from main's argv (already UTF-8 here).
 #include "platform/env.h"
 
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/posix/env_lock.h"
 #include "text/utf8.h"
 
 namespace morvane::platform {
 
-namespace {
+namespace posix {
 
-// The environment is read as the C library keeps it; setenv is not safe
-// against concurrent getenv, so both go through one lock.
 std::mutex& env_mutex() {
   static std::mutex m;
   return m;
 }
+
+}  // namespace posix
+
+namespace {
+
+using posix::env_mutex;
 
 std::vector<std::string>& stored_command_line() {
   static std::vector<std::string> args;
@@ -36,16 +43,6 @@ std::optional<std::string> env_nonempty(std::string_view name) {
   EnvValue v = env_lookup(name);
   if (v.state != EnvState::value || v.value.empty()) return std::nullopt;
   return v.value;
-}
-
-void env_set(std::string_view name, std::string_view value) {
-  std::lock_guard lock(env_mutex());
-  ::setenv(std::string(name).c_str(), std::string(value).c_str(), 1);
-}
-
-void env_unset(std::string_view name) {
-  std::lock_guard lock(env_mutex());
-  ::unsetenv(std::string(name).c_str());
 }
 
 void set_command_line(int argc, char** argv) {

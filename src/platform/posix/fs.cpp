@@ -1,3 +1,5 @@
+// posix backend of platform/fs.h: open/read/write/fsync/rename through the
+// system-call table (sys_calls.h), opendir, mkdir, realpath of /proc/self/exe.
 #include "platform/fs.h"
 
 #include <dirent.h>
@@ -49,64 +51,35 @@ OsResult<void> write_all(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = retry_on_eintr([&] { return sys().write(fd, bytes.data() + done, bytes.size() - done); });
-    if (n < 0) return std::unexpected(last_os_error());
+    if (n < 0) return std::unexpected(last_os_error("write"));
     done += static_cast<std::size_t>(n);
   }
   return {};
 }
 
 OsResult<void> sync_fd(int fd) {
-  if (sys().fsync(fd) != 0) return std::unexpected(last_os_error());
+  if (sys().fsync(fd) != 0) return std::unexpected(last_os_error("fsync"));
   return {};
 }
 
 OsResult<void> write_with_flags(std::string_view path, std::string_view bytes, int flags, bool sync) {
   UniqueFd f(open_path(native(path), flags, 0644));
-  if (!f) return std::unexpected(last_os_error());
+  if (!f) return std::unexpected(last_os_error("open"));
   if (auto r = write_all(f.get(), bytes); !r) return r;
   return sync ? sync_fd(f.get()) : OsResult<void>{};
 }
 
 OsResult<void> fsync_dir(const std::string& dir) {
   UniqueFd d(open_path(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY));
-  if (!d) return std::unexpected(last_os_error());
+  if (!d) return std::unexpected(last_os_error("open"));
   return sync_fd(d.get());
 }
 
 }  // namespace
 
-std::string OsError::text() const { return message + " (os error " + std::to_string(code) + ")"; }
-
-std::string path_join(std::string_view folder, std::string_view name) {
-  std::string out(folder);
-  if (!out.empty() && !is_sep(out.back())) out += kPathSeparator;
-  out += name;
-  return out;
-}
-
-std::string path_parent(std::string_view path) {
-  std::size_t pos = path.find_last_of("/\\");
-  if (pos == std::string_view::npos) return "";
-  if (pos == 0) return std::string(path.substr(0, 1));
-  return std::string(path.substr(0, pos));
-}
-
-std::string path_file_name(std::string_view path) {
-  std::size_t pos = path.find_last_of("/\\");
-  return std::string(pos == std::string_view::npos ? path : path.substr(pos + 1));
-}
-
-std::string path_with_extension(std::string_view path, std::string_view ext) {
-  std::size_t sep = path.find_last_of("/\\");
-  std::size_t name_start = sep == std::string_view::npos ? 0 : sep + 1;
-  std::size_t dot = path.rfind('.');
-  std::string base(dot != std::string_view::npos && dot > name_start ? path.substr(0, dot) : path);
-  return base + "." + std::string(ext);
-}
-
 OsResult<FileAttributes> file_attributes(std::string_view path) {
   struct stat st {};
-  if (::lstat(native(path).c_str(), &st) != 0) return std::unexpected(last_os_error());
+  if (::lstat(native(path).c_str(), &st) != 0) return std::unexpected(last_os_error("lstat"));
   FileAttributes a;
   a.is_directory = S_ISDIR(st.st_mode);
   a.is_link = S_ISLNK(st.st_mode);
@@ -120,25 +93,31 @@ OsResult<void> create_dirs(std::string_view path) {
   for (std::size_t i = 1; i <= p.size(); ++i) {
     if (i != p.size() && p[i] != '/') continue;
     std::string part = p.substr(0, i);
-    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return std::unexpected(last_os_error());
+    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return std::unexpected(last_os_error("mkdir"));
   }
   struct stat st {};
-  if (::stat(p.c_str(), &st) != 0) return std::unexpected(last_os_error());
+  if (::stat(p.c_str(), &st) != 0) return std::unexpected(last_os_error("stat"));
   if (!S_ISDIR(st.st_mode)) return std::unexpected(os_error(ENOTDIR));
   return {};
+}
+
+OsResult<bool> create_private_dir(std::string_view path) {
+  if (::mkdir(native(path).c_str(), 0700) == 0) return true;
+  if (errno == EEXIST) return false;
+  return std::unexpected(last_os_error("mkdir"));
 }
 
 OsResult<std::string> read_file(std::string_view path) { return read_file_at_most(path, UINT64_MAX); }
 
 OsResult<std::string> read_file_at_most(std::string_view path, std::uint64_t max_bytes) {
   UniqueFd f(open_path(native(path), O_RDONLY));
-  if (!f) return std::unexpected(last_os_error());
+  if (!f) return std::unexpected(last_os_error("open"));
   std::string out;
   char buf[65536];
   while (out.size() < max_bytes) {
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buf, max_bytes - out.size()));
     ssize_t n = retry_on_eintr([&] { return ::read(f.get(), buf, want); });
-    if (n < 0) return std::unexpected(last_os_error());
+    if (n < 0) return std::unexpected(last_os_error("read"));
     if (n == 0) break;
     out.append(buf, static_cast<std::size_t>(n));
   }
@@ -151,6 +130,14 @@ OsResult<void> write_file(std::string_view path, std::string_view bytes) {
 
 OsResult<void> write_file_durable(std::string_view path, std::string_view bytes) {
   return write_with_flags(path, bytes, O_WRONLY | O_CREAT | O_TRUNC, true);
+}
+
+OsResult<void> write_file_private(std::string_view path, std::string_view bytes) {
+  UniqueFd f(open_path(native(path), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600));
+  if (!f) return std::unexpected(last_os_error("open"));
+  // An existing file keeps its mode through O_CREAT: narrow it before writing.
+  if (::fchmod(f.get(), 0600) != 0) return std::unexpected(last_os_error("fchmod"));
+  return write_all(f.get(), bytes);
 }
 
 OsResult<void> append_file(std::string_view path, std::string_view bytes) {
@@ -166,9 +153,9 @@ OsResult<void> copy_file(std::string_view from, std::string_view to) {
 OsResult<void> rename_no_replace(std::string_view from, std::string_view to) {
   // link + unlink refuses an existing target atomically, as MoveFileW does.
   std::string src = native(from), dst = native(to);
-  if (sys().link(src.c_str(), dst.c_str()) != 0) return std::unexpected(last_os_error());
+  if (sys().link(src.c_str(), dst.c_str()) != 0) return std::unexpected(last_os_error("link"));
   if (sys().unlink(src.c_str()) != 0) {
-    OsError e = last_os_error();
+    OsError e = last_os_error("link");
     sys().unlink(dst.c_str());
     return std::unexpected(e);
   }
@@ -180,22 +167,22 @@ OsResult<void> move_replace_durable(std::string_view from, std::string_view to) 
   {
     // Write-through: the moved file's data is on disk before its new name is.
     UniqueFd f(open_path(src, O_RDONLY));
-    if (!f) return std::unexpected(last_os_error());
+    if (!f) return std::unexpected(last_os_error("open"));
     if (auto r = sync_fd(f.get()); !r) return r;
   }
-  if (sys().rename(src.c_str(), dst.c_str()) != 0) return std::unexpected(last_os_error());
+  if (sys().rename(src.c_str(), dst.c_str()) != 0) return std::unexpected(last_os_error("rename"));
   // The rename is durable only once the folder's entry is on disk.
   return fsync_dir(native(path_parent(dst)));
 }
 
 OsResult<void> remove_file(std::string_view path) {
-  if (sys().unlink(native(path).c_str()) != 0) return std::unexpected(last_os_error());
+  if (sys().unlink(native(path).c_str()) != 0) return std::unexpected(last_os_error("unlink"));
   return {};
 }
 
 OsResult<std::vector<DirEntry>> list_dir(std::string_view path) {
   DIR* dir = ::opendir(native(path).c_str());
-  if (!dir) return std::unexpected(last_os_error());
+  if (!dir) return std::unexpected(last_os_error("opendir"));
   std::vector<DirEntry> out;
   std::string base = native(path);
   errno = 0;
@@ -233,7 +220,7 @@ std::string absolute_path(std::string_view path) {
 OsResult<std::string> executable_path() {
   char buf[4096];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
-  if (n < 0) return std::unexpected(last_os_error());
+  if (n < 0) return std::unexpected(last_os_error("readlink"));
   if (static_cast<std::size_t>(n) == sizeof buf) return std::unexpected(os_error(ENAMETOOLONG));
   return std::string(buf, static_cast<std::size_t>(n));
 }
@@ -241,7 +228,7 @@ OsResult<std::string> executable_path() {
 OsResult<std::string> create_private_temp_dir(std::string_view prefix) {
   const char* tmp = std::getenv("TMPDIR");
   std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + std::string(prefix) + "XXXXXX";
-  if (!::mkdtemp(templ.data())) return std::unexpected(last_os_error());
+  if (!::mkdtemp(templ.data())) return std::unexpected(last_os_error("mkdtemp"));
   return templ;
 }
 

@@ -1,3 +1,4 @@
+// posix backend of platform/fs.h's followed attributes: stat(2).
 #include <sys/stat.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// posix backend of platform/http.h: libcurl's easy interface.
 // libcurl behind platform/http.h. The parsed URL handle (CURLU) is handed to
 // the transfer itself, so nothing re-parses the text between test and fetch.
 #include <curl/curl.h>

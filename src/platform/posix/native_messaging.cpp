@@ -1,3 +1,5 @@
+// posix backend of platform/native_messaging.h: standard input and output
+// are binary already (no _setmode needed).
 #include "platform/native_messaging.h"
 
 #include "platform/env.h"

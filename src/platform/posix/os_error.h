@@ -8,13 +8,14 @@
 
 namespace morvane::platform::posix {
 
-// The OsError of `code`: strerror's text and the number. not_found holds for
-// ENOENT and ENOTDIR, the two ways a path names nothing (as
-// ERROR_FILE_NOT_FOUND and ERROR_PATH_NOT_FOUND do on Windows).
-OsError os_error(int code);
+// The OsError of `code`: strerror's text, the number and the failing call's
+// name when given. not_found holds for ENOENT and ENOTDIR, the two ways a
+// path names nothing (as ERROR_FILE_NOT_FOUND and ERROR_PATH_NOT_FOUND do on
+// Windows).
+OsError os_error(int code, const char* call = nullptr);
 
 // The OsError of errno as it stands.
-inline OsError last_os_error() { return os_error(errno); }
+inline OsError last_os_error(const char* call = nullptr) { return os_error(errno, call); }
 
 // Calls `call` again while it fails with EINTR; returns its last result.
 template <class Call>

@@ -1,3 +1,5 @@
+// posix backend of platform/pipe.h: a named pipe's client is a Unix domain
+// stream socket connected to pipes/NAME under the platform folder.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -10,7 +12,7 @@
 #include "platform/posix/os_error.h"
 #include "platform/posix/pipe_path.h"
 #include "platform/posix/unique_fd.h"
-#include "platform/posix/world.h"
+#include "platform/world.h"
 
 namespace morvane::platform {
 

@@ -1,3 +1,5 @@
+// posix backend of platform/pipe_server.h: one listening Unix domain socket
+// per pipe instance, poll(2) for the client deadline, SO_PEERCRED for the peer.
 #include "platform/pipe_server.h"
 
 #include <poll.h>

@@ -1,3 +1,5 @@
+// posix backend: the place of a pipe or local socket (lstat, chmod, unlink
+// of our own stale socket only).
 #include "platform/posix/pipe_server_place.h"
 
 #include "platform/posix/unique_fd.h"

@@ -1,3 +1,5 @@
+// posix backend of platform/single_instance.h: flock on instance.lock and a
+// Unix domain socket instance.sock for the hand-over.
 // The single-instance guard here: instance.lock (flock) decides who is the
 // primary; the primary listens on instance.sock, where a later launch writes
 // its arguments as one JSON line and waits for "ok".
@@ -22,7 +24,7 @@
 #include "platform/posix/os_error.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/posix/wait_ready.h"
-#include "platform/posix/world.h"
+#include "platform/world.h"
 
 namespace morvane::platform {
 
@@ -146,8 +148,8 @@ std::expected<InstanceResult, std::string> hand_over(const std::string& sock_pat
 std::expected<InstanceResult, std::string> acquire_single_instance(
     std::string_view identifier, const SecondLaunch& launch, std::function<void(SecondLaunch)> on_second) {
   (void)identifier;  // the platform folder belongs to this one application
-  std::string lock_path = posix::world_path("instance.lock");
-  std::string sock_path = posix::world_path("instance.sock");
+  std::string lock_path = world_path("instance.lock");
+  std::string sock_path = world_path("instance.sock");
   UniqueFd lock_fd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   if (!lock_fd) return std::unexpected(sys_text("instance.lock"));
   if (::flock(lock_fd.get(), LOCK_EX | LOCK_NB) != 0) return hand_over(sock_path, launch);

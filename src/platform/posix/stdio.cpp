@@ -1,3 +1,4 @@
+// posix backend of platform/stdio.h: read(2)/write(2) on descriptors 0, 1, 2.
 #include "platform/stdio.h"
 
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// posix backend: the table of the file layer's system calls, starting as
+// the C library's own functions.
 #include "platform/posix/sys_calls.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// posix backend of platform/thread.h: pthreads with a stack size, sigwait
+// for the interrupt (SIGINT, SIGTERM).
 #include "platform/thread.h"
 
 #include <pthread.h>

@@ -1,3 +1,4 @@
+// posix backend: poll(2) on one descriptor until a deadline.
 #include "platform/posix/wait_ready.h"
 
 #include <poll.h>
@@ -5,19 +6,13 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/pipe_server.h"
 #include "platform/posix/os_error.h"
 
 namespace morvane::platform::posix {
 
 namespace {
 
-OsError timeout_error() {
-  OsError e;
-  e.code = kPipeErrorTimeout;
-  e.message = "The wait operation timed out.";
-  return e;
-}
+OsError timeout_error() { return os_error(kOsErrorTimeout, "poll"); }
 
 }  // namespace
 
@@ -32,7 +27,7 @@ OsResult<void> wait_ready(int fd, short events, std::optional<SteadyTime> deadli
     }
     int rc = ::poll(&p, 1, ms);
     if (rc > 0) return {};
-    if (rc < 0 && errno != EINTR) return std::unexpected(last_os_error());
+    if (rc < 0 && errno != EINTR) return std::unexpected(last_os_error("poll"));
   }
 }
 

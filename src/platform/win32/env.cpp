@@ -1,5 +1,5 @@
 // The environment and command line of platform/env.h on Win32:
-// GetEnvironmentVariableW, SetEnvironmentVariableW, and GetCommandLineW split
+// GetEnvironmentVariableW, and GetCommandLineW split
 // by CommandLineToArgvW (the C runtime's narrow argv loses characters outside
 // the code page, so argc/argv are not used).
 #include "platform/env.h"
@@ -64,12 +64,6 @@ std::optional<std::string> env_nonempty(std::string_view name) {
   if (v.state != EnvState::value || v.value.empty()) return std::nullopt;
   return v.value;
 }
-
-void env_set(std::string_view name, std::string_view value) {
-  SetEnvironmentVariableW(wide(name).c_str(), wide(value).c_str());
-}
-
-void env_unset(std::string_view name) { SetEnvironmentVariableW(wide(name).c_str(), nullptr); }
 
 void set_command_line(int argc, char** argv) {
   auto& args = stored_command_line();

@@ -1,6 +1,6 @@
 // The Win32 file layer against real Win32 (under wine in CI): replace in one
-// step, no-replace renames, long paths, Cyrillic names, the failing call's
-// name in every error, and faults injected through the call table.
+// step, no-replace renames, long paths, Cyrillic names, the system's codes
+// in errors, and faults injected through the call table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,21 +56,20 @@ TEST_F(Win32Files, CyrillicNamesAndPathsPastMaxPathWork) {
   EXPECT_TRUE(file_attributes_followed(deep).value().is_directory);
 }
 
-TEST_F(Win32Files, ErrorsNameTheCallAndTellNotFound) {
+TEST_F(Win32Files, ErrorsCarryTheSystemsTextAndTellNotFound) {
   auto missing = read_file(at("missing\\file"));
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().not_found);
-  EXPECT_EQ(missing.error().text().rfind("CreateFileW: ", 0), 0u) << missing.error().text();
+  EXPECT_EQ(missing.error().code, 3) << missing.error().text();  // ERROR_PATH_NOT_FOUND
+  EXPECT_EQ(missing.error().text(), "The system cannot find the path specified. (os error 3)");
   auto listed = list_dir(at("missing"));
   ASSERT_FALSE(listed);
   EXPECT_TRUE(listed.error().not_found) << listed.error().text();
-  EXPECT_NE(listed.error().text().find("FindFirstFileExW"), std::string::npos);
 }
 
 struct Fault {
   const char* name;
   void (*inject)(win32::FileSysCalls&);
-  const char* call;
   int code;
 };
 
@@ -87,7 +86,6 @@ TEST_P(Win32FileFaults, AFailingCallIsReportedAndTheTargetKept) {
   win32::file_sys_calls() = win32::real_file_sys_calls();
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().code, GetParam().code);
-  EXPECT_EQ(r.error().text().rfind(std::string(GetParam().call) + ": ", 0), 0u) << r.error().text();
   EXPECT_EQ(read_file(target).value_or("?"), "kept");
 }
 
@@ -101,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                   return FALSE;
                 };
               },
-              "WriteFile", 112},
+              112},
         Fault{"FlushFails",
               [](win32::FileSysCalls& t) {
                 t.FlushFileBuffers = [](HANDLE) -> BOOL {
@@ -109,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                   return FALSE;
                 };
               },
-              "FlushFileBuffers", 1117},
+              1117},
         Fault{"ReplaceRefused",
               [](win32::FileSysCalls& t) {
                 t.MoveFileExW = [](LPCWSTR, LPCWSTR, DWORD) -> BOOL {
@@ -117,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                   return FALSE;
                 };
               },
-              "MoveFileExW", 32}),
+              32}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

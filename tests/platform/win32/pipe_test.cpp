@@ -57,7 +57,7 @@ TEST(Win32Pipe, NobodyServingTheNameIsNotFoundAtOnce) {
   auto client = pipe_connect(unique_pipe("nobody"));
   ASSERT_FALSE(client);
   EXPECT_TRUE(client.error().not_found) << client.error().text();
-  EXPECT_NE(client.error().text().find("CreateFileW"), std::string::npos) << client.error().text();
+  EXPECT_EQ(client.error().code, 2) << client.error().text();  // ERROR_FILE_NOT_FOUND
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
 }
 

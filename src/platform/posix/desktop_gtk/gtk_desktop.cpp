@@ -1,6 +1,10 @@
+// posix backend of platform/desktop_loop.h, the desktop module: the GTK main
+// loop, windows and tasks posted to it (g_idle_add_full).
 #include <gtk/gtk.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 
 #include "platform/desktop_loop.h"
 #include "platform/posix/desktop_gtk/desktop_module.h"
@@ -10,13 +14,6 @@ namespace morvane::platform {
 
 namespace {
 
-gboolean run_task(gpointer data) {
-  auto* task = static_cast<std::function<void()>*>(data);
-  (*task)();
-  delete task;
-  return G_SOURCE_REMOVE;
-}
-
 gboolean close_requested(GtkWidget*, GdkEvent*, gpointer data) {
   return (*static_cast<std::function<bool()>*>(data))() ? TRUE : FALSE;
 }
@@ -25,8 +22,24 @@ class GtkDesktop final : public DesktopLoop {
  public:
   explicit GtkDesktop(std::string tray_folder) : tray_folder_(std::move(tray_folder)) {}
 
+  // Tasks the loop did not run (posted after quit, or while it ended) are
+  // freed here: removing their idle sources calls their destroy function.
+  ~GtkDesktop() override {
+    std::set<Task*> left;
+    {
+      std::lock_guard lock(pending_mutex_);
+      left = pending_;
+    }
+    for (Task* t : left) g_source_remove_by_user_data(t);
+  }
+
   void post(std::function<void()> task) override {
-    g_main_context_invoke(nullptr, run_task, new std::function<void()>(std::move(task)));
+    auto* t = new Task{this, std::move(task)};
+    {
+      std::lock_guard lock(pending_mutex_);
+      pending_.insert(t);
+    }
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_task, t, free_task);
   }
 
   int run() override {
@@ -83,6 +96,29 @@ class GtkDesktop final : public DesktopLoop {
   }
 
  private:
+  struct Task {
+    GtkDesktop* owner;
+    std::function<void()> run;
+  };
+
+  static gboolean run_task(gpointer data) {
+    static_cast<Task*>(data)->run();
+    return G_SOURCE_REMOVE;
+  }
+
+  // The idle source's destroy function: after the task ran, or when its
+  // source is removed undelivered.
+  static void free_task(gpointer data) {
+    auto* t = static_cast<Task*>(data);
+    {
+      std::lock_guard lock(t->owner->pending_mutex_);
+      t->owner->pending_.erase(t);
+    }
+    delete t;
+  }
+
+  std::mutex pending_mutex_;
+  std::set<Task*> pending_;
   std::string tray_folder_;
   GtkWidget* window_ = nullptr;
   std::function<bool()> close_handler_;

@@ -1,3 +1,5 @@
+// posix backend of the tray (platform/desktop_loop.h): libayatana-appindicator
+// with a GTK menu.
 #include <libayatana-appindicator/app-indicator.h>
 
 #include <filesystem>

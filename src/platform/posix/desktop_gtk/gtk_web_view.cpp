@@ -1,3 +1,5 @@
+// posix backend of the web view (platform/desktop_loop.h): WebKitGTK's
+// WebKitWebView in a GTK window.
 #include <webkit2/webkit2.h>
 
 #include <string_view>

@@ -1,0 +1,46 @@
+// Local stream sockets bound at a file path (AF_UNIX, SOCK_STREAM): the door
+// through which a tool or a test drives a simulated device of a running
+// program. Windows 10 (version 1803 and later) has them too, through Winsock
+// and afunix.h; a path there is a file path as well.
+//
+// Rules every backend keeps: the socket is the owner's only (0600 here; below
+// the user's profile on Windows); a socket file of ours that nobody listens on
+// is replaced when a listener binds; a live one, or a path that is anything
+// else, is left alone and the bind fails. Closing a listener leaves its path.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/fs.h"
+
+namespace morvane::platform {
+
+// One connection, either side.
+class LocalStream {
+ public:
+  virtual ~LocalStream() = default;
+  // send() until every byte is written; a closed peer is an error, never a signal.
+  virtual OsResult<void> write_all(std::string_view bytes) = 0;
+  // recv() of up to `max` bytes; an empty result means the peer ended writing.
+  virtual OsResult<std::string> read_some(std::size_t max) = 0;
+  // shutdown(SHUT_WR / SD_SEND): the peer reads the end of the stream.
+  virtual void end_writing() = 0;
+};
+
+class LocalListener {
+ public:
+  virtual ~LocalListener() = default;
+  // Waits at most `limit` for the next client; null when none came in time.
+  virtual OsResult<std::unique_ptr<LocalStream>> accept(std::chrono::milliseconds limit) = 0;
+};
+
+// bind() and listen() at `path`.
+OsResult<std::unique_ptr<LocalListener>> local_listen(std::string_view path);
+// connect() to the listener at `path`; fails at once when none listens.
+OsResult<std::unique_ptr<LocalStream>> local_connect(std::string_view path);
+
+}  // namespace morvane::platform

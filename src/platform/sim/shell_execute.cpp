@@ -1,0 +1,38 @@
+// Simulation of the Windows shell's program start (platform/shell_execute.h):
+// the start is recorded, the answer is success or the code a test put into
+// the platform folder; the system folder is that of the simulated tree.
+#include "platform/shell_execute.h"
+
+#include <charconv>
+
+#include "platform/env.h"
+#include "platform/fs.h"
+#include "platform/observe.h"
+#include "platform/world.h"
+
+namespace morvane::platform {
+
+namespace {
+constexpr std::intptr_t kStarted = 42;  // any value above 32 means success
+
+std::optional<std::intptr_t> injected_code() {
+  auto text = read_file(world_path("shell_execute_code"));
+  if (!text) return std::nullopt;
+  std::intptr_t code = 0;
+  auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), code);
+  if (ec != std::errc()) return std::nullopt;
+  return code;
+}
+}  // namespace
+
+std::intptr_t shell_execute_open(std::string_view program, std::string_view parameters) {
+  observe("shell_execute", {{"verb", "open"}, {"program", program}, {"parameters", parameters}, {"show", "SW_SHOW"}});
+  return injected_code().value_or(kStarted);
+}
+
+std::string system_directory() {
+  auto windir = env_nonempty("WINDIR");
+  return (windir ? *windir : std::string("C:\\Windows")) + "\\System32";
+}
+
+}  // namespace morvane::platform

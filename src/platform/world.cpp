@@ -1,0 +1,49 @@
+// The platform folder, on the file and environment contracts.
+#include "platform/world.h"
+
+#include "platform/env.h"
+#include "platform/fs.h"
+
+namespace morvane::platform {
+
+namespace {
+
+// Each missing folder of the path is made owner-only; one that exists is
+// left as it is (a failure shows later, where the folder is used).
+void make_private_dirs(const std::string& path) {
+  for (std::size_t i = 1; i <= path.size(); ++i) {
+    if (i != path.size() && path[i] != '/' && path[i] != '\\') continue;
+    (void)create_private_dir(path.substr(0, i));
+  }
+}
+
+}  // namespace
+
+std::string world_dir() {
+  std::string dir;
+  if (auto v = env_nonempty("MORVANE_PLATFORM_DIR")) {
+    dir = *v;
+  } else if (auto xdg = env_nonempty("XDG_STATE_HOME")) {
+    dir = *xdg + "/morvane";
+  } else {
+    dir = env_nonempty("HOME").value_or(".") + "/.local/state/morvane";
+  }
+  make_private_dirs(dir);
+  return dir;
+}
+
+std::string world_path(const std::string& relative) {
+  std::string full = world_dir() + "/" + relative;
+  std::size_t slash = full.rfind('/');
+  make_private_dirs(full.substr(0, slash));
+  return full;
+}
+
+std::expected<void, std::string> world_write_atomic(const std::string& path, std::string_view bytes) {
+  const std::string tmp = path + ".tmp";
+  if (auto r = write_file(tmp, bytes); !r) return std::unexpected(r.error().text());
+  if (auto r = move_replace_durable(tmp, path); !r) return std::unexpected(r.error().text());
+  return {};
+}
+
+}  // namespace morvane::platform

@@ -1,0 +1,23 @@
+// The platform folder: where the simulations keep their state and the posix
+// backend its rendezvous points (pipe sockets, the single-instance guard):
+// $MORVANE_PLATFORM_DIR, else $XDG_STATE_HOME/morvane, else
+// ~/.local/state/morvane; its folders are made owner-only on first use.
+// Written on the contracts (env, fs), so every backend has the same one.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace morvane::platform {
+
+// The platform folder (read from the environment at every call, so a test
+// can point it elsewhere).
+std::string world_dir();
+// world_dir() joined with a relative path; the parent folders are created owner-only.
+std::string world_path(const std::string& relative);
+// Replaces a file of the world in one step (a sibling ".tmp", then a durable
+// rename), so a reader never sees half of it. Errors: the system's text.
+std::expected<void, std::string> world_write_atomic(const std::string& path, std::string_view bytes);
+
+}  // namespace morvane::platform
