@@ -6,8 +6,9 @@ add_compile_definitions(_WIN32_WINNT=0x0A00 UNICODE _UNICODE NOMINMAX WIN32_LEAN
 
 # ICU's common library and its stub data (case mapping needs no data file).
 add_library(morvane_icu INTERFACE)
-target_link_libraries(morvane_icu INTERFACE icuuc icudt)
+target_link_libraries(morvane_icu INTERFACE ${MORVANE_WIN32_DEPS}/lib/libicuuc.a ${MORVANE_WIN32_DEPS}/lib/libicudt.a)
 target_compile_definitions(morvane_icu INTERFACE U_STATIC_IMPLEMENTATION)
+target_include_directories(morvane_icu INTERFACE ${MORVANE_WIN32_DEPS}/include)
 set(MORVANE_ICU_LIBS morvane_icu)
 
 # Registry and tokens (advapi32), command line and known folders (shell32,

@@ -37,3 +37,6 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
 get_filename_component(MORVANE_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${MORVANE_SOURCE_ROOT}/scripts/wine-run)
+# Debian's zlib for MinGW ships its import library beside the archive, and
+# FindZLIB would take libz.dll.a (it ends in ".a" too).
+set(ZLIB_LIBRARY /usr/${MORVANE_MINGW}/lib/libz.a CACHE FILEPATH "")

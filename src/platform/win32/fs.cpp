@@ -101,6 +101,14 @@ OsResult<void> create_dirs(std::string_view path) {
   return {};
 }
 
+OsResult<bool> create_private_dir(std::string_view path) {
+  // Below the user's profile a new folder inherits the owner-only ACL.
+  if (CreateDirectoryW(wide_path(path).c_str(), nullptr)) return true;
+  const DWORD err = GetLastError();
+  if (err == ERROR_ALREADY_EXISTS) return false;
+  return std::unexpected(win32::os_error("CreateDirectoryW", err));
+}
+
 OsResult<std::string> read_file(std::string_view path) { return read_file_at_most(path, UINT64_MAX); }
 
 OsResult<std::string> read_file_at_most(std::string_view path, std::uint64_t max_bytes) {

@@ -99,7 +99,7 @@ class Win32PipeInstance final : public NamedPipeInstance {
   template <class Start>
   OsResult<DWORD> io(const char* call, Start start) {
     if (!connected_) return std::unexpected(os_error(call, ERROR_PIPE_NOT_CONNECTED));
-    if (deadline_ && Clock::now() >= *deadline_) return std::unexpected(os_error(call, kPipeErrorTimeout));
+    if (deadline_ && Clock::now() >= *deadline_) return std::unexpected(os_error(call, kOsErrorTimeout));
     OVERLAPPED ov = overlapped();
     DWORD n = 0;
     if (!start(&ov)) {
@@ -110,7 +110,7 @@ class Win32PipeInstance final : public NamedPipeInstance {
         // The cancelled call must end before `ov` and the buffer go away;
         // it may have completed meanwhile, and then its bytes count.
         if (GetOverlappedResult(pipe_.get(), &ov, &n, TRUE)) return n;
-        return std::unexpected(os_error(call, kPipeErrorTimeout));
+        return std::unexpected(os_error(call, kOsErrorTimeout));
       }
     }
     if (!GetOverlappedResult(pipe_.get(), &ov, &n, FALSE)) return std::unexpected(win32::last_os_error(call));

@@ -9,6 +9,7 @@
 #include "platform/address_wait.h"
 #include "platform/clock.h"
 #include "platform/env.h"
+#include "platform/harness.h"
 #include "platform/fs.h"
 #include "platform/thread.h"
 

@@ -74,10 +74,10 @@ TEST(Win32Pipe, ASilentClientRunsIntoTheDeadline) {
   const auto start = std::chrono::steady_clock::now();
   auto read = (*instance)->read_some(16);
   ASSERT_FALSE(read);
-  EXPECT_EQ(read.error().code, kPipeErrorTimeout) << read.error().text();
+  EXPECT_EQ(read.error().code, kOsErrorTimeout) << read.error().text();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
   // Past the deadline every later call fails at once.
-  EXPECT_EQ((*instance)->write_all("x").error().code, kPipeErrorTimeout);
+  EXPECT_EQ((*instance)->write_all("x").error().code, kOsErrorTimeout);
 }
 
 TEST(Win32Pipe, AClosedClientIsTheEndOfTheStream) {
