@@ -3,8 +3,9 @@
 # dependency on a later library stops the configure step.
 set(MORVANE_SUBSYSTEMS text platform core stats label niimbot updates wbdb printing scan ozon shell app)
 
-set(DEPS_text icuuc)
-set(DEPS_platform morvane_text Threads::Threads nlohmann_json::nlohmann_json ZLIB::ZLIB PNG::PNG CURL::libcurl)
+set(DEPS_text ${MORVANE_ICU_LIBS})
+set(DEPS_platform morvane_text Threads::Threads nlohmann_json::nlohmann_json ZLIB::ZLIB PNG::PNG
+    ${MORVANE_PLATFORM_SYSTEM_LIBS})
 set(DEPS_core morvane_text morvane_platform SQLite::SQLite3 PkgConfig::SODIUM)
 set(DEPS_stats morvane_core SQLite::SQLite3 PkgConfig::SODIUM)
 set(DEPS_label morvane_core morvane_platform Freetype::Freetype ZLIB::ZLIB PkgConfig::SODIUM)
@@ -23,7 +24,11 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
-set(MORVANE_PLATFORM_BACKEND posix CACHE STRING "Backend of src/platform: posix (this machine) or win32")
+if(WIN32)
+  set(MORVANE_PLATFORM_BACKEND win32 CACHE STRING "Backend of src/platform: posix (this machine) or win32")
+else()
+  set(MORVANE_PLATFORM_BACKEND posix CACHE STRING "Backend of src/platform: posix (this machine) or win32")
+endif()
 set_property(CACHE MORVANE_PLATFORM_BACKEND PROPERTY STRINGS posix win32)
 # The simulated devices (registry, spooler, keyboard, BLE, shell execute, the
 # effect record, the bridge address) are written on the contracts only, so
@@ -46,6 +51,10 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
          ${CMAKE_SOURCE_DIR}/src/platform/${MORVANE_PLATFORM_BACKEND}/*.cpp)
     # The posix desktop is a module loaded at run time (cmake/shell.cmake).
     list(FILTER backend_srcs EXCLUDE REGEX "/desktop_gtk/|/harness/")
+    # The Win32 backend's real devices give way to their simulations.
+    if(MORVANE_PLATFORM_SIM)
+      list(FILTER backend_srcs EXCLUDE REGEX "/win32/devices/")
+    endif()
     list(APPEND srcs ${backend_srcs})
     if(MORVANE_PLATFORM_SIM)
       file(GLOB sim_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/sim/*.cpp)

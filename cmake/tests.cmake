@@ -13,8 +13,26 @@ target_compile_definitions(morvane_test_support PUBLIC
 # Test binaries of these subsystems start the program or the tools.
 set(MORVANE_TESTS_NEED_PROGRAM app ozon)
 
+# The platform tests of the chosen backend live in a folder of their own;
+# those of the posix world's files and sockets stay with the posix backend.
+set(MORVANE_PLATFORM_POSIX_TESTS desktop_test.cpp single_instance_test.cpp)
+
 foreach(sub ${MORVANE_SUBSYSTEMS})
   file(GLOB test_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${sub}/*.cpp)
+  if(sub STREQUAL "platform" AND MORVANE_PLATFORM_BACKEND STREQUAL "win32")
+    foreach(posix_only ${MORVANE_PLATFORM_POSIX_TESTS})
+      list(REMOVE_ITEM test_srcs ${CMAKE_SOURCE_DIR}/tests/platform/${posix_only})
+    endforeach()
+    file(GLOB win32_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/platform/win32/*.cpp)
+    if(NOT MORVANE_PLATFORM_SIM)
+      file(GLOB device_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/platform/win32/devices/*.cpp)
+      list(APPEND win32_srcs ${device_srcs})
+    endif()
+    list(APPEND test_srcs ${win32_srcs})
+  endif()
+  if(WIN32 AND NOT sub IN_LIST MORVANE_WINDOWS_TEST_SUITES)
+    continue()
+  endif()
   if(test_srcs)
     add_executable(test_${sub} ${test_srcs})
     target_link_libraries(test_${sub} PRIVATE morvane_${sub} morvane_test_support

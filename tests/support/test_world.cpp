@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/env.h"
+#include "platform/fs.h"
 #include "platform/harness.h"
 
 namespace fs = std::filesystem;
@@ -19,10 +20,9 @@ constexpr const char* kClosedUpdateEndpoint =
 constexpr const char* kLiberation = "/usr/share/fonts/truetype/liberation/";
 
 std::string make_temp_root() {
-  std::string templ = (fs::temp_directory_path() / "morvane-test-XXXXXX").string();
-  std::string buf = templ;
-  if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-  return buf;
+  auto dir = platform::create_private_temp_dir("morvane-test-");
+  if (!dir) throw std::runtime_error("no temporary folder: " + dir.error().text());
+  return *dir;
 }
 }  // namespace
 

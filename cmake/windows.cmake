@@ -1,0 +1,20 @@
+# What the Windows build adds: the Windows headers' settings on our code, the
+# system libraries each floor calls, the static forms of the dependencies, and
+# the asset embedder built for the machine that builds.
+add_compile_definitions(_WIN32_WINNT=0x0A00 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
+                        SODIUM_STATIC)
+
+# ICU's common library and its stub data (case mapping needs no data file).
+add_library(morvane_icu INTERFACE)
+target_link_libraries(morvane_icu INTERFACE ${MORVANE_WIN32_DEPS}/lib/libicuuc.a ${MORVANE_WIN32_DEPS}/lib/libicudt.a)
+target_compile_definitions(morvane_icu INTERFACE U_STATIC_IMPLEMENTATION)
+target_include_directories(morvane_icu INTERFACE ${MORVANE_WIN32_DEPS}/include)
+set(MORVANE_ICU_LIBS morvane_icu)
+
+# Registry and tokens (advapi32), command line and known folders (shell32,
+# ole32, uuid), WaitOnAddress (synchronization), sockets (ws2_32).
+set(MORVANE_PLATFORM_SYSTEM_LIBS advapi32 shell32 ole32 uuid synchronization ws2_32 user32 bcrypt)
+
+# The test suites that build and pass on Windows so far (under wine in CI).
+# The others drive simulated devices whose bodies still call POSIX.
+set(MORVANE_WINDOWS_TEST_SUITES text platform core label wbdb stats niimbot printing scan ozon updates)

@@ -1,0 +1,191 @@
+// Programs of platform/harness.h on Win32: CreateProcessW with a command
+// line quoted as CommandLineToArgvW reads it back, anonymous pipes for the
+// standard input and output (CreatePipe, handles inherited through
+// STARTUPINFOEXW's handle list only), WaitForSingleObject and
+// GetExitCodeProcess, GenerateConsoleCtrlEvent for Ctrl-C, TerminateProcess.
+#include "platform/harness.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/win32/os_error.h"
+#include "platform/win32/unique_handle.h"
+#include "platform/win32/wide.h"
+
+namespace morvane::platform {
+
+namespace {
+
+using win32::UniqueHandle;
+
+// One argument quoted so that CommandLineToArgvW gives it back unchanged:
+// backslashes double only before a quote or the closing quote.
+std::wstring quote_argument(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+  std::wstring out = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') out.append(backslashes * 2 + 1, L'\\');
+    else out.append(backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, L'\\');
+  out += L'"';
+  return out;
+}
+
+std::wstring command_line_of(const std::string& program, const std::vector<std::string>& args) {
+  std::wstring line = quote_argument(win32::wide(program));
+  for (const auto& a : args) line += L" " + quote_argument(win32::wide(a));
+  return line;
+}
+
+struct Started {
+  UniqueHandle process;
+  DWORD pid = 0;
+  UniqueHandle stdin_write;  // ours, when the child's input is a pipe
+  UniqueHandle stdout_read;  // ours, when the child's output is a pipe
+};
+
+OsResult<std::pair<UniqueHandle, UniqueHandle>> make_pipe() {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE r = nullptr, w = nullptr;
+  if (!CreatePipe(&r, &w, &sa, 0)) return std::unexpected(win32::last_os_error("CreatePipe"));
+  return std::pair{UniqueHandle(r), UniqueHandle(w)};
+}
+
+// Starts the program; with `piped`, its standard input and output are pipes
+// to us, else it shares ours. Only the handles it needs are inherited.
+OsResult<Started> start(const std::string& program, const std::vector<std::string>& args, bool piped) {
+  Started s;
+  UniqueHandle child_in, child_out;
+  if (piped) {
+    auto in = make_pipe();
+    if (!in) return std::unexpected(in.error());
+    auto out = make_pipe();
+    if (!out) return std::unexpected(out.error());
+    child_in = std::move(in->first);
+    s.stdin_write = std::move(in->second);
+    s.stdout_read = std::move(out->first);
+    child_out = std::move(out->second);
+    SetHandleInformation(s.stdin_write.get(), HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(s.stdout_read.get(), HANDLE_FLAG_INHERIT, 0);
+  }
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = sizeof si;
+  HANDLE inherit[3] = {};
+  DWORD count = 0;
+  if (piped) {
+    si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    si.StartupInfo.hStdInput = child_in.get();
+    si.StartupInfo.hStdOutput = child_out.get();
+    si.StartupInfo.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    inherit[count++] = child_in.get();
+    inherit[count++] = child_out.get();
+    HANDLE err = si.StartupInfo.hStdError;
+    DWORD flags = 0;
+    if (err && err != INVALID_HANDLE_VALUE && GetHandleInformation(err, &flags)) {
+      SetHandleInformation(err, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+      inherit[count++] = err;
+    }
+  }
+  SIZE_T attr_size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &attr_size);
+  std::vector<unsigned char> attr_buf(attr_size);
+  auto* attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attr_buf.data());
+  if (!InitializeProcThreadAttributeList(attrs, 1, 0, &attr_size))
+    return std::unexpected(win32::last_os_error("InitializeProcThreadAttributeList"));
+  if (count > 0)
+    UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherit, count * sizeof(HANDLE), nullptr,
+                              nullptr);
+  si.lpAttributeList = attrs;
+  std::wstring line = command_line_of(program, args);
+  PROCESS_INFORMATION pi{};
+  const BOOL ok = CreateProcessW(win32::wide_path(program).c_str(), line.data(), nullptr, nullptr, count > 0,
+                                 EXTENDED_STARTUPINFO_PRESENT | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr,
+                                 &si.StartupInfo, &pi);
+  const DWORD err = GetLastError();
+  DeleteProcThreadAttributeList(attrs);
+  if (!ok) return std::unexpected(win32::os_error("CreateProcessW", err));
+  CloseHandle(pi.hThread);
+  s.process = UniqueHandle(pi.hProcess);
+  s.pid = pi.dwProcessId;
+  return s;
+}
+
+class Win32Process final : public Process {
+ public:
+  explicit Win32Process(Started s) : s_(std::move(s)) {}
+  ~Win32Process() override {
+    if (!wait_for(std::chrono::milliseconds(0))) kill();
+  }
+
+  std::optional<int> wait_for(std::chrono::milliseconds limit) override {
+    const DWORD ms = static_cast<DWORD>(std::max<long long>(0, limit.count()));
+    if (WaitForSingleObject(s_.process.get(), ms) != WAIT_OBJECT_0) return std::nullopt;
+    DWORD code = 0;
+    GetExitCodeProcess(s_.process.get(), &code);
+    return killed_ ? -1 : static_cast<int>(code);
+  }
+
+  // The child runs in a process group of its own (CREATE_NEW_PROCESS_GROUP),
+  // which receives CTRL_BREAK_EVENT; Ctrl-C cannot be sent to another group.
+  void interrupt() override { GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, s_.pid); }
+
+  void kill() override {
+    killed_ = true;
+    TerminateProcess(s_.process.get(), 1);
+    WaitForSingleObject(s_.process.get(), 5000);
+  }
+
+  int id() const override { return static_cast<int>(s_.pid); }
+
+ private:
+  Started s_;
+  bool killed_ = false;
+};
+
+}  // namespace
+
+OsResult<ProcessResult> run_process(const std::string& program, const std::vector<std::string>& args,
+                                    const std::string& input) {
+  auto s = start(program, args, true);
+  if (!s) return std::unexpected(s.error());
+  // The input is written on a thread of its own while the output is read,
+  // so a child that answers before it has read everything cannot deadlock us.
+  std::thread feeder([&in = s->stdin_write, &input] {
+    std::size_t done = 0;
+    while (done < input.size()) {
+      DWORD n = 0;
+      if (!WriteFile(in.get(), input.data() + done, static_cast<DWORD>(input.size() - done), &n, nullptr)) break;
+      done += n;
+    }
+    in.reset();
+  });
+  ProcessResult result;
+  char buf[65536];
+  DWORD n = 0;
+  while (ReadFile(s->stdout_read.get(), buf, sizeof buf, &n, nullptr) && n > 0) result.out.append(buf, n);
+  feeder.join();
+  WaitForSingleObject(s->process.get(), INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(s->process.get(), &code);
+  result.exit_code = static_cast<int>(code);
+  return result;
+}
+
+OsResult<std::unique_ptr<Process>> start_process(const std::string& program, const std::vector<std::string>& args) {
+  auto s = start(program, args, false);
+  if (!s) return std::unexpected(s.error());
+  return std::unique_ptr<Process>(new Win32Process(std::move(*s)));
+}
+
+}  // namespace morvane::platform

@@ -1,0 +1,33 @@
+// The one FormatMessageW of the win32 backend.
+#include "platform/win32/os_error.h"
+
+#include <windows.h>
+
+#include "platform/win32/wide.h"
+
+namespace morvane::platform::win32 {
+
+std::string system_message(std::uint32_t code) {
+  wchar_t* buffer = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+      0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  if (n == 0 || !buffer) return "Win32 error " + std::to_string(code);
+  std::wstring text(buffer, n);
+  LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
+    text.pop_back();
+  return narrow(text);
+}
+
+OsError os_error(const char* /*call*/, std::uint32_t code) {
+  OsError e;
+  e.code = static_cast<int>(code);
+  e.message = system_message(code);
+  e.not_found = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+  return e;
+}
+
+OsError last_os_error(const char* call) { return os_error(call, GetLastError()); }
+
+}  // namespace morvane::platform::win32

@@ -1,0 +1,17 @@
+// The file layer's table of Win32 calls (the fault seam of sys_calls.h).
+#include "platform/win32/sys_calls.h"
+
+namespace morvane::platform::win32 {
+
+namespace {
+const FileSysCalls kReal{::CreateFileW, ::WriteFile, ::FlushFileBuffers, ::MoveFileExW, ::DeleteFileW};
+}  // namespace
+
+const FileSysCalls& real_file_sys_calls() { return kReal; }
+
+FileSysCalls& file_sys_calls() {
+  static FileSysCalls table = kReal;
+  return table;
+}
+
+}  // namespace morvane::platform::win32
