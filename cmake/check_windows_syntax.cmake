@@ -2,17 +2,19 @@
 # compiler in syntax-only mode, so a posix idea above the platform layer (or
 # in the simulations, which must build on Windows too) fails here, not on the
 # Windows build:
-#   cmake -DCOMPILER=<g++> -DSRC_DIR=<src> -DFLAGS=<;-list> [-DFOLDER=<sub>] -P check_windows_syntax.cmake
+#   cmake -DCOMPILER=<g++> -DSRC_DIR=<src> -DFLAGS=<flags, space-separated> [-DFOLDER=<sub>] -P check_windows_syntax.cmake
 # FOLDER limits the check to one folder of the tree, so CTest runs the floors
 # side by side. The include path puts refused/ first: MinGW-w64 has headers
 # of its own under some POSIX names (unistd.h and the like), which a syntax
-# check would otherwise let through.
+# check would otherwise let through. fcntl.h and sys/stat.h are not refused:
+# the Windows C runtime has them too (and the bridge's HTTP library uses them).
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT COMPILER OR NOT SRC_DIR)
   message(FATAL_ERROR "usage: cmake -DCOMPILER=<g++> -DSRC_DIR=<src> -DFLAGS=<flags> -P check_windows_syntax.cmake")
 endif()
 
+separate_arguments(FLAGS UNIX_COMMAND "${FLAGS}")
 set(root ${SRC_DIR})
 if(FOLDER)
   set(root ${SRC_DIR}/${FOLDER})
