@@ -45,6 +45,7 @@ export class TestWorld {
     Object.assign(this.env, {
       HOME: this.home,
       MORVANE_PLATFORM_DIR: this.platformDir,
+      MORVANE_EXTENSION_SOURCE: sourceDir, // where restore finds ozon-extension/ without an installed copy
       APPDATA: this.appData,
       LOCALAPPDATA: this.localAppData,
       USERPROFILE: this.userProfile,
