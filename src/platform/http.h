@@ -1,5 +1,5 @@
-// HTTPS requests and URL parsing. On Windows this is WinHTTP; the posix backend
-// uses libcurl. One parser serves every caller, and a request is made from the
+// HTTPS requests and URL parsing. On Windows this is WinHTTP; each backend
+// uses its system's HTTP client. One parser serves every caller, and a request is made from the
 // parsed URL itself, so the address a caller tested is the address fetched.
 // Rules that always hold: https only, the peer's certificate and host name are
 // verified (against the system's roots, or a CA file the caller names), no

@@ -1,9 +1,8 @@
 // Starting a program the way the Windows shell does, for handing over to an
 // installer: ShellExecuteW(nullptr, "open", program, parameters, nullptr,
-// SW_SHOW). The posix backend writes one "shell_execute" line to actions.log
-// (verb, program, parameters, show state) and answers success, or the code
-// written in the platform folder's file "shell_execute_code" when a test puts
-// one there.
+// SW_SHOW). The simulation records the start in the effect record (verb,
+// program, parameters, show state) and answers success, or the code a test
+// wrote in the platform folder's file "shell_execute_code".
 #pragma once
 
 #include <cstdint>
