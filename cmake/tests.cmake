@@ -70,8 +70,10 @@ endforeach()
 # platform layer and passing over platform/posix/. Third-party headers are
 # Debian's native ones, linked into one folder so that no native system
 # header comes with them; a syntax check needs nothing more.
+# The Windows build compiles every file for real, so it needs no such check.
 find_program(MORVANE_MINGW_CXX x86_64-w64-mingw32-g++-posix)
-if(MORVANE_MINGW_CXX)
+if(WIN32)
+elseif(MORVANE_MINGW_CXX)
   set(shim ${CMAKE_BINARY_DIR}/windows-syntax-include)
   file(MAKE_DIRECTORY ${shim})
   foreach(header nlohmann httplib.h sqlite3.h sodium.h sodium unicode zlib.h zconf.h png.h pngconf.h
