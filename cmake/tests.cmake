@@ -10,6 +10,16 @@ target_link_libraries(morvane_test_support PUBLIC morvane_shell morvane_core mor
 target_compile_definitions(morvane_test_support PUBLIC
   MORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}" MORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
+# The test suites of each Windows build (under wine in CI). With the simulated
+# devices (build-windows-sim) the subsystems' suites run on real files, pipes
+# and threads; with the real devices (build-windows, the program users get)
+# the platform suite tests the Win32 devices themselves.
+if(WIN32 AND MORVANE_PLATFORM_SIM)
+  set(MORVANE_WINDOWS_TEST_SUITES text platform core label wbdb stats niimbot printing scan ozon)
+elseif(WIN32)
+  set(MORVANE_WINDOWS_TEST_SUITES text platform)
+endif()
+
 # Test binaries of these subsystems start the program or the tools.
 set(MORVANE_TESTS_NEED_PROGRAM app ozon)
 
@@ -32,6 +42,15 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
   endif()
   if(WIN32 AND NOT sub IN_LIST MORVANE_WINDOWS_TEST_SUITES)
     continue()
+  endif()
+  if(NOT MORVANE_PLATFORM_SIM)
+    # Real devices: a test written against a simulation has nothing to drive.
+    foreach(src ${test_srcs})
+      file(STRINGS ${src} sim_includes REGEX "#include \"platform/sim/")
+      if(sim_includes)
+        list(REMOVE_ITEM test_srcs ${src})
+      endif()
+    endforeach()
   endif()
   if(test_srcs)
     add_executable(test_${sub} ${test_srcs})

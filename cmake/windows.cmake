@@ -14,7 +14,3 @@ set(MORVANE_ICU_LIBS morvane_icu)
 # Registry and tokens (advapi32), command line and known folders (shell32,
 # ole32, uuid), WaitOnAddress (synchronization), sockets (ws2_32).
 set(MORVANE_PLATFORM_SYSTEM_LIBS advapi32 shell32 ole32 uuid synchronization ws2_32 user32 bcrypt)
-
-# The test suites that build and pass on Windows so far (under wine in CI).
-# The others drive simulated devices whose bodies still call POSIX.
-set(MORVANE_WINDOWS_TEST_SUITES text platform core label wbdb stats niimbot printing scan ozon updates)
