@@ -24,7 +24,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Static libraries only: an import library (.dll.a) is never chosen.
+# Static libraries only: an import library (.dll.a) is never chosen (the
+# top-level CMakeLists.txt says it again after the platform files).
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 set(ENV{PKG_CONFIG_LIBDIR} "${MORVANE_WIN32_DEPS}/lib/pkgconfig:/usr/${MORVANE_MINGW}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")

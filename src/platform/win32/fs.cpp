@@ -5,6 +5,8 @@
 #include "platform/fs.h"
 
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -53,6 +55,25 @@ OsResult<void> write_with(std::string_view path, std::string_view bytes, DWORD a
   if (flush && !file_sys_calls().FlushFileBuffers(h->get()))
     return std::unexpected(last_os_error("FlushFileBuffers"));
   return {};
+}
+
+// A protected DACL that grants the user of this process alone, as SDDL
+// ("D:P(A;;FA;;;SID)"): nothing inherited from the folder widens it.
+OsResult<std::wstring> owner_only_sddl() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return std::unexpected(last_os_error("OpenProcessToken"));
+  UniqueHandle owned(token);
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::string buffer(size, '\0');
+  if (!GetTokenInformation(token, TokenUser, buffer.data(), size, &size))
+    return std::unexpected(last_os_error("GetTokenInformation"));
+  wchar_t* sid = nullptr;
+  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid))
+    return std::unexpected(last_os_error("ConvertSidToStringSidW"));
+  std::wstring sddl = L"D:P(A;;FA;;;" + std::wstring(sid) + L")";
+  LocalFree(sid);
+  return sddl;
 }
 
 }  // namespace
@@ -132,6 +153,33 @@ OsResult<void> write_file(std::string_view path, std::string_view bytes) {
 
 OsResult<void> write_file_durable(std::string_view path, std::string_view bytes) {
   return write_with(path, bytes, GENERIC_WRITE, CREATE_ALWAYS, true);
+}
+
+OsResult<void> write_file_private(std::string_view path, std::string_view bytes) {
+  auto sddl = owner_only_sddl();
+  if (!sddl) return std::unexpected(sddl.error());
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl->c_str(), SDDL_REVISION_1, &sd, nullptr))
+    return std::unexpected(last_os_error("ConvertStringSecurityDescriptorToSecurityDescriptorW"));
+  SECURITY_ATTRIBUTES sa{sizeof sa, sd, FALSE};
+  // A link at the path is opened itself, never followed.
+  UniqueHandle h(file_sys_calls().CreateFileW(wide_path(path).c_str(), GENERIC_WRITE | WRITE_DAC, kShareAll, &sa,
+                                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                              nullptr));
+  if (!h) {
+    LocalFree(sd);
+    return std::unexpected(last_os_error("CreateFileW"));
+  }
+  // An existing file keeps its own descriptor through CREATE_ALWAYS: narrow it before writing.
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted);
+  const DWORD set = SetSecurityInfo(h.get(), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                    dacl, nullptr);
+  LocalFree(sd);
+  if (set != ERROR_SUCCESS) return std::unexpected(win32::os_error("SetSecurityInfo", set));
+  return write_all(h.get(), bytes);
 }
 
 OsResult<void> append_file(std::string_view path, std::string_view bytes) {
