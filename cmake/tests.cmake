@@ -123,3 +123,13 @@ elseif(MORVANE_MINGW_CXX)
 else()
   message(WARNING "x86_64-w64-mingw32-g++-posix not found (scripts/setup installs it): no Windows syntax check")
 endif()
+
+# The Windows program under wine, seen from Linux as a user's other programs
+# see it: headless, its files, its bridge, the browser's host relay, its end.
+if(WIN32 AND MORVANE_PLATFORM_SIM)
+  add_test(NAME WindowsProgram.HeadlessUnderWine
+           COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/windows/program_under_wine.py
+                   ${CMAKE_SOURCE_DIR}/scripts/wine-run $<TARGET_FILE:morvane>)
+  # The prefix's %APPDATA% is the one wine gives every program of it.
+  set_tests_properties(WindowsProgram.HeadlessUnderWine PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
+endif()
