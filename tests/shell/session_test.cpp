@@ -224,11 +224,6 @@ const Gated kGated[] = {
     {"form", "", "", "POST", "application/x-www-form-urlencoded", 415},
 };
 
-std::string with_port(std::string text, int port) {
-  if (auto at = text.find("{port}"); at != std::string::npos) text.replace(at, 6, std::to_string(port));
-  return text;
-}
-
 class GatedTrade : public ::testing::TestWithParam<Gated> {};
 
 TEST_P(GatedTrade, IsRefusedBeforeTheCodeIsLookedAt) {
@@ -236,7 +231,7 @@ TEST_P(GatedTrade, IsRefusedBeforeTheCodeIsLookedAt) {
   const auto& c = GetParam();
   std::string code = f.bridge().mint_session_code();
   httplib::Headers headers;
-  if (!c.host.empty()) headers.emplace("Host", with_port(c.host, f.port()));
+  if (!c.host.empty()) headers.emplace("Host", testing::with_port(c.host, f.port()));
   if (!c.origin.empty()) headers.emplace("Origin", c.origin);
   std::string body = json{{"code", code}}.dump();
   auto cli = f.client();
