@@ -45,3 +45,11 @@ foreach(test_name program program-niimbot)
   set_tests_properties(e2e_${ctest_name} PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE
                        ENVIRONMENT "${MORVANE_E2E_ENV};MORVANE_PROGRAM=$<TARGET_FILE:morvane>")
 endforeach()
+
+# The page handed to the default browser with a one-time code, on the real
+# program (each test starts one of its own).
+add_test(NAME e2e_session
+         COMMAND ${MORVANE_NODE} --test --test-concurrency=1 ${MORVANE_E2E_DIR}/session.test.mjs
+         WORKING_DIRECTORY ${MORVANE_E2E_DIR})
+set_tests_properties(e2e_session PROPERTIES TIMEOUT 600
+                     ENVIRONMENT "${MORVANE_E2E_ENV};MORVANE_PROGRAM=$<TARGET_FILE:morvane>")

@@ -47,7 +47,8 @@ namespace {
 
 struct RunningShell {
   std::shared_ptr<shell::App> app;
-  std::shared_ptr<shell::WindowShell> window;  // none without a screen
+  std::shared_ptr<shell::WindowShell> window;      // none without a screen
+  std::shared_ptr<shell::HeadlessShell> headless;  // the shell without a window
   std::function<int()> run_loop;
 };
 
@@ -55,10 +56,10 @@ struct RunningShell {
 RunningShell make_shell(const shell::AppContext& ctx) {
   if (auto desktop = platform::open_desktop()) {
     auto w = std::make_shared<shell::WindowShell>(std::move(desktop), ctx);
-    return {w, w, [w] { return w->run_event_loop(); }};
+    return {w, w, nullptr, [w] { return w->run_event_loop(); }};
   }
   auto h = std::make_shared<shell::HeadlessShell>();
-  return {h, nullptr, [h] { return h->run_event_loop(); }};
+  return {h, nullptr, h, [h] { return h->run_event_loop(); }};
 }
 
 }  // namespace
@@ -81,6 +82,10 @@ int run_shell(std::shared_ptr<Core> core, const shell::AppContext& ctx, const st
       return hide_on_close(*app, WindowEvent::close_requested);
     });
     if (!made) platform::fatal("error while running the application: " + made.error());
+  } else {
+    // No window of our own: the tray's "open", the set-up step's show and a
+    // second launch open the page in the user's default browser.
+    shell.headless->open_page_with([bridge = *bridge] { shell::open_page_in_browser(*bridge); });
   }
   if (auto r = setup_app(app, core, args); !r) platform::fatal("failed to set up the application: " + r.error());
   platform::observe("shell", {{"do", "ready"}});

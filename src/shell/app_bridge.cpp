@@ -1,5 +1,6 @@
 #include "shell/app_bridge.h"
 
+#include "platform/desktop.h"
 #include "platform/observe.h"
 
 namespace morvane::shell {
@@ -23,6 +24,8 @@ std::expected<std::shared_ptr<Bridge>, std::string> start_app_bridge(const std::
   platform::observe("bridge", {{"do", "listening"}, {"url", bridge->origin()}});
   return bridge;
 }
+
+void open_page_in_browser(Bridge& bridge) { platform::open_in_browser(bridge.code_page_url()); }
 
 void stop_app_bridge(Bridge&) {
   // The process ends next and its sockets with it; waiting here for the

@@ -19,6 +19,11 @@ std::expected<std::shared_ptr<Bridge>, std::string> start_app_bridge(const std::
                                                                      CommandTable commands,
                                                                      const AppContext& ctx);
 
+// Shows the page where the program has no window of its own: the user's
+// default browser opens the entry page with a fresh one-time code, never the
+// token, since the browser keeps the address in its history. From any thread.
+void open_page_in_browser(Bridge& bridge);
+
 // Withdraws the published address (the program is ending).
 void stop_app_bridge(Bridge& bridge);
 

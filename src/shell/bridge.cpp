@@ -16,6 +16,7 @@
 #include "shell/content_policy.h"
 #include "shell/event_streams.h"
 #include "shell/mime_type.h"
+#include "shell/session_codes.h"
 
 namespace morvane::shell {
 
@@ -47,6 +48,8 @@ bool is_command_path(const std::string& path) {
   return path == "/invoke" || path == "/listen" || path == "/unlisten";
 }
 
+constexpr std::string_view kSessionPath = "/session";
+
 class LoopbackBridge final : public Bridge {
  public:
   explicit LoopbackBridge(BridgeOptions o)
@@ -54,6 +57,7 @@ class LoopbackBridge final : public Bridge {
         runner_(std::move(o.commands), std::move(o.post_to_main), o.task_threads),
         streams_(o.stream_queue_limit, o.subscription_limit),
         events_(std::move(o.events)),
+        codes_(o.session_code_limit),
         token_(new_bridge_token()) {}
 
   ~LoopbackBridge() override { stop(); }
@@ -73,6 +77,7 @@ class LoopbackBridge final : public Bridge {
   std::string origin() const override { return "http://127.0.0.1:" + std::to_string(port_); }
   int port() const override { return port_; }
   const std::string& token() const override { return token_; }
+  std::string mint_session_code() override { return codes_.mint(); }
   void emit(std::string_view event, const nlohmann::ordered_json& payload) override {
     streams_.emit(event, payload);
   }
@@ -110,6 +115,9 @@ class LoopbackBridge final : public Bridge {
         if (auto body = checked_json(req, res)) post(path, std::move(*body), res);
       });
     }
+    server_.Post(std::string(kSessionPath), [this](const httplib::Request& req, httplib::Response& res) {
+      if (auto body = checked_json(req, res)) session(*body, res);
+    });
     server_.Get("/events", [this](const httplib::Request&, httplib::Response& res) { events(res); });
     server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { asset(req, res); });
   }
@@ -129,18 +137,23 @@ class LoopbackBridge final : public Bridge {
   std::optional<Refusal> gate(const httplib::Request& req) {
     if (!host_allowed(req.get_header_value("Host"), port_)) return Refusal{403, "forbidden: unknown host"};
     if (!origin_allowed(header(req, "Origin"), port_)) return Refusal{403, "forbidden: foreign origin"};
-    const bool command = is_command_path(req.path), stream = req.path == "/events";
+    const bool session = req.path == kSessionPath;
+    const bool command = is_command_path(req.path) || session, stream = req.path == "/events";
     const bool page = !command && !stream;
     if (command ? req.method != "POST" : stream ? req.method != "GET" : req.method != "GET" && req.method != "HEAD")
       return Refusal{405, "method not allowed"};
-    if (!page && !token_matches(token_, req.get_header_value(std::string(kTokenHeader).c_str())))
+    // The code in the body of /session is its credential, checked there.
+    if (!page && !session && !token_matches(token_, req.get_header_value(std::string(kTokenHeader).c_str())))
       return Refusal{403, "forbidden: missing or wrong token"};
     if (command && !is_json_content_type(req.get_header_value("Content-Type")))
       return Refusal{415, "the request must be application/json"};
     if (auto r = body_refusal(header(req, "Content-Length"), header(req, "Transfer-Encoding"),
                               header(req, "Content-Encoding")))
       return r;
-    server_.classify(page ? ConnectionKind::anonymous : stream ? ConnectionKind::stream : ConnectionKind::trusted);
+    // A trade has shown no token yet: it shares the token-less connections' part.
+    server_.classify(page || session ? ConnectionKind::anonymous
+                     : stream        ? ConnectionKind::stream
+                                     : ConnectionKind::trusted);
     return std::nullopt;
   }
 
@@ -189,6 +202,16 @@ class LoopbackBridge final : public Bridge {
     if (result) return answer(res, 200, "{\"ok\":" + *result + "}");
     answer(res, 200, nlohmann::json{{"err", result.error()}}.dump(-1, ' ', false,
                                                                    nlohmann::json::error_handler_t::replace));
+  }
+
+  // The code is spent here, by its first trade, whether or not this client
+  // then reads the answer.
+  void session(const nlohmann::json& body, httplib::Response& res) {
+    auto code = body.find("code");
+    if (code == body.end() || !code->is_string()) return refuse(res, 400, "\"code\" must be a text");
+    if (auto r = codes_.redeem(code->get_ref<const std::string&>()); !r)
+      return answer(res, 200, nlohmann::json{{"err", r.error()}}.dump());
+    answer(res, 200, nlohmann::json{{"ok", token_}}.dump());
   }
 
   void events(httplib::Response& res) {
@@ -254,6 +277,7 @@ class LoopbackBridge final : public Bridge {
   CommandRunner runner_;
   EventStreams streams_;
   std::vector<std::string> events_;
+  SessionCodes codes_;
   std::string token_;
   BridgeServer server_;
   int port_ = 0;

@@ -8,9 +8,12 @@
 //   POST /listen       {"event":NAME} → {"ok":ID}
 //   POST /unlisten     {"event":NAME,"id":ID} → {"ok":null}
 //   GET  /events       one server-sent-event stream of every listened event
+//   POST /session      {"code":CODE} → {"ok":TOKEN} | {"err":TEXT}: a one-time
+//                      code (shell/session_codes.h) traded for the token
 // Every request must name our address in Host and, when it has an Origin, come
 // from our own; the four bridge endpoints need the per-launch token in the
-// header X-Morvane-Token; commands and subscriptions only as POST of JSON.
+// header X-Morvane-Token (/session needs none: its code is the credential);
+// commands, subscriptions and the trade only as POST of JSON.
 // All of that is decided from the head before a body is read, a body is at
 // most kMaxBodyBytes, and a request must arrive whole within its deadline
 // (shell/bridge_checks.h, shell/bridge_connection.h).
@@ -44,6 +47,8 @@ struct BridgeOptions {
   // refused), and how many subscriptions are kept (the oldest goes first).
   std::vector<std::string> events = {"status", "queue", "stats-changed", "update", "update-progress"};
   std::size_t subscription_limit = 256;
+  // How many one-time codes live at once (the oldest goes first).
+  std::size_t session_code_limit = 16;
 };
 
 class Bridge {
@@ -54,8 +59,14 @@ class Bridge {
   virtual std::string origin() const = 0;
   virtual int port() const = 0;
   virtual const std::string& token() const = 0;
-  // The entry page with the token in its fragment, so a reload keeps it.
+  // The entry page with the token in its fragment, so a reload keeps it:
+  // for the embedded window, whose address no other program sees.
   std::string page_url() const { return origin() + "/#token=" + token(); }
+  // A new one-time code for POST /session (from any thread), and the entry
+  // page with one in its fragment: for an address given to another program,
+  // such as the user's default browser.
+  virtual std::string mint_session_code() = 0;
+  std::string code_page_url() { return origin() + "/#code=" + mint_session_code(); }
 
   // Sends an event to every open stream (from any thread; never blocks on a
   // client), its payload's members in the order they stand in it.

@@ -7,6 +7,7 @@ namespace morvane::shell {
 void HeadlessShell::show_main_window() {
   platform::observe_window("main", "show");
   platform::observe_window("main", "focus");
+  if (open_page_) open_page_();
 }
 
 void HeadlessShell::hide_main_window() { platform::observe_window("main", "hide"); }

@@ -1,14 +1,16 @@
 // The running program's bridge as local scripts reach it: the published
-// address, tools/bridge for commands and events, and the address withdrawn
-// at exit.
+// address, tools/bridge for commands and events, the address withdrawn at
+// exit, and the one-time codes of the addresses it gives the browser.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <thread>
 
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/harness.h"
+#include "shell/session_codes.h"
 #include "support/eventually.h"
 #include "support/program.h"
 #include "support/test_world.h"
@@ -60,6 +62,56 @@ TEST(ProgramBridge, PublishesItsAddressServesToolsAndWithdrawsAtExit) {
   EXPECT_EQ((*p)->wait_for(10s), 0);
   EXPECT_FALSE(fs::exists(published));
   EXPECT_TRUE((*listener)->wait_for(10s).has_value());  // its stream ended with the program
+}
+
+// The addresses the program handed to the default browser, in order.
+std::vector<std::string> browser_addresses(const testing::TestWorld& world) {
+  std::vector<std::string> out;
+  for (const auto& a : testing::read_actions(world.platform_dir()))
+    if (a.value("action", "") == "open_in_browser") out.push_back(a.value("url", ""));
+  return out;
+}
+
+// POST /session as the page sends it.
+nlohmann::json trade(const std::string& url, const std::string& code) {
+  httplib::Client c(url);
+  auto res = c.Post("/session", nlohmann::json{{"code", code}}.dump(), "application/json");
+  return res ? nlohmann::json::parse(res->body, nullptr, false) : nlohmann::json();
+}
+
+// Without a window of its own (no display here) every show of the main
+// window hands the default browser the entry page with a fresh one-time code,
+// which trades once for the token; the token is never in the address.
+TEST(ProgramBridge, WithoutAWindowEachShowOpensTheBrowserWithAFreshCode) {
+  testing::TestWorld world;
+  auto p = platform::start_process(testing::program_path(), {"--autostart"});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}));
+  auto address = nlohmann::json::parse(testing::slurp(world.platform_dir() + "/bridge.json"));
+  const std::string url = address["url"], token = address["token"];
+  EXPECT_TRUE(browser_addresses(world).empty());  // started hidden
+
+  std::vector<std::string> codes;
+  for (int launch = 0; launch < 2; ++launch) {
+    auto second = platform::run_process(testing::program_path(), {}, "");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->exit_code, 0);
+    ASSERT_TRUE(eventually([&] { return browser_addresses(world).size() == codes.size() + 1; }, 10s));
+    std::string opened = browser_addresses(world).back();
+    const std::string prefix = url + "/#code=";
+    ASSERT_TRUE(opened.starts_with(prefix)) << opened;
+    codes.push_back(opened.substr(prefix.size()));
+    EXPECT_EQ(codes.back().size(), 64u);
+  }
+  EXPECT_NE(codes[0], codes[1]);
+  EXPECT_EQ(testing::slurp(world.platform_dir() + "/actions.log").find(token), std::string::npos);
+
+  for (const auto& code : codes) {
+    EXPECT_EQ(trade(url, code), (nlohmann::json{{"ok", token}}));
+    EXPECT_EQ(trade(url, code), (nlohmann::json{{"err", std::string(shell::kCodeRefusedText)}}));
+  }
+  (*p)->interrupt();
+  EXPECT_EQ((*p)->wait_for(10s), 0);
 }
 
 }  // namespace

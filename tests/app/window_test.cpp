@@ -62,6 +62,8 @@ TEST(Window, ShowsOurPageHiddenUntilShownAndHidesOnClose) {
   EXPECT_EQ(second->exit_code, 0);
   EXPECT_TRUE(
       eventually([&] { return window_info(id).find("IsViewable") != std::string::npos; }, wait_limit(30s), 50ms));
+  // The window shows the page itself: no address goes to the default browser.
+  for (const auto& a : testing::read_actions(world.platform_dir())) EXPECT_NE(a.value("action", ""), "open_in_browser");
 
   run("/usr/bin/python3", {std::string(MORVANE_SOURCE_DIR) + "/tests/app/x11_close.py", id});
   EXPECT_TRUE(

@@ -6,6 +6,11 @@ using namespace std::chrono_literals;
 
 std::string fixture_web_dir() { return std::string(MORVANE_SOURCE_DIR) + "/tests/shell/fixture_web"; }
 
+std::string with_port(std::string text, int port) {
+  if (auto at = text.find("{port}"); at != std::string::npos) text.replace(at, 6, std::to_string(port));
+  return text;
+}
+
 EventReader::EventReader(int port, const std::string& token, bool stall)
     : stall_(stall), client_("127.0.0.1", port) {
   client_.set_read_timeout(60s);

@@ -27,6 +27,9 @@ const shell::AssetTable& fixture_web_assets();
 // The fixture front end's folder in the source tree.
 std::string fixture_web_dir();
 
+// `text` with its "{port}" replaced by the port (a Host or Origin header).
+std::string with_port(std::string text, int port);
+
 // One event as a stream delivered it.
 struct StreamEvent {
   std::string event;

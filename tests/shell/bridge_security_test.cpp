@@ -42,11 +42,6 @@ const Refusal kRefusals[] = {
     {"options_preflight", "OPTIONS", "/invoke", "", false, "", "http://127.0.0.1:{port}", 405},
 };
 
-std::string with_port(std::string text, int port) {
-  if (auto at = text.find("{port}"); at != std::string::npos) text.replace(at, 6, std::to_string(port));
-  return text;
-}
-
 class BridgeRefuses : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(BridgeRefuses, WithoutRunningTheCommand) {
@@ -56,8 +51,8 @@ TEST_P(BridgeRefuses, WithoutRunningTheCommand) {
   if (c.token)
     headers.emplace(shell::kTokenHeader, std::string(c.name) == "wrong_token" ? std::string(64, '0')
                                                                               : f.bridge().token());
-  if (!c.host_override.empty()) headers.emplace("Host", with_port(c.host_override, f.port()));
-  if (!c.origin.empty()) headers.emplace("Origin", with_port(c.origin, f.port()));
+  if (!c.host_override.empty()) headers.emplace("Host", testing::with_port(c.host_override, f.port()));
+  if (!c.origin.empty()) headers.emplace("Origin", testing::with_port(c.origin, f.port()));
   std::string body = std::string(c.path) == "/invoke" ? R"({"cmd":"record","args":{"n":1}})" : R"({"event":"e","id":1})";
   auto cli = f.client();
   httplib::Result res{nullptr, httplib::Error::Unknown};

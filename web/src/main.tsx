@@ -1,16 +1,28 @@
 import { createRoot } from "react-dom/client";
-import { bridge } from "./bridge/bridge";
+import { createBridge } from "./bridge/bridge";
+import { exchangeCode, sessionToken, takeCredential } from "./bridge/session";
 import { AppShell } from "./shell/AppShell";
 import { CrashGuard } from "./shell/CrashGuard";
 import { installDocumentRules } from "./shell/document-rules";
+import { LoadingScreen, SessionRefusedScreen } from "./shell/Screens";
 import { SnapshotStore } from "./state/store";
 import "./style/app.css";
 
+// First of all: a one-time code leaves the address bar and the history.
+const credential = takeCredential(window);
 installDocumentRules(document);
-const store = new SnapshotStore(bridge().invoke);
+const base = window.location.origin;
+const doFetch = window.fetch.bind(window);
 // CrashGuard writes the failure to the console itself.
-createRoot(document.getElementById("root")!, { onCaughtError: () => {} }).render(
-  <CrashGuard>
-    <AppShell bridge={bridge()} store={store} />
-  </CrashGuard>,
-);
+const root = createRoot(document.getElementById("root")!, { onCaughtError: () => {} });
+root.render(<LoadingScreen />);
+void sessionToken(credential, (code) => exchangeCode(doFetch, base, code)).then((token) => {
+  if (token === null) return root.render(<SessionRefusedScreen />);
+  const bridge = createBridge({ base, token, fetch: doFetch });
+  const store = new SnapshotStore(bridge.invoke);
+  root.render(
+    <CrashGuard>
+      <AppShell bridge={bridge} store={store} />
+    </CrashGuard>,
+  );
+});

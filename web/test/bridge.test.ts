@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { answerOf, createBridge, installUpdate, tokenFromFragment } from "../src/bridge/bridge";
+import { answerOf, createBridge, installUpdate } from "../src/bridge/bridge";
 import { BridgeError, CommandRefused, errorText, NO_ANSWER_TEXT, NoAnswer } from "../src/bridge/failures";
 import { SseParser, type StreamMessage } from "../src/bridge/sse";
 import { settle } from "./scripted";
@@ -22,14 +22,6 @@ describe("event stream parser", () => {
     parser.push("event: x\n\nevent: y\ndata: 1\ndata:2\n\n");
     expect(got).toEqual([{ event: "y", data: "1\n2" }]);
   });
-});
-
-describe("token", () => {
-  it.each([
-    { name: "bare fragment", hash: "#abc123", token: "abc123" },
-    { name: "named token", hash: "#token=abc123", token: "abc123" },
-    { name: "no fragment", hash: "", token: "" },
-  ])("$name", ({ hash, token }) => expect(tokenFromFragment(hash)).toBe(token));
 });
 
 describe("answers", () => {

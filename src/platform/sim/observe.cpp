@@ -1,6 +1,7 @@
 // Simulation (platform/sim) of platform/observe.h and platform/desktop.h: each
 // effect is one JSON line of actions.log under the platform folder, on the
-// file contract; the beep and the opened folder have no other form here.
+// file contract; the beep, the opened folder and the address opened in the
+// browser have no other form here.
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -33,5 +34,7 @@ void observe_tray(std::string_view action) { observe("tray", {{"do", action}}); 
 void warning_beep() { observe("beep", {{"sound", "warning"}}); }
 
 void open_folder(std::string_view path) { observe("open_folder", {{"path", path}}); }
+
+void open_in_browser(std::string_view url) { observe("open_in_browser", {{"url", url}}); }
 
 }  // namespace morvane::platform

@@ -5,7 +5,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { BUILD } from "./paths.mjs";
-import { TestWorld, waitFor } from "./world.mjs";
+import { TestWorld, programPath, waitFor } from "./world.mjs";
 
 export async function startProgram({ printers = ["Label Printer 203dpi"], niimbot = [], wbDatabase = true, settings } = {}) {
   const world = new TestWorld();
@@ -55,6 +55,11 @@ export async function startProgram({ printers = ["Label Printer 203dpi"], niimbo
       return existsSync(dir) ? readdirSync(dir).filter((f) => f.endsWith(".png")) : [];
     },
     scan: (code) => tool("scanner", code),
+    // The addresses the program gave the default browser, oldest first (the
+    // simulation records them in actions.log).
+    browserAddresses: () => world.actions().filter((a) => a.action === "open_in_browser").map((a) => a.url),
+    // A second launch: the running program shows its page again.
+    launchAgain: () => execFileSync(programPath, [], { env: world.env, encoding: "utf8" }),
     async stop() {
       await world.stopProgram();
       world.remove();

@@ -1,6 +1,6 @@
 // The only door to the back end: commands and events over the program's
-// loopback bridge. Every request carries the per-launch token that the page
-// got in its address fragment (a reload keeps the fragment).
+// loopback bridge. Every request carries the per-launch token, which the page
+// got from its address (bridge/session.ts).
 import type { CommandResult, Events, Invoke } from "./commands";
 import { CommandRefused, NoAnswer } from "./failures";
 import { SseParser } from "./sse";
@@ -21,18 +21,39 @@ export interface Bridge {
   onStreamLost(callback: () => void): () => void;
 }
 
-export function tokenFromFragment(hash: string): string {
-  const fragment = hash.startsWith("#") ? hash.slice(1) : hash;
-  if (!fragment.includes("=")) return decodeURIComponent(fragment);
-  return new URLSearchParams(fragment).get("token") ?? "";
-}
-
 export function answerOf(body: unknown): { ok: unknown } | { err: string } | null {
   if (typeof body !== "object" || body === null || Array.isArray(body)) return null;
   const record = body as Record<string, unknown>;
   if (typeof record.err === "string") return { err: record.err };
   if ("ok" in record) return { ok: record.ok };
   return null;
+}
+
+// POST of JSON to the bridge; resolves with the answer's "ok", rejects with
+// CommandRefused (its "err") or NoAnswer.
+export async function postJson(
+  doFetch: typeof fetch,
+  url: string,
+  body: unknown,
+  headers: Record<string, string> = {},
+): Promise<unknown> {
+  let reply: unknown;
+  try {
+    const response = await doFetch(url, {
+      method: "POST",
+      headers: { "Content-Type": "application/json", ...headers },
+      body: JSON.stringify(body),
+      cache: "no-store",
+      credentials: "omit",
+    });
+    reply = await response.json();
+  } catch {
+    throw new NoAnswer();
+  }
+  const answer = answerOf(reply);
+  if (!answer) throw new NoAnswer();
+  if ("err" in answer) throw new CommandRefused(answer.err);
+  return answer.ok;
 }
 
 interface Options {
@@ -68,24 +89,8 @@ export function createBridge(options: Options): Bridge {
     lostTimer = undefined;
   }
 
-  async function post(path: string, body: unknown): Promise<unknown> {
-    let reply: unknown;
-    try {
-      const response = await doFetch(base + path, {
-        method: "POST",
-        headers: { "Content-Type": "application/json", "X-Morvane-Token": token },
-        body: JSON.stringify(body),
-        cache: "no-store",
-        credentials: "omit",
-      });
-      reply = await response.json();
-    } catch {
-      throw new NoAnswer();
-    }
-    const answer = answerOf(reply);
-    if (!answer) throw new NoAnswer();
-    if ("err" in answer) throw new CommandRefused(answer.err);
-    return answer.ok;
+  function post(path: string, body: unknown): Promise<unknown> {
+    return postJson(doFetch, base + path, body, { "X-Morvane-Token": token });
   }
 
   function deliver(event: string, data: string): void {
@@ -169,18 +174,6 @@ export function createBridge(options: Options): Bridge {
       return () => streamLost.delete(callback);
     },
   };
-}
-
-let pageBridge: Bridge | null = null;
-
-// The bridge of this page: same origin, token from the address fragment.
-export function bridge(): Bridge {
-  pageBridge ??= createBridge({
-    base: window.location.origin,
-    token: tokenFromFragment(window.location.hash),
-    fetch: window.fetch.bind(window),
-  });
-  return pageBridge;
 }
 
 // A successful install ends the program before it answers, so for this one

@@ -1,5 +1,10 @@
 // What the window shows before the first snapshot: loading, or the failure
-// with a retry.
+// with a retry; and, instead of the app, a page that has no token.
+
+// A page opened from a link whose one-time code is spent or expired, or
+// reloaded after its trade: only a new link from the program opens it.
+export const SESSION_REFUSED_TEXT =
+  "Ссылка уже использована или устарела. Откройте «Морвейн» снова из значка в трее.";
 
 export function LoadingScreen() {
   return (
@@ -20,6 +25,17 @@ export function FailureScreen({ error, retry }: { error: string; retry: () => vo
           Повторить
         </button>
       </div>
+    </div>
+  );
+}
+
+export function SessionRefusedScreen() {
+  return (
+    <div className="start-screen">
+      <h1>Морвейн</h1>
+      <p role="alert" className="error-text">
+        {SESSION_REFUSED_TEXT}
+      </p>
     </div>
   );
 }
