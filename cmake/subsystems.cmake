@@ -79,7 +79,8 @@ endforeach()
 
 # What tests, benchmarks and tools need of the system beyond the program
 # (platform/harness.h): no product library links it.
-file(GLOB harness_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/${MORVANE_PLATFORM_BACKEND}/harness/*.cpp)
+file(GLOB harness_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/harness/*.cpp
+     ${CMAKE_SOURCE_DIR}/src/platform/${MORVANE_PLATFORM_BACKEND}/harness/*.cpp)
 add_library(morvane_platform_harness STATIC ${harness_srcs})
 target_link_libraries(morvane_platform_harness PUBLIC morvane_platform)
 target_compile_options(morvane_platform_harness PRIVATE ${MORVANE_WARNINGS})

@@ -1,27 +1,16 @@
-// posix backend of platform/fs_faults.h: the neutral calls and faults mapped
-// onto the system-call table of sys_calls.h and errno values.
+// posix backend of platform/fs_faults.h: the planned faults mapped onto the
+// system-call table of sys_calls.h and errno values.
 #include "platform/fs_faults.h"
 
 #include <cerrno>
-#include <optional>
-#include <string>
 
+#include "platform/fs_fault_plans.h"
 #include "platform/posix/os_error.h"
 #include "platform/posix/sys_calls.h"
 
 namespace morvane::platform {
 
 namespace {
-
-constexpr int kCalls = 6;
-
-struct Plan {
-  std::optional<FsFault> fault;
-  std::function<bool(std::string_view)> applies;
-  std::function<void()> before;
-};
-
-Plan g_plans[kCalls];
 
 int errno_of(FsFault fault) {
   switch (fault) {
@@ -32,15 +21,11 @@ int errno_of(FsFault fault) {
   return EIO;
 }
 
-// True when the call is to fail (errno set); runs the test's action otherwise.
+// True when the call is to fail (errno set).
 bool fails(FsCall call, const char* path) {
-  Plan& plan = g_plans[static_cast<int>(call)];
-  if (plan.fault && (!plan.applies || !path || plan.applies(path))) {
-    errno = errno_of(*plan.fault);
-    return true;
-  }
-  if (plan.before) plan.before();
-  return false;
+  auto fault = fs_fault_plans::planned(call, path ? std::optional<std::string_view>(path) : std::nullopt);
+  if (fault) errno = errno_of(*fault);
+  return fault.has_value();
 }
 
 const posix::FileSysCalls& real() { return posix::real_file_sys_calls(); }
@@ -60,24 +45,7 @@ constexpr posix::FileSysCalls kFaulty{
 
 OsError fs_fault_error(FsFault fault) { return posix::os_error(errno_of(fault)); }
 
-FsFaults::FsFaults() {
-  for (Plan& p : g_plans) p = Plan{};
-  posix::file_sys_calls() = kFaulty;
-}
-
-FsFaults::~FsFaults() {
-  posix::file_sys_calls() = real();
-  for (Plan& p : g_plans) p = Plan{};
-}
-
-void FsFaults::inject(FsCall call, FsFault fault, std::function<bool(std::string_view)> applies) {
-  Plan& plan = g_plans[static_cast<int>(call)];
-  plan.fault = fault;
-  plan.applies = std::move(applies);
-}
-
-void FsFaults::before(FsCall call, std::function<void()> action) {
-  g_plans[static_cast<int>(call)].before = std::move(action);
-}
+void fs_fault_plans::install_faulty_table() { posix::file_sys_calls() = kFaulty; }
+void fs_fault_plans::restore_real_table() { posix::file_sys_calls() = real(); }
 
 }  // namespace morvane::platform

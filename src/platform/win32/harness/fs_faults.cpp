@@ -1,4 +1,4 @@
-// Win32 backend of platform/fs_faults.h: the neutral calls and faults mapped
+// Win32 backend of platform/fs_faults.h: the planned faults mapped
 // onto the call table of sys_calls.h (CreateFileW, WriteFile,
 // FlushFileBuffers, MoveFileExW with and without REPLACE_EXISTING,
 // DeleteFileW) and Win32 error codes.
@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "platform/fs_fault_plans.h"
 #include "platform/win32/os_error.h"
 #include "platform/win32/sys_calls.h"
 #include "platform/win32/wide.h"
@@ -15,16 +16,6 @@
 namespace morvane::platform {
 
 namespace {
-
-constexpr int kCalls = 6;
-
-struct Plan {
-  std::optional<FsFault> fault;
-  std::function<bool(std::string_view)> applies;
-  std::function<void()> before;
-};
-
-Plan g_plans[kCalls];
 
 DWORD code_of(FsFault fault) {
   switch (fault) {
@@ -35,15 +26,12 @@ DWORD code_of(FsFault fault) {
   return ERROR_WRITE_FAULT;
 }
 
-// True when the call is to fail (last error set); runs the test's action otherwise.
+// True when the call is to fail (last error set).
 bool fails(FsCall call, LPCWSTR path) {
-  Plan& plan = g_plans[static_cast<int>(call)];
-  if (plan.fault && (!plan.applies || !path || plan.applies(win32::narrow(path)))) {
-    SetLastError(code_of(*plan.fault));
-    return true;
-  }
-  if (plan.before) plan.before();
-  return false;
+  const std::string narrow_path = path ? win32::narrow(path) : std::string();
+  auto fault = fs_fault_plans::planned(call, path ? std::optional<std::string_view>(narrow_path) : std::nullopt);
+  if (fault) SetLastError(code_of(*fault));
+  return fault.has_value();
 }
 
 const win32::FileSysCalls& real() { return win32::real_file_sys_calls(); }
@@ -70,24 +58,7 @@ const win32::FileSysCalls kFaulty{
 
 OsError fs_fault_error(FsFault fault) { return win32::os_error("", code_of(fault)); }
 
-FsFaults::FsFaults() {
-  for (Plan& p : g_plans) p = Plan{};
-  win32::file_sys_calls() = kFaulty;
-}
-
-FsFaults::~FsFaults() {
-  win32::file_sys_calls() = real();
-  for (Plan& p : g_plans) p = Plan{};
-}
-
-void FsFaults::inject(FsCall call, FsFault fault, std::function<bool(std::string_view)> applies) {
-  Plan& plan = g_plans[static_cast<int>(call)];
-  plan.fault = fault;
-  plan.applies = std::move(applies);
-}
-
-void FsFaults::before(FsCall call, std::function<void()> action) {
-  g_plans[static_cast<int>(call)].before = std::move(action);
-}
+void fs_fault_plans::install_faulty_table() { win32::file_sys_calls() = kFaulty; }
+void fs_fault_plans::restore_real_table() { win32::file_sys_calls() = real(); }
 
 }  // namespace morvane::platform
