@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/command_line_store.h"
 #include "platform/posix/env_lock.h"
 #include "text/utf8.h"
 
@@ -23,11 +24,6 @@ namespace {
 
 using posix::env_mutex;
 
-std::vector<std::string>& stored_command_line() {
-  static std::vector<std::string> args;
-  return args;
-}
-
 }  // namespace
 
 EnvValue env_lookup(std::string_view name) {
@@ -39,17 +35,9 @@ EnvValue env_lookup(std::string_view name) {
   return {EnvState::value, std::move(value)};
 }
 
-std::optional<std::string> env_nonempty(std::string_view name) {
-  EnvValue v = env_lookup(name);
-  if (v.state != EnvState::value || v.value.empty()) return std::nullopt;
-  return v.value;
-}
-
 void set_command_line(int argc, char** argv) {
   auto& args = stored_command_line();
   args.assign(argv, argv + argc);
 }
-
-const std::vector<std::string>& command_line() { return stored_command_line(); }
 
 }  // namespace morvane::platform

@@ -19,8 +19,7 @@
 #include <optional>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
+#include "platform/instance_line.h"
 #include "platform/posix/os_error.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/posix/wait_ready.h"
@@ -39,7 +38,6 @@ constexpr auto kServeDeadline = std::chrono::seconds(2);
 // How long a later launch tries to hand over (the primary may still be
 // starting, its socket appears shortly after its lock) before it gives up.
 constexpr auto kHandOverDeadline = std::chrono::seconds(5);
-constexpr std::size_t kMaxLine = 1u << 20;
 
 class PosixGuard final : public InstanceGuard {
  public:
@@ -61,7 +59,7 @@ bool fill_addr(sockaddr_un& addr, const std::string& path) {
 }
 
 // One line without its line feed; none when the peer is not done by the
-// deadline or the line grows past kMaxLine.
+// deadline or the line grows past instance_line::kMaxLine.
 std::optional<std::string> read_line(int fd, posix::SteadyTime deadline) {
   std::string line;
   char buf[4096];
@@ -72,7 +70,7 @@ std::optional<std::string> read_line(int fd, posix::SteadyTime deadline) {
     if (n <= 0) return line;  // closed (or failed): what came so far
     line.append(buf, static_cast<std::size_t>(n));
     if (auto lf = line.find('\n'); lf != std::string::npos) return line.substr(0, lf);
-    if (line.size() > kMaxLine) return std::nullopt;
+    if (line.size() > instance_line::kMaxLine) return std::nullopt;
   }
 }
 
@@ -88,18 +86,6 @@ bool send_all(int fd, std::string_view bytes, posix::SteadyTime deadline) {
   return true;
 }
 
-SecondLaunch parse_launch(const std::string& line) {
-  SecondLaunch launch;
-  auto j = nlohmann::json::parse(line, nullptr, false);
-  if (j.is_object()) {
-    if (j["args"].is_array())
-      for (auto& a : j["args"])
-        if (a.is_string()) launch.args.push_back(a.get<std::string>());
-    if (j["cwd"].is_string()) launch.cwd = j["cwd"].get<std::string>();
-  }
-  return launch;
-}
-
 void serve(int listen_fd, std::function<void(SecondLaunch)> on_second) {
   for (;;) {
     UniqueFd client(posix::retry_on_eintr([&] { return ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC); }));
@@ -110,7 +96,7 @@ void serve(int listen_fd, std::function<void(SecondLaunch)> on_second) {
     const auto deadline = Clock::now() + kServeDeadline;
     auto line = read_line(client.get(), deadline);
     if (!line) continue;  // silent, stopped or flooding: dropped unanswered
-    SecondLaunch launch = parse_launch(*line);
+    SecondLaunch launch = instance_line::read(*line);
     (void)send_all(client.get(), "ok\n", deadline);
     client.reset();
     on_second(std::move(launch));
@@ -131,8 +117,7 @@ bool try_hand_over(const sockaddr_un& addr, const std::string& line, posix::Stea
 }
 
 std::expected<InstanceResult, std::string> hand_over(const std::string& sock_path, const SecondLaunch& launch) {
-  nlohmann::json msg = {{"args", launch.args}, {"cwd", launch.cwd}};
-  std::string line = msg.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  std::string line = instance_line::write(launch);
   sockaddr_un addr{};
   if (!fill_addr(addr, sock_path)) return std::unexpected("instance socket path too long");
   const auto deadline = Clock::now() + kHandOverDeadline;

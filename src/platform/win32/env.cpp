@@ -9,6 +9,7 @@
 
 #include <mutex>
 
+#include "platform/command_line_store.h"
 #include "platform/win32/wide.h"
 
 namespace morvane::platform {
@@ -17,11 +18,6 @@ using win32::narrow;
 using win32::wide;
 
 namespace {
-
-std::vector<std::string>& stored_command_line() {
-  static std::vector<std::string> args;
-  return args;
-}
 
 // An unpaired surrogate has no UTF-8 form: such a value is "not Unicode".
 bool is_valid_utf16(std::wstring_view s) {
@@ -59,12 +55,6 @@ EnvValue env_lookup(std::string_view name) {
   return {EnvState::value, narrow(value)};
 }
 
-std::optional<std::string> env_nonempty(std::string_view name) {
-  EnvValue v = env_lookup(name);
-  if (v.state != EnvState::value || v.value.empty()) return std::nullopt;
-  return v.value;
-}
-
 void set_command_line(int argc, char** argv) {
   auto& args = stored_command_line();
   args.clear();
@@ -77,7 +67,5 @@ void set_command_line(int argc, char** argv) {
   for (int i = 0; i < count; ++i) args.push_back(narrow(wargs[i]));
   LocalFree(wargs);
 }
-
-const std::vector<std::string>& command_line() { return stored_command_line(); }
 
 }  // namespace morvane::platform

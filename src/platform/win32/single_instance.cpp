@@ -9,10 +9,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
+#include "platform/instance_line.h"
 #include "platform/pipe.h"
 #include "platform/pipe_server.h"
 #include "platform/win32/os_error.h"
@@ -33,7 +33,6 @@ constexpr auto kServeDeadline = 2s;
 // How long a later launch tries to hand over (the primary may still be
 // starting: its pipe appears shortly after its mutex) before it gives up.
 constexpr auto kHandOverDeadline = 5s;
-constexpr std::size_t kMaxLine = 1u << 20;
 
 std::string pipe_name_of(std::string_view identifier) { return std::string(identifier) + ".instance"; }
 
@@ -47,20 +46,8 @@ std::optional<std::string> read_line(Read read) {
     if (!chunk || chunk->empty()) return std::nullopt;
     line += *chunk;
     if (auto lf = line.find('\n'); lf != std::string::npos) return line.substr(0, lf);
-    if (line.size() > kMaxLine) return std::nullopt;
+    if (line.size() > instance_line::kMaxLine) return std::nullopt;
   }
-}
-
-SecondLaunch parse_launch(const std::string& line) {
-  SecondLaunch launch;
-  auto j = nlohmann::json::parse(line, nullptr, false);
-  if (j.is_object()) {
-    if (j["args"].is_array())
-      for (auto& a : j["args"])
-        if (a.is_string()) launch.args.push_back(a.get<std::string>());
-    if (j["cwd"].is_string()) launch.cwd = j["cwd"].get<std::string>();
-  }
-  return launch;
 }
 
 class Win32Guard final : public InstanceGuard {
@@ -100,7 +87,7 @@ class Win32Guard final : public InstanceGuard {
       (void)(*instance)->write_all("ok\n");
       (void)(*instance)->flush();
       (void)(*instance)->disconnect();
-      on_second(parse_launch(*line));
+      on_second(instance_line::read(*line));
     }
     done_ = true;
   }
@@ -152,8 +139,7 @@ bool try_hand_over(const std::wstring& path, const std::string& line, Clock::tim
 }
 
 std::expected<InstanceResult, std::string> hand_over(const std::string& pipe, const SecondLaunch& launch) {
-  nlohmann::json msg = {{"args", launch.args}, {"cwd", launch.cwd}};
-  const std::string line = msg.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  const std::string line = instance_line::write(launch);
   const std::wstring path = win32::pipe_path(pipe);
   const auto deadline = Clock::now() + kHandOverDeadline;
   while (Clock::now() < deadline) {
