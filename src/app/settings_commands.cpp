@@ -61,7 +61,7 @@ CommandAnswer save_settings(const std::shared_ptr<Core>& core, Settings next) {
     clear_wb_status(core->status.value);
   }
   UiState state = build_ui_state(*core);
-  core->emit("status", {{"marketplace", "wb"}, {"status", status_to_json(state.status.at("wb"))}});
+  core->emit("status", status_event_payload("wb", state.status.at("wb")));
   return serialize_ui_state(state);
 }
 

@@ -15,16 +15,6 @@ using OJson = nlohmann::ordered_json;
 
 constexpr std::uint64_t kFiletimeTicksPerSecond = 10'000'000;
 
-OJson status_member(const MarketplaceStatus& s) {
-  OJson j = OJson::object();
-  j["kind"] = s.kind;
-  j["cell"] = s.cell;
-  j["title"] = s.title;
-  j["detail"] = s.detail;
-  j["at"] = s.at;
-  return j;
-}
-
 // The snapshot's locks held together, in Core's documented order. The path
 // lock of WbDatabase (after settings) and the hook's state lock (after the
 // start-up problem) are taken and released inside.
@@ -99,7 +89,7 @@ std::string serialize_ui_state(const UiState& s) {
   j["version"] = s.version;
   j["settings"] = settings_to_ordered_json(s.settings);
   OJson status = OJson::object();
-  for (const auto& [marketplace, st] : s.status) status[marketplace] = status_member(st);
+  for (const auto& [marketplace, st] : s.status) status[marketplace] = status_to_json<OJson>(st);
   j["status"] = status;
   j["queue"] = s.queue;
   j["dbPath"] = s.db_path;

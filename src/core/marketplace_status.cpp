@@ -5,8 +5,8 @@
 
 namespace morvane {
 
-nlohmann::json status_to_json(const MarketplaceStatus& s) {
-  return {{"kind", s.kind}, {"cell", s.cell}, {"title", s.title}, {"detail", s.detail}, {"at", s.at}};
+nlohmann::json status_event_payload(std::string_view marketplace, const MarketplaceStatus& s) {
+  return {{"marketplace", std::string(marketplace)}, {"status", status_to_json(s)}};
 }
 
 std::string local_time_hms() { return platform::local_time_text("%H:%M:%S"); }
@@ -21,7 +21,7 @@ MarketplaceStatus make_status(std::string_view kind, std::string_view title, std
 }
 
 void set_status(Core& core, std::string_view marketplace, MarketplaceStatus status) {
-  nlohmann::json payload = {{"marketplace", std::string(marketplace)}, {"status", status_to_json(status)}};
+  nlohmann::json payload = status_event_payload(marketplace, status);
   {
     std::lock_guard lock(core.status.mutex);
     core.status.value[std::string(marketplace)] = std::move(status);

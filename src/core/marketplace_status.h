@@ -22,8 +22,23 @@ struct MarketplaceStatus {
   bool operator==(const MarketplaceStatus&) const = default;
 };
 
-// {"at","cell","detail","kind","title"}: compact, keys in byte order.
-nlohmann::json status_to_json(const MarketplaceStatus& s);
+// The five members as a JSON object of the caller's type, which fixes their
+// order: nlohmann::json (the default, for the "status" event) writes the keys
+// in byte order, "at", "cell", "detail", "kind", "title"; nlohmann::ordered_json
+// (the state snapshot) keeps them in the order set here.
+template <class Json = nlohmann::json>
+Json status_to_json(const MarketplaceStatus& s) {
+  Json j = Json::object();
+  j["kind"] = s.kind;
+  j["cell"] = s.cell;
+  j["title"] = s.title;
+  j["detail"] = s.detail;
+  j["at"] = s.at;
+  return j;
+}
+
+// The payload of the event "status": {"marketplace", "status"}, keys in byte order.
+nlohmann::json status_event_payload(std::string_view marketplace, const MarketplaceStatus& s);
 
 // The local time now as "%H:%M:%S".
 std::string local_time_hms();

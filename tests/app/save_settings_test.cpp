@@ -202,6 +202,11 @@ TEST_F(SaveSettings, SuccessStoresAppliesAndAnswersTheSnapshot) {
   EXPECT_EQ(all.back().payload["status"], status_to_json(MarketplaceStatus{
                                              state["status"]["wb"]["kind"], "", state["status"]["wb"]["title"],
                                              state["status"]["wb"]["detail"], state["status"]["wb"]["at"]}));
+  // The page gets the event's keys in byte order (the snapshot keeps its own order).
+  const json& wb = state["status"]["wb"];
+  EXPECT_EQ(all.back().text, R"({"marketplace":"wb","status":{"at":)" + wb["at"].dump() + R"(,"cell":"","detail":)" +
+                                 wb["detail"].dump() + R"(,"kind":)" + wb["kind"].dump() + R"(,"title":)" +
+                                 wb["title"].dump() + "}}");
 }
 
 TEST_F(SaveSettings, IdenticalSettingsStillRewriteProbeAndEmit) {

@@ -1,8 +1,9 @@
 // The Ozon road with a real browser: Debian's Chromium loads the program's
 // unpacked extension, a page of the pickup-point application posts confirmed
 // acceptances, the extension reaches the running program through native
-// messaging and the host relay, and labels come out of the spooler.
-import { test, before, after } from "node:test";
+// messaging and the host relay, and labels come out of the spooler. Every test
+// has a world, a program and a browser profile of its own.
+import { test, before, after, beforeEach, afterEach } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import http from "node:http";
@@ -10,8 +11,8 @@ import http from "node:http";
 import { TestWorld, programPath, waitFor } from "./support/world.mjs";
 import { launchWithExtension, OZON_HOST } from "./support/browser.mjs";
 
+let server; // serves the same page to every test and keeps nothing between them
 let world;
-let server;
 let browser;
 let page;
 
@@ -52,20 +53,26 @@ function acceptance(extra = {}) {
 const printedOzonRows = () => world.statsRows("select * from events where result = 'printed' order by id");
 
 before(async () => {
+  server = await startPageServer();
+});
+
+after(() => server?.close());
+
+beforeEach(async () => {
   world = new TestWorld();
   world.addLabelPrinter();
   await world.startProgram();
-  server = await startPageServer();
   browser = await launchWithExtension(world, { pagePort: server.address().port });
   page = await browser.context.newPage();
   await page.goto(`http://${OZON_HOST}/`);
 });
 
-after(async () => {
+afterEach(async () => {
   if (browser) await browser.context.close();
-  if (server) server.close();
+  browser = null;
   await world?.stopProgram();
   world?.remove();
+  world = null;
 });
 
 test("the program registered itself in the browser's NativeMessagingHosts", () => {
@@ -98,7 +105,10 @@ test("an acceptance on the page prints its cell label and records a row", async 
   assert.equal(rows[0].marketplace, "ozon");
 });
 
-test("the popup shows that the program answers", async () => {
+test("the popup shows that the program answers and how the last acceptance went", async () => {
+  const event = acceptance();
+  const replies = await postAcceptances([event]);
+  assert.equal(replies[event.eventId].status, "connected");
   const popup = await browser.context.newPage();
   await popup.goto(`chrome-extension://${browser.extensionId}/popup.html`);
   await popup.waitForSelector('#status[data-status="connected"]', { timeout: 10000 });
@@ -108,13 +118,12 @@ test("the popup shows that the program answers", async () => {
 });
 
 test("a burst of 20 acceptances posted at once gives 20 labels", async () => {
-  const before = world.printedJobs().length;
   const events = Array.from({ length: 20 }, () => acceptance());
   const replies = await postAcceptances(events);
   for (const e of events) assert.equal(replies[e.eventId].status, "connected", `event ${e.eventId}`);
-  await waitFor("20 more labels", () => world.printedJobs().length === before + 20, 60000);
-  await waitFor("20 more rows", () => printedOzonRows().length === before + 20);
-  const burstRows = printedOzonRows().slice(before);
+  await waitFor("20 labels", () => world.printedJobs().length === 20, 60000);
+  await waitFor("20 rows", () => printedOzonRows().length === 20);
+  const burstRows = printedOzonRows();
   assert.ok(burstRows.every((r) => r.cell === "A-12" && r.full_address === "12-3-4" && r.marketplace === "ozon"));
 });
 

@@ -94,11 +94,12 @@ export class TestWorld {
     return jobs;
   }
 
-  // Rows of the statistics database, through the sqlite3 tool.
+  // Rows of the statistics database, through the sqlite3 tool. The program
+  // may be writing a row at that moment: the tool waits for its lock.
   statsRows(sql = "select * from events order by id") {
     const file = path.join(this.dataDir, "stats.sqlite");
     if (!fs.existsSync(file)) return [];
-    const out = execFileSync("sqlite3", ["-json", "-readonly", file, sql], { encoding: "utf8" });
+    const out = execFileSync("sqlite3", ["-json", "-readonly", "-cmd", ".timeout 10000", file, sql], { encoding: "utf8" });
     return out.trim() ? JSON.parse(out) : [];
   }
 
