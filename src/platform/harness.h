@@ -1,7 +1,8 @@
 // What tests, benchmarks and tools need of the system that the program does
 // not: starting a program and talking to it, changing this process's
-// environment, and typing on the system keyboard. Built as a library of its own (morvane_platform_harness) that
-// no product library links, so the program cannot come to rely on it.
+// environment, and typing on the system keyboard. Built as a library of its
+// own (morvane_platform_harness) that no product library links, so the
+// program cannot come to rely on it.
 //
 // Processes: CreateProcessW with arguments on Windows, standard input and
 // output through pipes; interrupt() is the console's Ctrl-C
