@@ -78,9 +78,17 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
 endforeach()
 
 # What tests, benchmarks and tools need of the system beyond the program
-# (platform/harness.h): no product library links it.
+# (platform/harness.h): no product library links it. Typing on the keyboard
+# goes to the devices the build has: the simulated ones, or the real ones.
 file(GLOB harness_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/harness/*.cpp
      ${CMAKE_SOURCE_DIR}/src/platform/${MORVANE_PLATFORM_BACKEND}/harness/*.cpp)
+if(MORVANE_PLATFORM_SIM)
+  file(GLOB device_harness_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/sim/harness/*.cpp)
+else()
+  file(GLOB device_harness_srcs CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/src/platform/${MORVANE_PLATFORM_BACKEND}/devices/harness/*.cpp)
+endif()
+list(APPEND harness_srcs ${device_harness_srcs})
 add_library(morvane_platform_harness STATIC ${harness_srcs})
 target_link_libraries(morvane_platform_harness PUBLIC morvane_platform)
 target_compile_options(morvane_platform_harness PRIVATE ${MORVANE_WARNINGS})

@@ -8,16 +8,18 @@ target_link_libraries(morvane_test_support PUBLIC morvane_shell morvane_core mor
                       morvane_fixture_writer
                       SQLite::SQLite3 GTest::gtest)
 target_compile_definitions(morvane_test_support PUBLIC
-  MORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}" MORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  MORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}" MORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  MORVANE_SIMULATED_DEVICES=$<BOOL:${MORVANE_PLATFORM_SIM}>)
 
 # The test suites of each Windows build (under wine in CI). With the simulated
 # devices (build-windows-sim) the subsystems' suites run on real files, pipes
 # and threads; with the real devices (build-windows, the program users get)
-# the platform suite tests the Win32 devices themselves.
+# the platform suite tests the Win32 devices themselves, and the scan suite
+# its hook logic on the real keyboard hook.
 if(WIN32 AND MORVANE_PLATFORM_SIM)
   set(MORVANE_WINDOWS_TEST_SUITES text platform core label wbdb stats niimbot printing scan ozon)
 elseif(WIN32)
-  set(MORVANE_WINDOWS_TEST_SUITES text platform)
+  set(MORVANE_WINDOWS_TEST_SUITES text platform scan)
 endif()
 
 # Test binaries of these subsystems start the program or the tools.

@@ -1,7 +1,8 @@
 // What tests, benchmarks and tools need of the system that the program does
-// not: starting a program and talking to it, and changing this process's
-// environment. Built as a library of its own (morvane_platform_harness) that
-// no product library links, so the program cannot come to rely on it.
+// not: starting a program and talking to it, changing this process's
+// environment, and typing on the system keyboard. Built as a library of its
+// own (morvane_platform_harness) that no product library links, so the
+// program cannot come to rely on it.
 //
 // Processes: CreateProcessW with arguments on Windows, standard input and
 // output through pipes; interrupt() is the console's Ctrl-C
@@ -9,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,5 +49,20 @@ OsResult<std::unique_ptr<Process>> start_process(const std::string& program, con
 // SetEnvironmentVariableW: sets or removes a variable of this process.
 void env_set(std::string_view name, std::string_view value);
 void env_unset(std::string_view name);
+
+// One key event as a keyboard sends it.
+struct TypedKey {
+  std::uint32_t vk = 0;         // the virtual-key code
+  std::uint32_t scan_code = 0;  // the hardware scan code (set 1)
+  bool down = true;             // a press, else a release
+};
+
+// Types `keys` on the system keyboard in order, as a barcode scanner does:
+// `gap` before every press, each release right after what precedes it.
+// Returns once every event is in the system's input stream (hooks may still
+// be seeing the last ones). SendInput with the virtual-key and the scan code
+// on Windows (the events carry LLKHF_INJECTED); the simulated keyboard where
+// the simulated devices are built in. The error names the failed call.
+OsResult<void> type_keys(const std::vector<TypedKey>& keys, std::chrono::milliseconds gap);
 
 }  // namespace morvane::platform

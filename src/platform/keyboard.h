@@ -10,7 +10,8 @@
 //   returning non-zero without calling it swallows the key.
 // - Key-state queries made inside the procedure answer as the system stood
 //   before this event (a Shift key-down sees Shift still up).
-// - post_thread_message() fails for a thread id that has no message queue.
+// - post_thread_message() fails for a thread id that has no message queue;
+//   a thread that has installed a hook has one.
 //
 // The simulation (platform/sim/keyboard_sim.h) stands in for the system keyboard here.
 #pragma once
@@ -36,12 +37,18 @@ inline constexpr std::uint32_t kVkCapital = 0x14;
 inline constexpr std::uint32_t kVkLShift = 0xA0;
 inline constexpr std::uint32_t kVkRShift = 0xA1;
 
+// LLKHF_* bits of KeyboardHookRecord::flags.
+inline constexpr std::uint32_t kLlkhfExtended = 0x01;  // an extended key (keypad Enter, arrows)
+inline constexpr std::uint32_t kLlkhfInjected = 0x10;  // sent by a program (SendInput), not a device
+inline constexpr std::uint32_t kLlkhfAltDown = 0x20;
+inline constexpr std::uint32_t kLlkhfUp = 0x80;  // a key release
+
 // KBDLLHOOKSTRUCT: the key record that lParam points to.
 struct KeyboardHookRecord {
   std::uint32_t vk_code = 0;
-  std::uint32_t scan_code = 0;
-  std::uint32_t flags = 0;  // LLKHF_*: bit 7 set for a key release
-  std::uint32_t time = 0;   // milliseconds of the system tick count
+  std::uint32_t scan_code = 0;  // the hardware scan code (set 1)
+  std::uint32_t flags = 0;      // kLlkhf* bits
+  std::uint32_t time = 0;       // milliseconds of the system tick count
   std::uintptr_t extra_info = 0;
 };
 
@@ -52,8 +59,9 @@ using KeyboardHookProc = std::intptr_t (*)(int code, std::uintptr_t wparam, std:
 // HHOOK; 0 is no hook.
 using HookHandle = std::uintptr_t;
 
-// SetWindowsHookExW(WH_KEYBOARD_LL, proc, nullptr, 0) on the calling thread.
-// 0 on failure.
+// SetWindowsHookExW(WH_KEYBOARD_LL, proc, the program's module, 0) on the
+// calling thread, which has its message queue from then on (a quit posted to
+// it before its first get_message() waits there). 0 on failure.
 HookHandle set_keyboard_hook(KeyboardHookProc proc);
 // UnhookWindowsHookEx.
 bool unhook_keyboard(HookHandle hook);

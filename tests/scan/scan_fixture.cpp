@@ -7,6 +7,7 @@
 
 #include "scan/decision_log.h"
 #include "stats/stats_store.h"
+#include "support/devices.h"
 #include "wbdb/wb_database.h"
 
 namespace morvane::testing {
@@ -71,13 +72,15 @@ std::vector<std::string> ScanFixture::log_entries() const {
   return out;
 }
 
-int ScanFixture::beeps() const {
+::testing::AssertionResult ScanFixture::beeped(int n) const {
+  if (!kSimulatedDevices) return ::testing::AssertionSuccess();
   std::istringstream in(slurp(world_.platform_dir() + "/actions.log"));
-  int n = 0;
+  int beeps = 0;
   std::string line;
   while (std::getline(in, line))
-    if (line.find("beep") != std::string::npos) ++n;
-  return n;
+    if (line.find("beep") != std::string::npos) ++beeps;
+  if (beeps == n) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << beeps << " warning beeps recorded, " << n << " expected";
 }
 
 }  // namespace morvane::testing

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/clock.h"
@@ -53,8 +54,9 @@ class ScanFixture : public CoreFixture {
   std::optional<MarketplaceStatus> wb_status() const { return status_of("wb"); }
   // Lines of the decision log without their time stamps.
   std::vector<std::string> log_entries() const;
-  // Warning beeps recorded in actions.log.
-  int beeps() const;
+  // Whether actions.log records `n` warning beeps. The real devices'
+  // MessageBeep leaves no record, so with them this holds for any `n`.
+  ::testing::AssertionResult beeped(int n) const;
 
   std::string wb_path_;
 };

@@ -68,7 +68,7 @@ TEST_F(WorkerTest, JustAcceptedItemIsPrinted) {
   auto log = log_entries();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_TRUE(log[0].starts_with("…0111 (7 зн.)\tПЕЧАТЬ яч.57\tяч.57 · приёмка · статус GOODS_READY")) << log[0];
-  EXPECT_EQ(beeps(), 0);
+  EXPECT_TRUE(beeped(0));
 }
 
 TEST_F(WorkerTest, OldItemStillInThePointIsPrintedAsReacceptance) {
@@ -128,7 +128,7 @@ TEST_F(WorkerTest, ItemOfAnotherPointIsNotFoundWithABeepAndClearsTheSkippedScan)
   auto s = wb_status();
   ASSERT_TRUE(s);
   EXPECT_EQ(untimed(*s), (MarketplaceStatus{"notfound", "", "Товар не относится к этому ПВЗ", "ШК …0555", ""}));
-  EXPECT_EQ(beeps(), 1);
+  EXPECT_TRUE(beeped(1));
   EXPECT_FALSE(skipped());
   EXPECT_TRUE(log_entries().at(0).starts_with("…0555 (7 зн.)\tПРОПУСК — Товар не относится к этому ПВЗ\t"))
       << log_entries().at(0);
@@ -141,7 +141,7 @@ TEST_F(WorkerTest, NoDatabaseIsNotFoundWithoutALogLine) {
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].error, kWbDbNotFound);
   EXPECT_EQ(wb_status()->title, kWbDbNotFound);
-  EXPECT_EQ(beeps(), 1);
+  EXPECT_TRUE(beeped(1));
   EXPECT_TRUE(log_entries().empty());
 }
 
@@ -173,7 +173,7 @@ TEST_F(WorkerTest, TestModeReportsInsteadOfPrinting) {
   ASSERT_EQ(rows().size(), 3u);
   EXPECT_EQ(rows()[2].result, "not_found");
   EXPECT_EQ(wb_status()->kind, "notfound");
-  EXPECT_EQ(beeps(), 1);
+  EXPECT_TRUE(beeped(1));
   EXPECT_FALSE(skipped());
 }
 

@@ -261,7 +261,7 @@ InjectResult inject_key(const KeyEvent& event) {
   KeyboardHookRecord rec;
   rec.vk_code = event.vk;
   rec.scan_code = event.scan_code;
-  rec.flags = event.down ? 0u : 0x80u;
+  rec.flags = event.down ? 0u : kLlkhfUp;
   rec.time = tick_ms();
 
   InjectResult result;
