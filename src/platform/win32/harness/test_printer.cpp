@@ -89,6 +89,38 @@ void delete_printer(const std::wstring& name) {
   ClosePrinter(h);
 }
 
+OsResult<void> add_driver(std::wstring driver, const std::string& ppd) {
+  std::wstring data_file = win32::wide(ppd);
+  DRIVER_INFO_3W info{};
+  info.cVersion = 3;
+  info.pName = driver.data();
+  info.pDriverPath = const_cast<LPWSTR>(L"wineps.drv");
+  info.pDataFile = data_file.data();
+  info.pConfigFile = const_cast<LPWSTR>(L"wineps.drv");
+  if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<BYTE*>(&info), APD_COPY_NEW_FILES))
+    return std::unexpected(win32::last_os_error("AddPrinterDriverExW"));
+  return {};
+}
+
+// The port is the output file: wine writes each document into it, over what
+// is there and without truncating it.
+OsResult<void> add_printer(std::wstring name, std::wstring driver, const std::string& output) {
+  std::wstring port = win32::wide(output);
+  for (wchar_t& c : port)
+    if (c == L'/') c = L'\\';
+  PRINTER_INFO_2W p{};
+  p.pPrinterName = name.data();
+  p.pPortName = port.data();
+  p.pDriverName = driver.data();
+  p.pPrintProcessor = const_cast<LPWSTR>(L"WinPrint");
+  p.pDatatype = const_cast<LPWSTR>(L"RAW");
+  p.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<BYTE*>(&p));
+  if (!h) return std::unexpected(win32::last_os_error("AddPrinterW"));
+  ClosePrinter(h);
+  return {};
+}
+
 class WinePrinter final : public TestPrinter {
  public:
   WinePrinter(std::wstring name, std::wstring driver, std::string ppd)
@@ -111,39 +143,17 @@ OsResult<std::unique_ptr<TestPrinter>> install_test_printer(const TestPrinterSpe
   // One driver and PPD per printer: wineps keeps the PPD's one paper.
   static std::atomic<int> counter{0};
   const std::string id = std::to_string(current_process_id()) + "-" + std::to_string(++counter);
-  std::wstring name = win32::wide(spec.name);
-  std::wstring driver = win32::wide("Morvane test driver " + id);
+  const std::wstring name = win32::wide(spec.name);
+  const std::wstring driver = win32::wide("Morvane test driver " + id);
   delete_printer(name);
 
   auto dir = driver_dir();
   if (!dir) return std::unexpected(dir.error());
-  std::string ppd = path_join(*dir, "morvane-test-" + id + ".ppd");
+  const std::string ppd = path_join(*dir, "morvane-test-" + id + ".ppd");
   if (auto written = write_file(ppd, ppd_text(spec)); !written) return std::unexpected(written.error());
   auto printer = std::make_unique<WinePrinter>(name, driver, ppd);  // cleans up from here on
-
-  std::wstring ppd_w = win32::wide(ppd);
-  DRIVER_INFO_3W info{};
-  info.cVersion = 3;
-  info.pName = driver.data();
-  info.pDriverPath = const_cast<LPWSTR>(L"wineps.drv");
-  info.pDataFile = ppd_w.data();
-  info.pConfigFile = const_cast<LPWSTR>(L"wineps.drv");
-  if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<BYTE*>(&info), APD_COPY_NEW_FILES))
-    return std::unexpected(win32::last_os_error("AddPrinterDriverExW"));
-
-  std::wstring port = win32::wide(spec.output);
-  for (wchar_t& c : port)
-    if (c == L'/') c = L'\\';
-  PRINTER_INFO_2W p{};
-  p.pPrinterName = name.data();
-  p.pPortName = port.data();
-  p.pDriverName = driver.data();
-  p.pPrintProcessor = const_cast<LPWSTR>(L"WinPrint");
-  p.pDatatype = const_cast<LPWSTR>(L"RAW");
-  p.Attributes = PRINTER_ATTRIBUTE_LOCAL;
-  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<BYTE*>(&p));
-  if (!h) return std::unexpected(win32::last_os_error("AddPrinterW"));
-  ClosePrinter(h);
+  if (auto added = add_driver(driver, ppd); !added) return std::unexpected(added.error());
+  if (auto added = add_printer(name, driver, spec.output); !added) return std::unexpected(added.error());
   return std::unique_ptr<TestPrinter>(std::move(printer));
 }
 

@@ -267,7 +267,9 @@ TEST_F(Win32Spooler, AbortedDocumentLeavesNoPage) {
   const int aborted = abort_doc(dc);
   // Wine 8's PostScript driver drops the document but answers AbortDoc
   // with 0, which Windows documents as a failure.
-  if (!win32::running_under_wine()) EXPECT_GT(aborted, 0);
+  if (!win32::running_under_wine()) {
+    EXPECT_GT(aborted, 0);
+  }
   EXPECT_TRUE(delete_dc(dc));
   EXPECT_EQ(read_file(output_of(name)).value_or("").find("%%Page:"), std::string::npos);
 }
