@@ -14,12 +14,13 @@ target_compile_definitions(morvane_test_support PUBLIC
 # The test suites of each Windows build (under wine in CI). With the simulated
 # devices (build-windows-sim) the subsystems' suites run on real files, pipes
 # and threads; with the real devices (build-windows, the program users get)
-# the platform suite tests the Win32 devices themselves, and the scan suite
-# its hook logic on the real keyboard hook.
+# the platform suite tests the Win32 devices themselves, the scan suite its
+# hook logic on the real keyboard hook and the printing suite prints through
+# wine's spooler, each with its tests that need no simulation.
 if(WIN32 AND MORVANE_PLATFORM_SIM)
   set(MORVANE_WINDOWS_TEST_SUITES text platform core label wbdb stats niimbot printing scan ozon)
 elseif(WIN32)
-  set(MORVANE_WINDOWS_TEST_SUITES text platform scan)
+  set(MORVANE_WINDOWS_TEST_SUITES text platform scan printing)
 endif()
 
 # Test binaries of these subsystems start the program or the tools.
@@ -36,19 +37,30 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
       list(REMOVE_ITEM test_srcs ${CMAKE_SOURCE_DIR}/tests/platform/${posix_only})
     endforeach()
     file(GLOB win32_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/platform/win32/*.cpp)
-    if(NOT MORVANE_PLATFORM_SIM)
-      file(GLOB device_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/platform/win32/devices/*.cpp)
-      list(APPEND win32_srcs ${device_srcs})
-    endif()
     list(APPEND test_srcs ${win32_srcs})
+  endif()
+  # Tests of a subsystem on the real Win32 devices (the spooler under wine).
+  if(MORVANE_PLATFORM_BACKEND STREQUAL "win32" AND NOT MORVANE_PLATFORM_SIM)
+    file(GLOB device_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${sub}/win32/devices/*.cpp)
+    list(APPEND test_srcs ${device_srcs})
   endif()
   if(WIN32 AND NOT sub IN_LIST MORVANE_WINDOWS_TEST_SUITES)
     continue()
   endif()
   if(NOT MORVANE_PLATFORM_SIM)
-    # Real devices: a test written against a simulation has nothing to drive.
+    # Real devices: a test written against a simulation has nothing to drive,
+    # whether it includes a simulation's header or a header of its folder that does.
+    set(sim_include "#include \"platform/sim/")
+    file(GLOB test_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${sub}/*.h)
+    foreach(header ${test_headers})
+      file(STRINGS ${header} sim_includes REGEX "#include \"platform/sim/")
+      if(sim_includes)
+        get_filename_component(header_name ${header} NAME)
+        string(APPEND sim_include "|#include \"${header_name}\"")
+      endif()
+    endforeach()
     foreach(src ${test_srcs})
-      file(STRINGS ${src} sim_includes REGEX "#include \"platform/sim/")
+      file(STRINGS ${src} sim_includes REGEX "${sim_include}")
       if(sim_includes)
         list(REMOVE_ITEM test_srcs ${src})
       endif()

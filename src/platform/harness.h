@@ -7,6 +7,10 @@
 // Processes: CreateProcessW with arguments on Windows, standard input and
 // output through pipes; interrupt() is the console's Ctrl-C
 // (GenerateConsoleCtrlEvent there, SIGINT here).
+//
+// Test printers: under wine a real printer of the spooler, wine's PostScript
+// driver writing every document into a file; here the spooler is the
+// simulation (platform/sim/spooler_sim.h), which its tests drive directly.
 #pragma once
 
 #include <chrono>
@@ -64,5 +68,46 @@ struct TypedKey {
 // on Windows (the events carry LLKHF_INJECTED); the simulated keyboard where
 // the simulated devices are built in. The error names the failed call.
 OsResult<void> type_keys(const std::vector<TypedKey>& keys, std::chrono::milliseconds gap);
+
+// --- programs of the machine the tests run on ---------------------------------
+
+// Runs a program of the host machine to completion: here any program; under
+// wine a Linux program (an absolute Unix path) with Unix paths as arguments.
+// `out` holds its standard output and error. Fails with kOsErrorTimeout when
+// it has not ended within `limit`; the limit holds under wine, where the end
+// is watched from outside (wine's CreateProcessW starts a Linux program
+// without a handle to it or its standard streams), not here.
+OsResult<ProcessResult> run_host_program(const std::string& program, const std::vector<std::string>& args,
+                                         std::chrono::milliseconds limit);
+
+// A path of ours as the host's programs name it (wine_get_unix_file_name
+// under wine; the path itself here).
+OsResult<std::string> host_path(const std::string& path);
+
+// --- test printers ---------------------------------------------------------
+
+// One printer with one paper, as its description file gives it to the driver.
+struct TestPrinterSpec {
+  std::string name;
+  double width_mm = 58;  // the paper
+  double height_mm = 40;
+  // The unprintable edges: left, top, right, bottom.
+  double margin_left_mm = 0, margin_top_mm = 0, margin_right_mm = 0, margin_bottom_mm = 0;
+  int dpi = 203;
+  // The file every printed document is written into (appended, not replaced).
+  std::string output;
+};
+
+// An installed test printer; removed with its driver when it goes.
+class TestPrinter {
+ public:
+  virtual ~TestPrinter() = default;
+};
+
+// Under wine: AddPrinterDriverExW of wine's PostScript driver (wineps.drv)
+// with a PPD of the spec, and AddPrinterW with the output file as its port;
+// a printer of that name left by an earlier run is replaced. Here: an error,
+// there being no real spooler.
+OsResult<std::unique_ptr<TestPrinter>> install_test_printer(const TestPrinterSpec& spec);
 
 }  // namespace morvane::platform

@@ -8,6 +8,8 @@
 // Here the spooler is simulated (see platform/sim/spooler_sim.h): printers
 // are described in spooler/printers.json under the platform folder, and every
 // document leaves spooler/jobs/N/ with job.json and one page-K.png per page.
+// On Windows the calls are the system's own, the records translated field by
+// field.
 #pragma once
 
 #include <cstdint>
@@ -142,7 +144,8 @@ struct DocInfo {
 };
 
 // StartDocW returns the job id (above 0) or 0 or less on failure; StartPage,
-// EndPage, EndDoc and AbortDoc return above 0 on success.
+// EndPage, EndDoc and AbortDoc return above 0 on success (wine 8's PostScript
+// driver drops an aborted document but answers AbortDoc with 0).
 int start_doc(DeviceContext dc, const DocInfo* info);
 int start_page(DeviceContext dc);
 int end_page(DeviceContext dc);

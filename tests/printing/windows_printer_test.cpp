@@ -4,6 +4,7 @@
 #include "platform/sim/spooler_sim.h"
 #include "printing/print_label.h"
 #include "printing_fixture.h"
+#include "support/printed_page.h"
 
 namespace morvane::testing {
 namespace {
@@ -45,18 +46,9 @@ LabelImage raster_of(const Settings& s, std::string_view text) {
 
 // The page a driver makes of the raster stretched onto the printable area
 // (nearest source dot per device pixel), the rest of the page white.
-GrayImage expected_page(const LabelImage& img, int page_w, int page_h, int off_x, int off_y,
-                        int area_w, int area_h) {
-  GrayImage page{static_cast<std::uint32_t>(page_w), static_cast<std::uint32_t>(page_h),
-                 std::vector<std::uint8_t>(static_cast<std::size_t>(page_w * page_h), 255)};
-  for (int y = 0; y < area_h && y + off_y < page_h; ++y)
-    for (int x = 0; x < area_w && x + off_x < page_w; ++x) {
-      const auto sx = static_cast<std::size_t>((2LL * x + 1) * img.width / (2LL * area_w));
-      const auto sy = static_cast<std::size_t>((2LL * y + 1) * img.height / (2LL * area_h));
-      page.pixels[static_cast<std::size_t>((y + off_y) * page_w + x + off_x)] =
-          img.pixels[sy * img.width + sx] ? 0 : 255;
-    }
-  return page;
+GrayPage expected_page(const LabelImage& img, int page_w, int page_h, int off_x, int off_y, int area_w,
+                       int area_h) {
+  return stretched_page(img.pixels, img.width, img.height, {page_w, page_h, off_x, off_y, area_w, area_h});
 }
 
 TEST_F(WindowsPrinter, PageAtLabelResolutionIsTheRasterDotForDot) {
@@ -112,7 +104,7 @@ TEST_F(WindowsPrinter, RasterIsStretchedOntoThePrintableAreaAtAnyResolution) {
   const Settings s = label("Office 300", 40, 30);
   ASSERT_TRUE(print_label(s, "B7").has_value());
   // 40 × 30 mm at 300 dpi: 472 × 354 device pixels; margins 24/12/35/18 px.
-  const GrayImage want = expected_page(raster_of(s, "B7"), 472, 354, 24, 12, 472 - 24 - 35,
+  const GrayPage want = expected_page(raster_of(s, "B7"), 472, 354, 24, 12, 472 - 24 - 35,
                                        354 - 12 - 18);
   const GrayImage page = only_page();
   ASSERT_EQ(page.width, want.width);
@@ -124,7 +116,7 @@ TEST_F(WindowsPrinter, StretchIgnoresTheRastersProportions) {
   install_printers({printer("Odd", {{"caps", {{"HORZRES", 150}, {"VERTRES", 230}}}})});
   const Settings s = label("Odd");
   ASSERT_TRUE(print_label(s, "99").has_value());
-  const GrayImage want = expected_page(raster_of(s, "99"), 320, 240, 0, 0, 150, 230);
+  const GrayPage want = expected_page(raster_of(s, "99"), 320, 240, 0, 0, 150, 230);
   EXPECT_EQ(only_page().pixels, want.pixels);
 }
 

@@ -1,7 +1,6 @@
 // Simulation (platform/sim) of platform/spooler.h on the file contract.
 // The simulated printer device context: documents, pages and the bitmap
 // transfer, each page written out as the device received it.
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -88,9 +87,10 @@ void write_job_info(const DeviceObject& d, const char* status) {
                          {"pages", d.pages},
                          {"status", status}};
   // Written beside and moved over, so a reader of the jobs folder (the tests,
-  // the spooler tool) never sees half a file while the job goes on.
+  // the spooler tool) never sees half a file while the job goes on. The move
+  // replaces the file of the job's last step (std::rename does not on Windows).
   const std::string path = d.job_dir + "/job.json", temporary = path + ".tmp";
-  if (write_file(temporary, info.dump(2) + "\n")) (void)std::rename(temporary.c_str(), path.c_str());
+  if (write_file(temporary, info.dump(2) + "\n")) (void)move_replace_durable(temporary, path);
 }
 
 }  // namespace morvane::platform::sim

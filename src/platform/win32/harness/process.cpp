@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/win32/harness/command_line.h"
 #include "platform/win32/os_error.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide.h"
@@ -19,34 +20,8 @@ namespace morvane::platform {
 
 namespace {
 
+using win32::command_line_of;
 using win32::UniqueHandle;
-
-// One argument quoted so that CommandLineToArgvW gives it back unchanged:
-// backslashes double only before a quote or the closing quote.
-std::wstring quote_argument(const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
-  std::wstring out = L"\"";
-  std::size_t backslashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == L'"') out.append(backslashes * 2 + 1, L'\\');
-    else out.append(backslashes, L'\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(backslashes * 2, L'\\');
-  out += L'"';
-  return out;
-}
-
-std::wstring command_line_of(const std::string& program, const std::vector<std::string>& args) {
-  std::wstring line = quote_argument(win32::wide(program));
-  for (const auto& a : args) line += L" " + quote_argument(win32::wide(a));
-  return line;
-}
 
 struct Started {
   UniqueHandle process;
