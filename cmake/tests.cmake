@@ -23,6 +23,10 @@ elseif(WIN32)
   set(MORVANE_WINDOWS_TEST_SUITES text platform scan printing)
 endif()
 
+# Suites whose tests hook the session's keyboard, type on it or use its
+# desktop (tray, windows) when the devices are the real ones.
+set(MORVANE_WINDOWS_SESSION_SUITES platform scan)
+
 # Test binaries of these subsystems start the program or the tools.
 set(MORVANE_TESTS_NEED_PROGRAM app ozon)
 
@@ -74,7 +78,12 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
     if(sub IN_LIST MORVANE_TESTS_NEED_PROGRAM)
       add_dependencies(test_${sub} morvane)
     endif()
-    gtest_discover_tests(test_${sub} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    set(locks)
+    if(WIN32 AND NOT MORVANE_PLATFORM_SIM AND sub IN_LIST MORVANE_WINDOWS_SESSION_SUITES)
+      # The real keyboard and desktop are the whole session's: one test at a time.
+      set(locks RESOURCE_LOCK windows_session)
+    endif()
+    gtest_discover_tests(test_${sub} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${locks})
   endif()
 endforeach()
 
