@@ -60,7 +60,8 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
     if(sub IN_LIST MORVANE_TESTS_NEED_PROGRAM)
       add_dependencies(test_${sub} morvane)
     endif()
-    gtest_discover_tests(test_${sub} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    # HttpLoopback needs the server that Http.Loopback (below) runs it beside.
+    gtest_discover_tests(test_${sub} DISCOVERY_TIMEOUT 60 TEST_FILTER -HttpLoopback.* PROPERTIES TIMEOUT 300)
   endif()
 endforeach()
 
@@ -73,6 +74,15 @@ add_test(NAME Structure.UpwardIncludesAreNamed
                  -P ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake)
 set_tests_properties(Structure.UpwardIncludesAreNamed PROPERTIES PASS_REGULAR_EXPRESSION
   "core/record.h includes scan/scan_hook.h: scan is above core\n *wbdb/lookup.h includes scan/scan_order.h: the subsystem table does not let wbdb call scan[ \n]*$")
+
+# The HTTP client against a real HTTPS server on loopback, which the script
+# starts around the platform suite (through wine for the Windows build).
+if(TARGET test_platform)
+  add_test(NAME Http.Loopback
+           COMMAND ${CMAKE_SOURCE_DIR}/fixtures/https_loopback/with_server ${CMAKE_CROSSCOMPILING_EMULATOR}
+                   $<TARGET_FILE:test_platform> --gtest_filter=HttpLoopback.*)
+  set_tests_properties(Http.Loopback PROPERTIES TIMEOUT 300 FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endif()
 
 # The updater tests run the local vendor service in process, on its fixture set.
 foreach(t test_updates test_app)

@@ -12,5 +12,6 @@ target_include_directories(morvane_icu INTERFACE ${MORVANE_WIN32_DEPS}/include)
 set(MORVANE_ICU_LIBS morvane_icu)
 
 # Registry and tokens (advapi32), command line and known folders (shell32,
-# ole32, uuid), WaitOnAddress (synchronization), sockets (ws2_32).
-set(MORVANE_PLATFORM_SYSTEM_LIBS advapi32 shell32 ole32 uuid synchronization ws2_32 user32 bcrypt)
+# ole32, uuid), WaitOnAddress (synchronization), sockets (ws2_32), HTTPS
+# (winhttp) and certificate chains (crypt32).
+set(MORVANE_PLATFORM_SYSTEM_LIBS advapi32 shell32 ole32 uuid synchronization ws2_32 user32 bcrypt winhttp crypt32)

@@ -7,17 +7,27 @@
 
 namespace morvane::platform::win32 {
 
-std::string system_message(std::uint32_t code) {
+namespace {
+
+std::string message_of(std::uint32_t code, HMODULE module) {
+  const DWORD source = module ? FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM : FORMAT_MESSAGE_FROM_SYSTEM;
   wchar_t* buffer = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-      0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const DWORD n = FormatMessageW(source | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, module, code,
+                                 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   if (n == 0 || !buffer) return "Win32 error " + std::to_string(code);
   std::wstring text(buffer, n);
   LocalFree(buffer);
   while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
     text.pop_back();
   return narrow(text);
+}
+
+}  // namespace
+
+std::string system_message(std::uint32_t code) { return message_of(code, nullptr); }
+
+std::string module_message(std::uint32_t code, const wchar_t* module) {
+  return message_of(code, GetModuleHandleW(module));
 }
 
 OsError os_error(const char* /*call*/, std::uint32_t code) {
