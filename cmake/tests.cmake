@@ -17,7 +17,7 @@ target_compile_definitions(morvane_test_support PUBLIC
 if(WIN32 AND MORVANE_PLATFORM_SIM)
   set(MORVANE_WINDOWS_TEST_SUITES text platform core label wbdb stats niimbot printing scan ozon)
 elseif(WIN32)
-  set(MORVANE_WINDOWS_TEST_SUITES text platform)
+  set(MORVANE_WINDOWS_TEST_SUITES text platform updates)
 endif()
 
 # Test binaries of these subsystems start the program or the tools.
@@ -43,6 +43,16 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
   if(WIN32 AND NOT sub IN_LIST MORVANE_WINDOWS_TEST_SUITES)
     continue()
   endif()
+  if(WIN32)
+    # The in-process vendor serves HTTPS, which MinGW's cpp-httplib cannot:
+    # its tests stay with the Linux builds.
+    foreach(src ${test_srcs})
+      file(STRINGS ${src} vendor_includes REGEX "#include \"(updates_fixture.h|fixtures/update_vendor/)")
+      if(vendor_includes)
+        list(REMOVE_ITEM test_srcs ${src})
+      endif()
+    endforeach()
+  endif()
   if(NOT MORVANE_PLATFORM_SIM)
     # Real devices: a test written against a simulation has nothing to drive.
     foreach(src ${test_srcs})
@@ -60,8 +70,8 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
     if(sub IN_LIST MORVANE_TESTS_NEED_PROGRAM)
       add_dependencies(test_${sub} morvane)
     endif()
-    # HttpLoopback needs the server that Http.Loopback (below) runs it beside.
-    gtest_discover_tests(test_${sub} DISCOVERY_TIMEOUT 60 TEST_FILTER -HttpLoopback.* PROPERTIES TIMEOUT 300)
+    # HttpLoopback* need the server that Http.* (below) run them beside.
+    gtest_discover_tests(test_${sub} DISCOVERY_TIMEOUT 60 TEST_FILTER -*HttpLoopback* PROPERTIES TIMEOUT 300)
   endif()
 endforeach()
 
@@ -75,18 +85,24 @@ add_test(NAME Structure.UpwardIncludesAreNamed
 set_tests_properties(Structure.UpwardIncludesAreNamed PROPERTIES PASS_REGULAR_EXPRESSION
   "core/record.h includes scan/scan_hook.h: scan is above core\n *wbdb/lookup.h includes scan/scan_order.h: the subsystem table does not let wbdb call scan[ \n]*$")
 
-# The HTTP client against a real HTTPS server on loopback, which the script
-# starts around the platform suite (through wine for the Windows build).
-if(TARGET test_platform)
-  add_test(NAME Http.Loopback
-           COMMAND ${CMAKE_SOURCE_DIR}/fixtures/https_loopback/with_server ${CMAKE_CROSSCOMPILING_EMULATOR}
-                   $<TARGET_FILE:test_platform> --gtest_filter=HttpLoopback.*)
-  set_tests_properties(Http.Loopback PROPERTIES TIMEOUT 300 FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
-endif()
+# The HTTP client and the update check against a real HTTPS server on
+# loopback, which the script starts around the suite (through wine for the
+# Windows build).
+foreach(http_case platform:Loopback updates:UpdateCheck)
+  string(REPLACE ":" ";" http_case ${http_case})
+  list(GET http_case 0 sub)
+  list(GET http_case 1 name)
+  if(TARGET test_${sub})
+    add_test(NAME Http.${name}
+             COMMAND ${CMAKE_SOURCE_DIR}/fixtures/https_loopback/with_server ${CMAKE_CROSSCOMPILING_EMULATOR}
+                     $<TARGET_FILE:test_${sub}> --gtest_filter=*HttpLoopback*)
+    set_tests_properties(Http.${name} PROPERTIES TIMEOUT 300 FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]|Running 0 tests")
+  endif()
+endforeach()
 
 # The updater tests run the local vendor service in process, on its fixture set.
 foreach(t test_updates test_app)
-  if(TARGET ${t})
+  if(TARGET ${t} AND TARGET morvane_update_vendor)
     target_link_libraries(${t} PRIVATE morvane_update_vendor)
     target_compile_definitions(${t} PRIVATE MORVANE_UPDATE_FIXTURES="${MORVANE_UPDATE_FIXTURES}")
     add_dependencies(${t} update_fixtures)

@@ -37,15 +37,19 @@ struct CertFree {
   void operator()(PCCERT_CONTEXT c) const { CertFreeCertificateContext(c); }
 };
 
+// Windows documents ERROR_WINHTTP_TIMEOUT for every expired time-out; wine
+// answers a read that waited too long with the socket's WSAETIMEDOUT.
+bool is_timeout(DWORD code) { return code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT; }
+
 HttpError transport(std::string message) { return HttpError{HttpError::Kind::transport, std::move(message)}; }
 
-// "{what}: {the system's text} (os error N)"; WinHTTP's codes have their
-// texts in winhttp.dll.
+// "{what}: {the system's text} (os error N)", or "{what} (os error N)" where
+// the system has no text (wine keeps none for WinHTTP's codes; Windows has
+// them in winhttp.dll).
 HttpError failure(const std::string& what, DWORD code) {
-  OsError e;
-  e.code = static_cast<int>(code);
-  e.message = win32::module_message(code, L"winhttp.dll");
-  return transport(what + ": " + e.text());
+  const std::string number = " (os error " + std::to_string(code) + ")";
+  auto message = win32::known_message(code, L"winhttp.dll");
+  return transport(message ? what + ": " + *message + number : what + number);
 }
 
 // The nearer of the request's time-out and its deadline.
@@ -171,8 +175,11 @@ std::expected<void, HttpError> http_get(const Url& url, const HttpRequest& reque
                                   WINHTTP_FLAG_SECURE | WINHTTP_FLAG_ESCAPE_DISABLE |
                                       WINHTTP_FLAG_ESCAPE_DISABLE_QUERY));
   if (!req) return std::unexpected(failure(prepare, GetLastError()));
-  DWORD no_redirects = WINHTTP_DISABLE_REDIRECTS;
-  if (!WinHttpSetOption(req.get(), WINHTTP_OPTION_DISABLE_FEATURE, &no_redirects, sizeof no_redirects))
+  // No kept connection either: one that a handshake verified under another
+  // request's trust setting must not carry this one (wine pools connections
+  // per host for the whole process, across sessions).
+  DWORD disabled = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_KEEP_ALIVE;
+  if (!WinHttpSetOption(req.get(), WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof disabled))
     return std::unexpected(failure(prepare, GetLastError()));
   if (anchor) {
     // The handshake's own check stays on for everything but the root, which
@@ -191,8 +198,8 @@ std::expected<void, HttpError> http_get(const Url& url, const HttpRequest& reque
   if (auto armed = arm(req.get(), limit, host); !armed) return std::unexpected(armed.error());
   if (!WinHttpSendRequest(req.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
     const DWORD code = GetLastError();
-    if (code == ERROR_WINHTTP_TIMEOUT) return std::unexpected(limit.timed_out("Нет связи с сервером " + host, code));
-    return std::unexpected(failure("Нет связи с сервером " + host, code));
+    if (is_timeout(code)) return std::unexpected(limit.timed_out("Не удалось соединиться с сервером " + host, code));
+    return std::unexpected(failure("Не удалось соединиться с сервером " + host, code));
   }
   if (anchor) {
     if (auto ok = check_anchor(req.get(), *anchor, host); !ok) return std::unexpected(ok.error());
@@ -201,7 +208,7 @@ std::expected<void, HttpError> http_get(const Url& url, const HttpRequest& reque
   if (!WinHttpReceiveResponse(req.get(), nullptr)) {
     const DWORD code = GetLastError();
     const std::string what = "Сервер " + host + " не прислал ответ";
-    return std::unexpected(code == ERROR_WINHTTP_TIMEOUT ? limit.timed_out(what, code) : failure(what, code));
+    return std::unexpected(is_timeout(code) ? limit.timed_out(what, code) : failure(what, code));
   }
   auto head = read_head(req.get(), host);
   if (!head) return std::unexpected(head.error());
@@ -214,14 +221,14 @@ std::expected<void, HttpError> http_get(const Url& url, const HttpRequest& reque
     DWORD available = 0;
     if (!WinHttpQueryDataAvailable(req.get(), &available)) {
       const DWORD code = GetLastError();
-      return std::unexpected(code == ERROR_WINHTTP_TIMEOUT ? limit.timed_out(broken, code) : failure(broken, code));
+      return std::unexpected(is_timeout(code) ? limit.timed_out(broken, code) : failure(broken, code));
     }
     if (available == 0) return {};
     buffer.resize(std::min(available, kChunk));
     DWORD got = 0;
     if (!WinHttpReadData(req.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got)) {
       const DWORD code = GetLastError();
-      return std::unexpected(code == ERROR_WINHTTP_TIMEOUT ? limit.timed_out(broken, code) : failure(broken, code));
+      return std::unexpected(is_timeout(code) ? limit.timed_out(broken, code) : failure(broken, code));
     }
     if (got == 0) return {};
     if (handlers.on_chunk && !handlers.on_chunk(std::string_view(buffer.data(), got)))

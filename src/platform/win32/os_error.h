@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/fs.h"
@@ -17,9 +18,10 @@ namespace morvane::platform::win32 {
 // has none.
 std::string system_message(std::uint32_t code);
 
-// system_message, looked up first in the message table of a loaded module:
-// WinHTTP keeps the texts of its own codes (12001 to 12200) in winhttp.dll.
-std::string module_message(std::uint32_t code, const wchar_t* module);
+// The system's text of the code, looked up first in the message table of the
+// loaded `module` when one is named (WinHTTP keeps the texts of its own codes,
+// 12001 to 12200, in winhttp.dll); none when there is no text.
+std::optional<std::string> known_message(std::uint32_t code, const wchar_t* module = nullptr);
 
 // The OsError of a failed call: the system's text and the code.
 // not_found holds for ERROR_FILE_NOT_FOUND and ERROR_PATH_NOT_FOUND.

@@ -32,9 +32,8 @@ std::string hex(DWORD code) {
 
 // The system's text of a certificate HRESULT (CERT_E_...), with its number.
 std::string hresult_text(DWORD code) {
-  std::string message = system_message(code);
-  if (message.starts_with("Win32 error ")) return hex(code);
-  return message + " (" + hex(code) + ")";
+  auto message = known_message(code);
+  return message ? *message + " (" + hex(code) + ")" : hex(code);
 }
 
 }  // namespace
