@@ -92,7 +92,8 @@ TEST_F(HttpLoopback, WithoutItTheSystemsRootsRefuseTheServer) {
   EXPECT_FALSE(f.result.error().message.empty());
   EXPECT_FALSE(f.head);
 #ifdef _WIN32
-  EXPECT_TRUE(f.result.error().message.starts_with("Не удалось соединиться с сервером localhost")) << f.result.error().message;
+  EXPECT_TRUE(f.result.error().message.starts_with("Не удалось соединиться с сервером localhost"))
+      << f.result.error().message;
   // Windows documents ERROR_WINHTTP_SECURE_FAILURE for a chain it does not
   // trust; wine answers ERROR_WINHTTP_SECURE_CHANNEL_ERROR (12157) instead.
   if (!win32::running_under_wine()) {

@@ -118,9 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadUrl{"ipv6_bad_ipv4", "https://[::ffff:1.2.3.256]/", kBadHost},
         BadUrl{"ipv6_bare", "https://::1/", kBadHost}, BadUrl{"after_ipv6", "https://[::1]x/", kBadHost},
         BadUrl{"port_zero", "https://h:0/", kBadPort}, BadUrl{"port_too_big", "https://h:65536/", kBadPort},
-        BadUrl{"port_huge", "https://h:99999999999999999999/", kBadPort}, BadUrl{"port_sign", "https://h:+1/", kBadPort},
+        BadUrl{"port_huge", "https://h:99999999999999999999/", kBadPort},
+        BadUrl{"port_sign", "https://h:+1/", kBadPort},
         BadUrl{"port_letters", "https://h:https/", kBadPort}, BadUrl{"ipv6_port_bad", "https://[::1]:x/", kBadPort},
-        BadUrl{"percent_short", "https://h/a%2", kBadPercent}, BadUrl{"percent_not_hex", "https://h/?q=%zz", kBadPercent},
+        BadUrl{"percent_short", "https://h/a%2", kBadPercent},
+        BadUrl{"percent_not_hex", "https://h/?q=%zz", kBadPercent},
         BadUrl{"percent_in_fragment", "https://h/#%", kBadPercent}),
     morvane::testing::CaseName());
 

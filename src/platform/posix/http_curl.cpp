@@ -92,7 +92,8 @@ std::expected<void, HttpError> http_get(const Url& url, const HttpRequest& reque
   if (url.scheme() != "https") return std::unexpected(HttpError{HttpError::Kind::transport, kHttpsOnly});
   global_init();
   std::unique_ptr<CURLU, UrlFree> server = curl_server_of(url);
-  if (!server) return std::unexpected(HttpError{HttpError::Kind::transport, "libcurl refused the address " + url.text()});
+  if (!server)
+    return std::unexpected(HttpError{HttpError::Kind::transport, "libcurl refused the address " + url.text()});
   std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
   if (!easy) return std::unexpected(HttpError{HttpError::Kind::transport, "failed to create the HTTP client"});
   CURL* c = easy.get();
