@@ -34,9 +34,10 @@ struct HttpRequest {
   std::chrono::milliseconds timeout{0};
   // When set, the request is abandoned at this moment (HttpError::Kind::deadline).
   std::optional<MonoTime> deadline;
-  // The PEM text of the CA certificate to trust in place of the system's
-  // roots: the server's chain must end at exactly this certificate (or at one
-  // of them, when the text holds several). "" = the system's verification.
+  // The PEM text of the root CA certificate to trust in place of the
+  // system's roots: the server's chain must end at exactly this certificate
+  // (or at one of them, when the text holds several); the host name and the
+  // dates are checked as ever. "" = the system's verification.
   std::string trust_anchor;
 };
 
