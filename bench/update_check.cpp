@@ -25,7 +25,7 @@ int main() {
   c.endpoint = vendor.endpoint();
   c.public_key = vendor.fixtures().public_key();
   c.update_host = "localhost";
-  c.ca_file = vendor.fixtures().ca_file();
+  c.trust_anchor = vendor.fixtures().trust_anchor();
   auto updater = std::make_shared<morvane::Updater>(c);
   auto core = morvane::make_core(morvane::CoreInit{});
 

@@ -18,9 +18,9 @@ target_compile_definitions(morvane_test_support PUBLIC
 # hook logic on the real keyboard hook and the printing suite prints through
 # wine's spooler, each with its tests that need no simulation.
 if(WIN32 AND MORVANE_PLATFORM_SIM)
-  set(MORVANE_WINDOWS_TEST_SUITES text platform core label wbdb stats niimbot printing scan ozon)
+  set(MORVANE_WINDOWS_TEST_SUITES text platform core label wbdb stats niimbot printing scan ozon updates)
 elseif(WIN32)
-  set(MORVANE_WINDOWS_TEST_SUITES text platform scan printing)
+  set(MORVANE_WINDOWS_TEST_SUITES text platform scan printing updates)
 endif()
 
 # Suites whose tests hook the session's keyboard, type on it or use its
@@ -51,21 +51,31 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
   if(WIN32 AND NOT sub IN_LIST MORVANE_WINDOWS_TEST_SUITES)
     continue()
   endif()
+  # Test files that include what this build has not.
+  set(missing "")
+  if(WIN32)
+    # The in-process vendor serves HTTPS, which MinGW's cpp-httplib cannot:
+    # its tests stay with the Linux builds.
+    list(APPEND missing "updates_fixture.h" "fixtures/update_vendor/")
+  endif()
   if(NOT MORVANE_PLATFORM_SIM)
     # Real devices: a test written against a simulation has nothing to drive,
     # whether it includes a simulation's header or a header of its folder that does.
-    set(sim_include "#include \"platform/sim/")
+    list(APPEND missing "platform/sim/")
     file(GLOB test_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${sub}/*.h)
     foreach(header ${test_headers})
       file(STRINGS ${header} sim_includes REGEX "#include \"platform/sim/")
       if(sim_includes)
         get_filename_component(header_name ${header} NAME)
-        string(APPEND sim_include "|#include \"${header_name}\"")
+        list(APPEND missing "${header_name}")
       endif()
     endforeach()
+  endif()
+  if(missing)
+    list(JOIN missing "|" missing)
     foreach(src ${test_srcs})
-      file(STRINGS ${src} sim_includes REGEX "${sim_include}")
-      if(sim_includes)
+      file(STRINGS ${src} missing_includes REGEX "#include \"(${missing})")
+      if(missing_includes)
         list(REMOVE_ITEM test_srcs ${src})
       endif()
     endforeach()
@@ -83,7 +93,9 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
       # The real keyboard and desktop are the whole session's: one test at a time.
       set(locks RESOURCE_LOCK windows_session)
     endif()
-    gtest_discover_tests(test_${sub} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${locks})
+    # HttpLoopback* need the server that Http.* (below) run them beside.
+    gtest_discover_tests(test_${sub} DISCOVERY_TIMEOUT 60 TEST_FILTER -*HttpLoopback*
+                         PROPERTIES TIMEOUT 300 ${locks})
   endif()
 endforeach()
 
@@ -97,9 +109,24 @@ add_test(NAME Structure.UpwardIncludesAreNamed
 set_tests_properties(Structure.UpwardIncludesAreNamed PROPERTIES PASS_REGULAR_EXPRESSION
   "core/record.h includes scan/scan_hook.h: scan is above core\n *wbdb/lookup.h includes scan/scan_order.h: the subsystem table does not let wbdb call scan[ \n]*$")
 
+# The HTTP client and the update check against a real HTTPS server on
+# loopback, which the script starts around the suite (through wine for the
+# Windows build).
+foreach(http_case platform:Loopback updates:UpdateCheck)
+  string(REPLACE ":" ";" http_case ${http_case})
+  list(GET http_case 0 sub)
+  list(GET http_case 1 name)
+  if(TARGET test_${sub})
+    add_test(NAME Http.${name}
+             COMMAND ${CMAKE_SOURCE_DIR}/fixtures/https_loopback/with_server ${CMAKE_CROSSCOMPILING_EMULATOR}
+                     $<TARGET_FILE:test_${sub}> --gtest_filter=*HttpLoopback*)
+    set_tests_properties(Http.${name} PROPERTIES TIMEOUT 300 FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]|Running 0 tests")
+  endif()
+endforeach()
+
 # The updater tests run the local vendor service in process, on its fixture set.
 foreach(t test_updates test_app)
-  if(TARGET ${t})
+  if(TARGET ${t} AND TARGET morvane_update_vendor)
     target_link_libraries(${t} PRIVATE morvane_update_vendor)
     target_compile_definitions(${t} PRIVATE MORVANE_UPDATE_FIXTURES="${MORVANE_UPDATE_FIXTURES}")
     add_dependencies(${t} update_fixtures)

@@ -13,6 +13,7 @@ set(MORVANE_ICU_LIBS morvane_icu)
 
 # Registry and tokens (advapi32), command line and known folders (shell32,
 # ole32, uuid), WaitOnAddress (synchronization), sockets (ws2_32), the print
-# spooler and printer device contexts (winspool, gdi32).
+# spooler and printer device contexts (winspool, gdi32), HTTPS (winhttp) and
+# certificate chains (crypt32).
 set(MORVANE_PLATFORM_SYSTEM_LIBS advapi32 shell32 ole32 uuid synchronization ws2_32 user32 bcrypt
-    winspool gdi32)
+    winspool gdi32 winhttp crypt32)

@@ -3,7 +3,7 @@
 //                 [--mandatory] [--none]
 // Serves the update check (a manifest offering VERSION with the fixture file
 // NAME, or 204 with --none) and the fixture files on https://localhost:PORT,
-// prints one JSON line with the endpoint, the CA file and the public key, and
+// prints one JSON line with the endpoint, the test CA (PEM text) and the public key, and
 // runs until it is interrupted.
 #include <condition_variable>
 #include <cstdio>
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     }
     server.set_check(check);
     nlohmann::json line = {{"endpoint", server.endpoint()},
-                           {"ca_file", server.fixtures().ca_file()},
+                           {"trust_anchor", server.fixtures().trust_anchor()},
                            {"public_key", server.fixtures().public_key()},
                            {"port", server.port()}};
     std::cout << line.dump() << std::endl;

@@ -1,16 +1,16 @@
-// HTTPS requests and URL parsing. On Windows this is WinHTTP; each backend
-// uses its system's HTTP client. One parser serves every caller, and a request is made from the
-// parsed URL itself, so the address a caller tested is the address fetched.
-// Rules that always hold: https only, the peer's certificate and host name are
-// verified (against the system's roots, or a CA file the caller names), no
-// redirect is followed, no content encoding is asked for or undone.
+// HTTPS requests: a GET of a parsed URL (platform/url.h), its head and its
+// body handed over piece by piece. Each backend uses its system's HTTP client
+// and builds the request from the URL's parts. Rules that always hold: https
+// only, the peer's certificate and host name are verified (against the
+// system's roots, or against the one trust anchor the caller gives), no
+// redirect is followed (a 3xx comes back as its status), no content encoding
+// is asked for or undone, the system's proxy settings apply.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,34 +18,9 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/url.h"
 
 namespace morvane::platform {
-
-struct UrlHandle;
-
-// A parsed absolute URL.
-class Url {
- public:
-  // The URL in the parser's normal form.
-  const std::string& text() const { return text_; }
-  // Lower case, as the parser leaves it.
-  const std::string& scheme() const { return scheme_; }
-  // The host name in ASCII lower case; "" when the URL has none.
-  const std::string& host() const { return host_; }
-  // The port written in the URL, if any.
-  std::optional<int> port() const { return port_; }
-
-  const UrlHandle* handle() const { return handle_.get(); }
-
- private:
-  friend std::expected<Url, std::string> parse_url(std::string_view text);
-  std::shared_ptr<const UrlHandle> handle_;
-  std::string text_, scheme_, host_;
-  std::optional<int> port_;
-};
-
-// Parses an absolute URL; the error is the parser's own text.
-std::expected<Url, std::string> parse_url(std::string_view text);
 
 struct HttpHead {
   int status = 0;
@@ -55,12 +30,15 @@ struct HttpHead {
 
 struct HttpRequest {
   std::vector<std::pair<std::string, std::string>> headers;
-  // The whole exchange, from connecting to the last byte of the body.
+  // The whole exchange, from connecting to the last byte of the body (0: none).
   std::chrono::milliseconds timeout{0};
-  // When set, the request is abandoned at this moment (HttpFailure::deadline).
+  // When set, the request is abandoned at this moment (HttpError::Kind::deadline).
   std::optional<MonoTime> deadline;
-  // PEM file of the CA to trust in place of the system's roots ("" = system).
-  std::string ca_file;
+  // The PEM text of the root CA certificate to trust in place of the
+  // system's roots: the server's chain must end at exactly this certificate
+  // (or at one of them, when the text holds several); the host name and the
+  // dates are checked as ever. "" = the system's verification.
+  std::string trust_anchor;
 };
 
 struct HttpError {
@@ -70,7 +48,7 @@ struct HttpError {
     stopped,    // a handler asked to stop
   };
   Kind kind = Kind::transport;
-  std::string message;  // the client's text (transport)
+  std::string message;  // the client's text (transport), user-facing
 };
 
 struct HttpHandlers {
@@ -79,6 +57,9 @@ struct HttpHandlers {
   // Called for every piece of the body as it arrives; false stops the request.
   std::function<bool(std::string_view chunk)> on_chunk;
 };
+
+// Refusal of a URL whose scheme is not https, before anything is sent.
+inline constexpr const char* kHttpsOnly = "Адрес не https: соединение без шифрования не выполняется";
 
 // A GET of `url`. Succeeds when the body has ended (whatever the status).
 std::expected<void, HttpError> http_get(const Url& url, const HttpRequest& request, const HttpHandlers& handlers);

@@ -42,7 +42,7 @@ std::expected<std::optional<FoundUpdate>, std::string> Updater::fetch_release(co
                      {"User-Agent", "morvane-updater/" + config_.current_version}};
   request.timeout = config_.check_timeout;
   request.deadline = platform::mono_now() + config_.check_deadline;
-  request.ca_file = config_.ca_file;
+  request.trust_anchor = config_.trust_anchor;
 
   int status = 0;
   std::string body;

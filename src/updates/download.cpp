@@ -24,7 +24,7 @@ std::expected<std::string, std::string> Updater::fetch_file(const FoundUpdate& f
 
   platform::HttpRequest request;
   request.timeout = config_.download_timeout;
-  request.ca_file = config_.ca_file;
+  request.trust_anchor = config_.trust_anchor;
   const std::uint64_t limit = config_.size_limit;
   std::string failure;
   std::string buffer;

@@ -9,7 +9,7 @@ UpdaterConfig built_in_updater_config() {
   c.endpoint = build_settings::kUpdateEndpoint;
   c.public_key = build_settings::kUpdatePublicKey;
   c.update_host = build_settings::kUpdateHost;
-  c.ca_file = build_settings::kUpdateCaFile;
+  c.trust_anchor = build_settings::kUpdateTrustAnchor;
   return c;
 }
 

@@ -16,8 +16,8 @@ struct UpdaterConfig {
   std::string public_key;
   // The only host a file is downloaded from (lower case).
   std::string update_host;
-  // PEM file of a CA to trust in place of the system's roots ("" = system).
-  std::string ca_file;
+  // PEM text of a CA to trust in place of the system's roots ("" = system).
+  std::string trust_anchor;
   std::string current_version = "2.1.2";
 
   std::uint64_t size_limit = 262'144'000;     // UPDATE_SIZE_LIMIT

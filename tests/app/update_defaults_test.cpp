@@ -28,7 +28,7 @@ TEST(UpdateDefaults, TheDefaultBuildTrustsNoTestKeyOrCa) {
             "https://mrvn.test/api/morvane/update?current={{current_version}}&target={{target}}&arch={{arch}}");
   EXPECT_EQ(c.update_host, "mrvn.test");
   EXPECT_EQ(c.update_host.size(), 9u);
-  EXPECT_EQ(c.ca_file, "");
+  EXPECT_EQ(c.trust_anchor, "");
   ASSERT_EQ(c.public_key.size(), 152u);
   std::string file = decode(c.public_key);
   EXPECT_TRUE(file.starts_with("untrusted comment: minisign public key ")) << file;

@@ -132,7 +132,7 @@ TEST_F(CheckTest, ATransportFailureCarriesThePrefix) {
 
 TEST_F(CheckTest, AServerTheCaDoesNotVouchForIsRefused) {
   auto c = config();
-  c.ca_file = "";  // the system's roots know nothing of the test CA
+  c.trust_anchor = "";  // the system's roots know nothing of the test CA
   auto r = make_updater(c)->check_for_update(core);
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().starts_with(kPrefix)) << r.error();
@@ -256,7 +256,9 @@ INSTANTIATE_TEST_SUITE_P(
         EndpointCase{"not_unicode", "https://localhost:1/\xff", "vendor"},
         EndpointCase{"http", "http://localhost:1/api/morvane/update",
                      "The configured updater endpoint must use a secure protocol like `https`."},
-        EndpointCase{"not_a_url", "no url here", "Bad scheme"}),
+        EndpointCase{"not_a_url", "no url here", "Неверный адрес: нет схемы (например, https://)"},
+        EndpointCase{"user_in_url", "https://user@localhost:1/api",
+                     "Неверный адрес: имя пользователя и пароль в адресе не поддерживаются"}),
     morvane::testing::CaseName());
 
 TEST(UpdateEndpoint, FillsEncodedPlaceholdersFirstAndEncodesPlus) {

@@ -42,7 +42,7 @@ class UpdatesTest : public ::testing::Test {
     c.endpoint = vendor.endpoint();
     c.public_key = vendor.fixtures().public_key();
     c.update_host = "localhost";
-    c.ca_file = vendor.fixtures().ca_file();
+    c.trust_anchor = vendor.fixtures().trust_anchor();
     return c;
   }
 

@@ -1,38 +1,23 @@
-// posix backend of platform/http.h: libcurl's easy interface.
-// libcurl behind platform/http.h. The parsed URL handle (CURLU) is handed to
-// the transfer itself, so nothing re-parses the text between test and fetch.
+// posix backend of platform/http.h: libcurl's easy interface (OpenSSL
+// underneath). The URL goes in as its parsed parts: scheme, host and port
+// through a CURLU handle, and the path and query as the request target
+// itself (CURLOPT_REQUEST_TARGET), because libcurl would rewrite escapes in
+// a path it is given ("%7B" becomes "%7b"). A trust anchor goes in as a CA
+// blob, with the system's CA file and folder switched off.
 #include <curl/curl.h>
 
+#include <memory>
 #include <mutex>
 
 #include "platform/http.h"
 
 namespace morvane::platform {
 
-struct UrlHandle {
-  CURLU* url = nullptr;
-  ~UrlHandle() { curl_url_cleanup(url); }
-};
-
 namespace {
 
 void global_init() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::string url_part(CURLU* u, CURLUPart part) {
-  char* out = nullptr;
-  if (curl_url_get(u, part, &out, 0) != CURLUE_OK || !out) return {};
-  std::string s(out);
-  curl_free(out);
-  return s;
-}
-
-std::string ascii_lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 struct Transfer {
@@ -86,30 +71,29 @@ struct SlistFree {
 struct EasyFree {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
+struct UrlFree {
+  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+
+// The server of `url` in a CURLU, set part by part.
+std::unique_ptr<CURLU, UrlFree> curl_server_of(const Url& url) {
+  std::unique_ptr<CURLU, UrlFree> u(curl_url());
+  if (!u) return nullptr;
+  const std::string port = std::to_string(url.port_or_default());
+  const bool ok = curl_url_set(u.get(), CURLUPART_SCHEME, url.scheme().c_str(), 0) == CURLUE_OK &&
+                  curl_url_set(u.get(), CURLUPART_HOST, url.host().c_str(), 0) == CURLUE_OK &&
+                  curl_url_set(u.get(), CURLUPART_PORT, port.c_str(), 0) == CURLUE_OK;
+  return ok ? std::move(u) : nullptr;
+}
 
 }  // namespace
 
-std::expected<Url, std::string> parse_url(std::string_view text) {
-  global_init();
-  auto handle = std::make_shared<UrlHandle>();
-  handle->url = curl_url();
-  if (!handle->url) return std::unexpected(std::string(curl_url_strerror(CURLUE_OUT_OF_MEMORY)));
-  std::string owned(text);
-  if (owned.find('\0') != std::string::npos)
-    return std::unexpected(std::string(curl_url_strerror(CURLUE_MALFORMED_INPUT)));
-  CURLUcode rc = curl_url_set(handle->url, CURLUPART_URL, owned.c_str(), CURLU_NON_SUPPORT_SCHEME);
-  if (rc != CURLUE_OK) return std::unexpected(std::string(curl_url_strerror(rc)));
-  Url u;
-  u.text_ = url_part(handle->url, CURLUPART_URL);
-  u.scheme_ = ascii_lower(url_part(handle->url, CURLUPART_SCHEME));
-  u.host_ = ascii_lower(url_part(handle->url, CURLUPART_HOST));
-  if (std::string port = url_part(handle->url, CURLUPART_PORT); !port.empty()) u.port_ = std::stoi(port);
-  u.handle_ = std::move(handle);
-  return u;
-}
-
 std::expected<void, HttpError> http_get(const Url& url, const HttpRequest& request, const HttpHandlers& handlers) {
+  if (url.scheme() != "https") return std::unexpected(HttpError{HttpError::Kind::transport, kHttpsOnly});
   global_init();
+  std::unique_ptr<CURLU, UrlFree> server = curl_server_of(url);
+  if (!server)
+    return std::unexpected(HttpError{HttpError::Kind::transport, "libcurl refused the address " + url.text()});
   std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
   if (!easy) return std::unexpected(HttpError{HttpError::Kind::transport, "failed to create the HTTP client"});
   CURL* c = easy.get();
@@ -141,14 +125,22 @@ std::expected<void, HttpError> http_get(const Url& url, const HttpRequest& reque
   t.handlers = &handlers;
   t.easy = c;
   char error_buf[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(c, CURLOPT_CURLU, url.handle()->url);
+  curl_easy_setopt(c, CURLOPT_CURLU, server.get());
+  const std::string target = url.target();
+  curl_easy_setopt(c, CURLOPT_REQUEST_TARGET, target.c_str());
   curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!request.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, request.ca_file.c_str());
+  curl_blob anchor{const_cast<char*>(request.trust_anchor.data()), request.trust_anchor.size(), CURL_BLOB_COPY};
+  if (!request.trust_anchor.empty()) {
+    // In place of the system's roots, not beside them.
+    curl_easy_setopt(c, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &anchor);
+  }
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_buf);
   if (limit.count() > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));

@@ -1,0 +1,140 @@
+// The URL parser that every HTTP backend is handed its address by: what it
+// keeps of a good URL, and the text each kind of bad one is refused with.
+#include <gtest/gtest.h>
+
+#include "platform/url.h"
+#include "support/case_name.h"
+
+namespace morvane::platform {
+namespace {
+
+using morvane::testing::shown;
+
+struct GoodUrl {
+  std::string name, input;
+  std::string scheme, host;
+  std::optional<int> port;
+  std::string path, query, text;
+};
+
+void PrintTo(const GoodUrl& c, std::ostream* os) { *os << c.name << " " << shown(c.input); }
+
+class UrlParseGood : public ::testing::TestWithParam<GoodUrl> {};
+
+TEST_P(UrlParseGood, KeepsEachPart) {
+  const GoodUrl& c = GetParam();
+  auto u = parse_url(c.input);
+  ASSERT_TRUE(u) << u.error();
+  EXPECT_EQ(u->scheme(), c.scheme);
+  EXPECT_EQ(u->host(), c.host);
+  EXPECT_EQ(u->port(), c.port);
+  EXPECT_EQ(u->path(), c.path);
+  EXPECT_EQ(u->query(), c.query);
+  EXPECT_EQ(u->text(), c.text);
+  // The normal form reads back as itself.
+  auto again = parse_url(u->text());
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(again->text(), u->text());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Url, UrlParseGood,
+    ::testing::Values(
+        GoodUrl{"plain", "https://mrvn.test/api/update?current=2.1.2&target=windows", "https", "mrvn.test",
+                std::nullopt, "/api/update", "current=2.1.2&target=windows",
+                "https://mrvn.test/api/update?current=2.1.2&target=windows"},
+        GoodUrl{"scheme_and_host_lowered", "HtTpS://MRVN.Test/Files/A.EXE", "https", "mrvn.test", std::nullopt,
+                "/Files/A.EXE", "", "https://mrvn.test/Files/A.EXE"},
+        GoodUrl{"other_scheme", "http://localhost:1/x", "http", "localhost", 1, "/x", "", "http://localhost:1/x"},
+        GoodUrl{"explicit_port", "https://localhost:47443/f", "https", "localhost", 47443, "/f", "",
+                "https://localhost:47443/f"},
+        GoodUrl{"default_port_written", "https://h:443", "https", "h", 443, "/", "", "https://h:443/"},
+        GoodUrl{"highest_port", "https://h:65535/", "https", "h", 65535, "/", "", "https://h:65535/"},
+        GoodUrl{"empty_port", "https://h:/p", "https", "h", std::nullopt, "/p", "", "https://h/p"},
+        GoodUrl{"no_path", "https://h", "https", "h", std::nullopt, "/", "", "https://h/"},
+        GoodUrl{"query_without_path", "https://h?a=1", "https", "h", std::nullopt, "/", "a=1", "https://h/?a=1"},
+        GoodUrl{"fragment_dropped", "https://h/p?q=1#part", "https", "h", std::nullopt, "/p", "q=1",
+                "https://h/p?q=1"},
+        GoodUrl{"percent_kept", "https://h/%7B%7Btarget%7D%7D/a%2fb?x=%2B%20", "https", "h", std::nullopt,
+                "/%7B%7Btarget%7D%7D/a%2fb", "x=%2B%20", "https://h/%7B%7Btarget%7D%7D/a%2fb?x=%2B%20"},
+        GoodUrl{"placeholders_kept", "https://h/u?v={{current_version}}", "https", "h", std::nullopt, "/u",
+                "v={{current_version}}", "https://h/u?v={{current_version}}"},
+        GoodUrl{"dot_segments_kept", "https://h/a/../b/./c", "https", "h", std::nullopt, "/a/../b/./c", "",
+                "https://h/a/../b/./c"},
+        GoodUrl{"trailing_dot_kept", "https://localhost./f", "https", "localhost.", std::nullopt, "/f", "",
+                "https://localhost./f"},
+        GoodUrl{"ipv4", "https://127.0.0.1:8443/", "https", "127.0.0.1", 8443, "/", "", "https://127.0.0.1:8443/"},
+        GoodUrl{"ipv6_loopback", "https://[::1]:8443/f", "https", "[::1]", 8443, "/f", "", "https://[::1]:8443/f"},
+        GoodUrl{"ipv6_full_lowered", "https://[2001:DB8:0:0:8:800:200C:417A]/", "https",
+                "[2001:db8:0:0:8:800:200c:417a]", std::nullopt, "/", "", "https://[2001:db8:0:0:8:800:200c:417a]/"},
+        GoodUrl{"ipv6_with_ipv4", "https://[::ffff:192.0.2.1]/", "https", "[::ffff:192.0.2.1]", std::nullopt, "/",
+                "", "https://[::ffff:192.0.2.1]/"},
+        GoodUrl{"underscore_in_host", "https://my_host-1.test/", "https", "my_host-1.test", std::nullopt, "/", "",
+                "https://my_host-1.test/"}),
+    morvane::testing::CaseName());
+
+struct BadUrl {
+  std::string name, input, error;
+};
+
+void PrintTo(const BadUrl& c, std::ostream* os) { *os << c.name << " " << shown(c.input); }
+
+class UrlParseBad : public ::testing::TestWithParam<BadUrl> {};
+
+TEST_P(UrlParseBad, IsRefusedWithItsText) {
+  auto u = parse_url(GetParam().input);
+  ASSERT_FALSE(u) << u->text();
+  EXPECT_EQ(u.error(), GetParam().error);
+}
+
+const std::string kNoScheme = "Неверный адрес: нет схемы (например, https://)";
+const std::string kBadChar = "Неверный адрес: пробел, управляющий символ или символ не из ASCII";
+const std::string kNoAuthority = "Неверный адрес: после схемы нет «//» и имени сервера";
+const std::string kUserinfo = "Неверный адрес: имя пользователя и пароль в адресе не поддерживаются";
+const std::string kNoHost = "Неверный адрес: нет имени сервера";
+const std::string kBadHost = "Неверный адрес: недопустимое имя сервера";
+const std::string kBadPort = "Неверный адрес: порт должен быть числом от 1 до 65535";
+const std::string kBadPercent = "Неверный адрес: за знаком % не две шестнадцатеричные цифры";
+
+INSTANTIATE_TEST_SUITE_P(
+    Url, UrlParseBad,
+    ::testing::Values(
+        BadUrl{"empty", "", kNoScheme}, BadUrl{"words", "no url here", kNoScheme},
+        BadUrl{"relative", "/api/update", kNoScheme}, BadUrl{"scheme_digit_first", "1https://h/", kNoScheme},
+        BadUrl{"colon_first", "::", kNoScheme}, BadUrl{"no_slashes", "https:h/p", kNoAuthority},
+        BadUrl{"one_slash", "https:/h/p", kNoAuthority}, BadUrl{"mailto", "mailto:a@b.test", kNoAuthority},
+        BadUrl{"space_in_path", "https://h/a b", kBadChar}, BadUrl{"tab", "https://h/\t", kBadChar},
+        BadUrl{"nul", std::string("https://h/\0x", 11), kBadChar}, BadUrl{"del", "https://h/\x7F", kBadChar},
+        BadUrl{"cyrillic_host", "https://пункт.рф/", kBadChar}, BadUrl{"not_unicode", "https://h/\xff", kBadChar},
+        BadUrl{"user", "https://user@h/", kUserinfo}, BadUrl{"user_and_password", "https://u:p@h:1/", kUserinfo},
+        BadUrl{"host_spoof", "https://mrvn.test@evil.test/", kUserinfo}, BadUrl{"empty_host", "https:///p", kNoHost},
+        BadUrl{"port_only", "https://:443/", kNoHost}, BadUrl{"empty_label", "https://a..b/", kBadHost},
+        BadUrl{"dot_only", "https://./", kBadHost}, BadUrl{"leading_dot", "https://.h/", kBadHost},
+        BadUrl{"percent_host", "https://h%41/", kBadHost}, BadUrl{"backslash_host", "https://h\\evil/", kBadHost},
+        BadUrl{"two_colons", "https://h:1:2/", kBadHost}, BadUrl{"ipv6_unclosed", "https://[::1/", kBadHost},
+        BadUrl{"ipv6_empty", "https://[]/", kBadHost}, BadUrl{"ipv6_zone", "https://[fe80::1%25eth0]/", kBadHost},
+        BadUrl{"ipv6_too_many_groups", "https://[1:2:3:4:5:6:7:8:9]/", kBadHost},
+        BadUrl{"ipv6_two_elisions", "https://[1::2::3]/", kBadHost},
+        BadUrl{"ipv6_bad_ipv4", "https://[::ffff:1.2.3.256]/", kBadHost},
+        BadUrl{"ipv6_bare", "https://::1/", kBadHost}, BadUrl{"after_ipv6", "https://[::1]x/", kBadHost},
+        BadUrl{"port_zero", "https://h:0/", kBadPort}, BadUrl{"port_too_big", "https://h:65536/", kBadPort},
+        BadUrl{"port_huge", "https://h:99999999999999999999/", kBadPort},
+        BadUrl{"port_sign", "https://h:+1/", kBadPort},
+        BadUrl{"port_letters", "https://h:https/", kBadPort}, BadUrl{"ipv6_port_bad", "https://[::1]:x/", kBadPort},
+        BadUrl{"percent_short", "https://h/a%2", kBadPercent},
+        BadUrl{"percent_not_hex", "https://h/?q=%zz", kBadPercent},
+        BadUrl{"percent_in_fragment", "https://h/#%", kBadPercent}),
+    morvane::testing::CaseName());
+
+TEST(Url, TheTargetIsThePathAndTheQuery) {
+  auto u = parse_url("https://h:8443/a/b?c=d#e");
+  ASSERT_TRUE(u) << u.error();
+  EXPECT_EQ(u->target(), "/a/b?c=d");
+  EXPECT_EQ(u->port_or_default(), 8443);
+  EXPECT_EQ(parse_url("https://h")->target(), "/");
+  EXPECT_EQ(parse_url("https://h")->port_or_default(), 443);
+  EXPECT_EQ(parse_url("http://h")->port_or_default(), 80);
+}
+
+}  // namespace
+}  // namespace morvane::platform
