@@ -1,6 +1,7 @@
 #include "app/shell_start.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/command_surface.h"
@@ -80,7 +81,9 @@ int run_shell(std::shared_ptr<Core> core, const shell::AppContext& ctx, const st
     auto made = shell.window->create_main_window((*bridge)->page_url(), (*bridge)->origin(), [app] {
       return hide_on_close(*app, WindowEvent::close_requested);
     });
-    if (!made) platform::fatal("error while running the application: " + made.error());
+    // Without a window of its own (no WebView2 in the Windows build) the
+    // program keeps its tray and shows the page elsewhere.
+    if (!made) std::fprintf(stderr, "the main window could not be made, running without it: %s\n", made.error().c_str());
   }
   if (auto r = setup_app(app, core, args); !r) platform::fatal("failed to set up the application: " + r.error());
   platform::observe("shell", {{"do", "ready"}});

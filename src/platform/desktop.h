@@ -1,9 +1,12 @@
-// Outward desktop effects that are not the window: the warning beep and
-// opening a folder in the file manager. Each backend makes the real call where
-// it has one; where it has none (no sound, no file manager), the simulation
-// stands in and the effect shows only in the record (platform/observe.h).
+// Outward desktop effects that are not the window: the warning beep, opening
+// a folder in the file manager and an address in the default browser. Each
+// backend makes the real call where it has one; where it has none (no sound,
+// no file manager, no browser), the simulation stands in and the effect shows
+// only in the record (platform/observe.h).
 #pragma once
 
+#include <expected>
+#include <string>
 #include <string_view>
 
 namespace morvane::platform {
@@ -12,5 +15,11 @@ namespace morvane::platform {
 void warning_beep();
 // ShellExecuteW(nullptr, "open", path, ...) on a folder: the file manager shows it.
 void open_folder(std::string_view path);
+// ShellExecuteW(nullptr, "open", url, nullptr, nullptr, SW_SHOWNORMAL) on an
+// http address: the user's default browser opens it. The address is seen by
+// the browser and whatever it keeps (history), so it must carry nothing that
+// stays secret after its first use. Fails with the system's text when no
+// program takes the address.
+std::expected<void, std::string> open_in_browser(std::string_view url);
 
 }  // namespace morvane::platform

@@ -7,17 +7,21 @@
 
 namespace morvane::platform::win32 {
 
-std::string system_message(std::uint32_t code) {
+std::optional<std::string> known_system_message(std::uint32_t code) {
   wchar_t* buffer = nullptr;
   const DWORD n = FormatMessageW(
       FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
       0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  if (n == 0 || !buffer) return "Win32 error " + std::to_string(code);
+  if (n == 0 || !buffer) return std::nullopt;
   std::wstring text(buffer, n);
   LocalFree(buffer);
   while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
     text.pop_back();
   return narrow(text);
+}
+
+std::string system_message(std::uint32_t code) {
+  return known_system_message(code).value_or("Win32 error " + std::to_string(code));
 }
 
 OsError os_error(const char* /*call*/, std::uint32_t code) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/fs.h"
@@ -16,6 +17,8 @@ namespace morvane::platform::win32 {
 // trailing line break ("Access is denied."); "Win32 error N" when the system
 // has none.
 std::string system_message(std::uint32_t code);
+// The same text; none when the system has no message for the code.
+std::optional<std::string> known_system_message(std::uint32_t code);
 
 // The OsError of a failed call: the system's text and the code.
 // not_found holds for ERROR_FILE_NOT_FOUND and ERROR_PATH_NOT_FOUND.
