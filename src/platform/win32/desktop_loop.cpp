@@ -83,9 +83,14 @@ std::expected<std::unique_ptr<Win32Desktop>, std::string> Win32Desktop::open() {
   std::unique_ptr<Win32Desktop> desktop(new Win32Desktop());
   // Top-level (not a message-only window): only top-level windows hear the
   // session's end and the taskbar's broadcast. WS_POPUP and never shown.
+  SetLastError(0);
   desktop->hwnd_ = CreateWindowExW(WS_EX_TOOLWINDOW, win32::kDesktopWindowClass, L"", WS_POPUP, 0, 0, 0, 0,
                                    nullptr, nullptr, instance, desktop.get());
-  if (!desktop->hwnd_) return std::unexpected(win32::last_os_error("CreateWindowExW").text());
+  if (!desktop->hwnd_) {
+    // Wine without a display fails the call without an error code.
+    if (GetLastError() == 0) return std::unexpected(std::string("no window can be made here"));
+    return std::unexpected(win32::last_os_error("CreateWindowExW").text());
+  }
   desktop->taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
   return desktop;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 namespace morvane::platform::win32 {
 
@@ -22,8 +23,13 @@ std::optional<bool> send_query_end_session();
 // returns once the window has handled it. False without a loop window.
 bool send_end_session(bool ending);
 
+// Whether the tray makes its picture from these PNG bytes.
+bool png_makes_icon(std::string_view png);
+
 // Shell_NotifyIconGetRect of this process's tray icon; none when the shell
-// cannot tell.
+// cannot tell. Wine 8 does not implement the call (E_NOTIMPL): there the
+// answer is the first place of wine's own tray window, which is this icon's
+// while no other program shows one.
 std::optional<ScreenRect> tray_icon_rect();
 // The item (0 first) of the popup menu this process shows now; none while
 // no menu shows.

@@ -17,15 +17,6 @@ namespace morvane::platform::win32 {
 
 namespace {
 
-// The small-icon size of the notification area, from the PNG (Windows Vista
-// and later read PNG icon data); none when the bytes are not a picture.
-HICON icon_from_png(const std::optional<std::string>& png) {
-  if (!png || png->empty()) return nullptr;
-  std::vector<BYTE> bits(png->begin(), png->end());  // the call wants its own writable, aligned buffer
-  return CreateIconFromResourceEx(bits.data(), static_cast<DWORD>(bits.size()), TRUE, 0x00030000,
-                                  GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR);
-}
-
 NOTIFYICONDATAW icon_data(HWND owner) {
   NOTIFYICONDATAW nid{};
   nid.cbSize = sizeof nid;
@@ -35,6 +26,13 @@ NOTIFYICONDATAW icon_data(HWND owner) {
 }
 
 }  // namespace
+
+HICON icon_from_png(std::string_view png) {
+  if (png.empty()) return nullptr;
+  std::vector<BYTE> bits(png.begin(), png.end());  // the call wants a writable, aligned buffer of its own
+  return CreateIconFromResourceEx(bits.data(), static_cast<DWORD>(bits.size()), TRUE, 0x00030000,
+                                  GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR);
+}
 
 Tray::Tray(HWND owner, const TrayLook& look, std::function<void(const std::string&)> on_menu)
     : owner_(owner), look_(look), on_menu_(std::move(on_menu)) {}
@@ -50,7 +48,7 @@ std::expected<std::unique_ptr<Tray>, std::string> Tray::create(HWND owner, const
   }
   // The item a left click chooses is shown as the default (bold).
   if (!look.items.empty()) SetMenuDefaultItem(tray->menu_, 1, FALSE);
-  tray->icon_ = icon_from_png(look.icon_png);
+  if (look.icon_png) tray->icon_ = icon_from_png(*look.icon_png);
   tray->own_icon_ = tray->icon_ != nullptr;
   if (!tray->icon_) tray->icon_ = LoadIconW(nullptr, IDI_APPLICATION);
   if (!tray->add()) return std::unexpected(last_os_error("Shell_NotifyIconW").text());

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/desktop_loop.h"
 
@@ -21,6 +22,10 @@ inline constexpr UINT kTaskMessage = WM_APP + 1;
 inline constexpr UINT kTrayMessage = WM_APP + 2;
 // The one icon of the loop's window.
 inline constexpr UINT kTrayIconId = 1;
+
+// The notification area's small icon from PNG bytes (Windows reads PNG icon
+// data since Vista); null when they are not a picture. The caller destroys it.
+HICON icon_from_png(std::string_view png);
 
 class Tray {
  public:

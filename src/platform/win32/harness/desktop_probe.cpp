@@ -1,6 +1,7 @@
 // win32/desktop_probe.h: EnumWindows for this process's loop window,
-// SendMessageW of the session's end, Shell_NotifyIconGetRect, and the open
-// menu through its window (class "#32768", MN_GETHMENU, GetMenuItemRect).
+// SendMessageW of the session's end, Shell_NotifyIconGetRect (under wine the
+// client area of its tray window), and the open menu through its window
+// (class "#32768", MN_GETHMENU, GetMenuItemRect).
 #include "platform/win32/desktop_probe.h"
 
 #include <windows.h>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "platform/win32/desktop_tray.h"
+#include "platform/win32/wine.h"
 
 namespace morvane::platform::win32 {
 
@@ -57,6 +59,12 @@ bool send_end_session(bool ending) {
   return true;
 }
 
+bool png_makes_icon(std::string_view png) {
+  HICON icon = icon_from_png(png);
+  if (icon) DestroyIcon(icon);
+  return icon != nullptr;
+}
+
 std::optional<ScreenRect> tray_icon_rect() {
   HWND w = own_window(kDesktopWindowClass);
   if (!w) return std::nullopt;
@@ -65,8 +73,17 @@ std::optional<ScreenRect> tray_icon_rect() {
   id.hWnd = w;
   id.uID = kTrayIconId;
   RECT r{};
-  if (FAILED(Shell_NotifyIconGetRect(&id, &r))) return std::nullopt;
-  return of(r);
+  const HRESULT hr = Shell_NotifyIconGetRect(&id, &r);
+  if (SUCCEEDED(hr)) return of(r);
+  if (hr != E_NOTIMPL || !running_under_wine()) return std::nullopt;
+  // Wine's tray without a desktop's own tray (a bare X server): a window
+  // whose client area holds the icons in a row, each as wide as it is high.
+  HWND tray = FindWindowW(L"__winex11_standalone_tray", nullptr);
+  RECT client{};
+  if (!tray || !IsWindowVisible(tray) || !GetClientRect(tray, &client)) return std::nullopt;
+  POINT origin{0, 0};
+  ClientToScreen(tray, &origin);
+  return ScreenRect{origin.x, origin.y, origin.x + client.bottom, origin.y + client.bottom};
 }
 
 std::optional<ScreenRect> open_menu_item_rect(int index) {
