@@ -1,10 +1,12 @@
 // A program of the Win32 platform tests' own, started by them:
 //   platform_helper record FILE CODE [ARGS...]  writes ARGS to FILE, one per
 //       line, and exits with CODE;
-//   platform_helper echo  copies native-messaging frames (4-byte little-endian
-//       length, body) from standard input to standard output until its end,
-//       through the platform's stdio calls.
+//   platform_helper echo [crt]  copies native-messaging frames (4-byte
+//       little-endian length, body) from standard input to standard output
+//       until its end, through the platform's stdio calls (with "crt" written
+//       through the C runtime's stdout instead).
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -25,7 +27,7 @@ int record(const std::vector<std::string>& args) {
   return std::atoi(args[2].c_str());
 }
 
-int echo() {
+int echo(bool through_crt) {
   for (;;) {
     auto header = stdin_read_exact(4);
     if (!header || header->size() < 4) return 0;
@@ -33,7 +35,12 @@ int echo() {
     for (int i = 3; i >= 0; --i) n = n * 256 + static_cast<unsigned char>((*header)[i]);
     auto body = stdin_read_exact(n);
     if (!body || body->size() < n) return 3;
-    if (!stdout_write_flush(*header + *body)) return 4;
+    const std::string out = *header + *body;
+    if (through_crt) {
+      if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) return 4;
+    } else if (!stdout_write_flush(out)) {
+      return 4;
+    }
   }
 }
 
@@ -43,6 +50,7 @@ int main(int argc, char** argv) {
   set_command_line(argc, argv);
   std::vector<std::string> args(command_line().begin() + 1, command_line().end());
   if (args.size() >= 3 && args[0] == "record") return record(args);
-  if (args.size() == 1 && args[0] == "echo") return echo();
+  if (args.size() == 1 && args[0] == "echo") return echo(false);
+  if (args.size() == 2 && args[0] == "echo" && args[1] == "crt") return echo(true);
   return 2;
 }
