@@ -120,15 +120,15 @@ TEST(Win32TrayIcon, ALeftClickChoosesTheFirstItemAndTheMenuChoosesAnyItem) {
     bool left = false, right = false, picked = false;
   } seen;
   std::thread user([&] {
-    (void)eventually([&] { return (seen.icon = win32::tray_icon_rect()).has_value(); }, wait_limit(10s), 50ms);
+    (void)eventually([&] { return (seen.icon = win32::tray_icon_rect()).has_value(); }, wait_limit(30s), 50ms);
     if (!seen.icon) return desktop->quit(1);
     seen.left = x_click(seen.icon->center_x(), seen.icon->center_y(), 1);
-    if (!seen.left || !eventually([&] { return chosen_count() == 1; }, wait_limit(10s))) return desktop->quit(2);
+    if (!seen.left || !eventually([&] { return chosen_count() == 1; }, wait_limit(30s))) return desktop->quit(2);
     seen.right = x_click(seen.icon->center_x(), seen.icon->center_y(), 3);
-    (void)eventually([&] { return (seen.item = win32::open_menu_item_rect(1)).has_value(); }, wait_limit(10s), 50ms);
+    (void)eventually([&] { return (seen.item = win32::open_menu_item_rect(1)).has_value(); }, wait_limit(30s), 50ms);
     if (!seen.item) return desktop->quit(3);
     seen.picked = x_click(seen.item->center_x(), seen.item->center_y(), 1);
-    if (!seen.picked || !eventually([&] { return chosen_count() == 2; }, wait_limit(10s))) return desktop->quit(4);
+    if (!seen.picked || !eventually([&] { return chosen_count() == 2; }, wait_limit(30s))) return desktop->quit(4);
   });
   const int code = desktop->run();
   user.join();

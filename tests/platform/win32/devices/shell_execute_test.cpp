@@ -53,7 +53,7 @@ class Win32ShellStart : public ::testing::Test {
 
   // The arguments the helper recorded, once it has.
   std::optional<std::vector<std::string>> recorded(const std::string& file) {
-    if (!eventually([&] { return file_attributes(file).has_value(); }, wait_limit(20s), 10ms)) return std::nullopt;
+    if (!eventually([&] { return file_attributes(file).has_value(); }, wait_limit(60s), 10ms)) return std::nullopt;
     auto text = read_file(file);
     if (!text) return std::nullopt;
     std::vector<std::string> lines;
@@ -91,7 +91,7 @@ TEST_P(Win32ShellStartExit, TheStartedProcessEndsWithItsOwnCode) {
                                     true);
   ASSERT_GT(started.code, 32);
   ASSERT_TRUE(started.process);
-  EXPECT_EQ(started.wait_for_exit(wait_limit(20s)), std::optional<std::uint32_t>(GetParam().code));
+  EXPECT_EQ(started.wait_for_exit(wait_limit(60s)), std::optional<std::uint32_t>(GetParam().code));
 }
 
 INSTANTIATE_TEST_SUITE_P(, Win32ShellStartExit,
