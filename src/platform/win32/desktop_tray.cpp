@@ -50,7 +50,7 @@ std::expected<std::unique_ptr<Tray>, std::string> Tray::create(HWND owner, const
   if (!look.items.empty()) SetMenuDefaultItem(tray->menu_, 1, FALSE);
   if (look.icon_png) tray->icon_ = icon_from_png(*look.icon_png);
   tray->own_icon_ = tray->icon_ != nullptr;
-  if (!tray->icon_) tray->icon_ = LoadIconW(nullptr, IDI_APPLICATION);
+  if (!tray->icon_) tray->icon_ = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));  // IDI_APPLICATION
   if (!tray->add()) return std::unexpected(last_os_error("Shell_NotifyIconW").text());
   return tray;
 }

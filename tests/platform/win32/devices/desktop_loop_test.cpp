@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "desktop_or_skip.h"
 #include "platform/desktop_loop.h"
 #include "platform/thread.h"
 #include "platform/win32/desktop_probe.h"
@@ -15,12 +16,6 @@
 namespace morvane::platform {
 namespace {
 
-
-// The desktop, or a skipped test when this machine has none to draw on:
-// wine makes no window without an X display (scripts/test-windows gives it one).
-#define OPEN_DESKTOP_OR_SKIP(name)     \
-  auto name = open_desktop();          \
-  if (!name) GTEST_SKIP() << "no desktop: wine makes no window without a display"
 
 // Whether the loop has been told to quit: a task posted then is freed at
 // once, unrun (a task the loop ran at once is freed too, after it ran).

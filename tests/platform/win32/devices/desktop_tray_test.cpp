@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "desktop_or_skip.h"
 #include "platform/desktop_loop.h"
 #include "platform/file_lock.h"
 #include "platform/fs.h"
@@ -25,10 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::eventually;
 using testing::wait_limit;
-
-#define OPEN_DESKTOP_OR_SKIP(name) \
-  auto name = open_desktop();      \
-  if (!name) GTEST_SKIP() << "no desktop: wine makes no window without a display"
 
 // The notification area is the machine's: the test processes that run side
 // by side put their icons there one at a time, so that a click meets the
