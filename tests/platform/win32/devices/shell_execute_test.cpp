@@ -87,7 +87,7 @@ class Win32ShellStartExit : public Win32ShellStart, public ::testing::WithParamI
 TEST_P(Win32ShellStartExit, TheStartedProcessEndsWithItsOwnCode) {
   const std::string file = record_file("exit.txt");
   auto started = win32::shell_start(L"open", helper_path(),
-                                    "record " + quoted(file) + " " + std::to_string(GetParam().code), 5 /* SW_SHOW */,
+                                    "record " + quoted(file) + " " + std::to_string(GetParam().code), SW_SHOW,
                                     true);
   ASSERT_GT(started.code, 32);
   ASSERT_TRUE(started.process);
