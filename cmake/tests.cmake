@@ -99,6 +99,15 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
   endif()
 endforeach()
 
+# The Win32 device tests start a program of their own (shell execute, the
+# browser's address, standard input and output through pipes), beside them.
+if(TARGET test_platform AND WIN32 AND NOT MORVANE_PLATFORM_SIM)
+  add_executable(platform_helper ${CMAKE_SOURCE_DIR}/tests/platform/win32/helper/platform_helper.cpp)
+  target_link_libraries(platform_helper PRIVATE morvane_platform)
+  target_compile_options(platform_helper PRIVATE ${MORVANE_WARNINGS})
+  add_dependencies(test_platform platform_helper)
+endif()
+
 # The includes of src/ follow the floors and the subsystem table; the second
 # test shows the check naming each upward include of a small tree.
 add_test(NAME Structure.IncludesRunDownward

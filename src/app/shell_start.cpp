@@ -1,6 +1,7 @@
 #include "app/shell_start.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/command_surface.h"
@@ -81,7 +82,13 @@ int run_shell(std::shared_ptr<Core> core, const shell::AppContext& ctx, const st
     auto made = shell.window->create_main_window((*bridge)->page_url(), (*bridge)->origin(), [app] {
       return hide_on_close(*app, WindowEvent::close_requested);
     });
-    if (!made) platform::fatal("error while running the application: " + made.error());
+    // Without a window of its own (no WebView2 in the Windows build) the
+    // program keeps its tray and opens the page in the user's default browser.
+    if (!made) {
+      std::fprintf(stderr, "the main window could not be made, running without it: %s
+", made.error().c_str());
+      shell.window->open_page_with([bridge = *bridge] { shell::open_page_in_browser(*bridge); });
+    }
   } else {
     // No window of our own: the tray's "open", the set-up step's show and a
     // second launch open the page in the user's default browser.

@@ -5,6 +5,8 @@
 // only in the record (platform/observe.h).
 #pragma once
 
+#include <expected>
+#include <string>
 #include <string_view>
 
 namespace morvane::platform {
@@ -16,7 +18,8 @@ void open_folder(std::string_view path);
 // ShellExecuteW(nullptr, "open", url, nullptr, nullptr, SW_SHOWNORMAL) on an
 // http address: the user's default browser opens it. The address is seen by
 // the browser and whatever it keeps (history), so it must carry nothing that
-// stays secret after its first use.
-void open_in_browser(std::string_view url);
+// stays secret after its first use. Fails with the system's text when no
+// program takes the address.
+std::expected<void, std::string> open_in_browser(std::string_view url);
 
 }  // namespace morvane::platform

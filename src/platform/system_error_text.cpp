@@ -1,9 +1,8 @@
-// The one table of Win32 error texts the program meets, and ShellExecuteW's
-// answers read through it: the same on every backend.
+// The one table of Win32 error texts the program meets: the same on every
+// backend.
 #include "platform/system_error.h"
 
 #include "platform/fs.h"
-#include "platform/shell_execute.h"
 
 namespace morvane::platform {
 
@@ -45,11 +44,6 @@ std::optional<std::string> known_system_error_text(std::uint32_t error) {
 std::string system_error_text(std::uint32_t error) {
   const char* message = message_of(error);
   return text_of(error, message ? message : "Unknown error.");
-}
-
-std::optional<std::string> shell_execute_error_text(std::intptr_t code) {
-  if (code < 0 || code > 32) return std::nullopt;
-  return known_system_error_text(static_cast<std::uint32_t>(code));
 }
 
 }  // namespace morvane::platform

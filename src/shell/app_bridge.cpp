@@ -1,5 +1,7 @@
 #include "shell/app_bridge.h"
 
+#include <cstdio>
+
 #include "platform/desktop.h"
 #include "platform/observe.h"
 
@@ -25,7 +27,11 @@ std::expected<std::shared_ptr<Bridge>, std::string> start_app_bridge(const std::
   return bridge;
 }
 
-void open_page_in_browser(Bridge& bridge) { platform::open_in_browser(bridge.code_page_url()); }
+void open_page_in_browser(Bridge& bridge) {
+  // Nobody to answer but the error output: the tray item simply did nothing.
+  if (auto opened = platform::open_in_browser(bridge.code_page_url()); !opened)
+    std::fprintf(stderr, "the page could not be opened in the browser: %s\n", opened.error().c_str());
+}
 
 void stop_app_bridge(Bridge&) {
   // The process ends next and its sockets with it; waiting here for the

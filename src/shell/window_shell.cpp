@@ -37,11 +37,14 @@ std::expected<void, std::string> WindowShell::create_main_window(const std::stri
   look.allowed_origin = origin;
   look.icon_png = icon_png_;
   look.browser_data_folder = browser_data_folder();
-  return desktop_->create_window(look, std::move(on_close_request));
+  auto made = desktop_->create_window(look, std::move(on_close_request));
+  window_made_ = made.has_value();
+  return made;
 }
 
 void WindowShell::show_main_window() {
-  desktop_->show_window();
+  if (window_made_) desktop_->show_window();
+  else if (open_page_) open_page_();
   platform::observe_window(window_.label, "show");
   platform::observe_window(window_.label, "focus");
 }

@@ -17,9 +17,13 @@ class WindowShell : public App {
   WindowShell(std::unique_ptr<platform::DesktopLoop> desktop, const AppContext& ctx);
 
   // Creates the main window, hidden, loading `page_url`; a close request
-  // asks `on_close_request` (true: keep the window).
+  // asks `on_close_request` (true: keep the window). When it fails the
+  // shell goes on without a window (the tray stays).
   std::expected<void, std::string> create_main_window(const std::string& page_url, const std::string& origin,
                                                       std::function<bool()> on_close_request);
+  // Without a main window, how showing it opens the page instead (the
+  // user's default browser); main thread, before the loop runs.
+  void open_page_with(std::function<void()> open_page) { open_page_ = std::move(open_page); }
 
   void show_main_window() override;
   void hide_main_window() override;
@@ -33,6 +37,8 @@ class WindowShell : public App {
   std::unique_ptr<platform::DesktopLoop> desktop_;
   WindowConfig window_;
   std::optional<std::string> icon_png_;
+  bool window_made_ = false;
+  std::function<void()> open_page_;  // main thread only
 };
 
 }  // namespace morvane::shell

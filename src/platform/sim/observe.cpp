@@ -35,6 +35,9 @@ void warning_beep() { observe("beep", {{"sound", "warning"}}); }
 
 void open_folder(std::string_view path) { observe("open_folder", {{"path", path}}); }
 
-void open_in_browser(std::string_view url) { observe("open_in_browser", {{"url", url}}); }
+std::expected<void, std::string> open_in_browser(std::string_view url) {
+  observe("open_in_browser", {{"url", url}});
+  return {};
+}
 
 }  // namespace morvane::platform

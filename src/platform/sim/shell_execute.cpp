@@ -1,6 +1,7 @@
 // Simulation of the Windows shell's program start (platform/shell_execute.h):
 // the start is recorded, the answer is success or the code a test put into
-// the platform folder; the system folder is that of the simulated tree.
+// the platform folder, read through the table of system texts
+// (system_error.h); the system folder is that of the simulated tree.
 #include "platform/shell_execute.h"
 
 #include <charconv>
@@ -8,6 +9,7 @@
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/observe.h"
+#include "platform/system_error.h"
 #include "platform/world.h"
 
 namespace morvane::platform {
@@ -28,6 +30,11 @@ std::optional<std::intptr_t> injected_code() {
 std::intptr_t shell_execute_open(std::string_view program, std::string_view parameters) {
   observe("shell_execute", {{"verb", "open"}, {"program", program}, {"parameters", parameters}, {"show", "SW_SHOW"}});
   return injected_code().value_or(kStarted);
+}
+
+std::optional<std::string> shell_execute_error_text(std::intptr_t code) {
+  if (code < 0 || code > 32) return std::nullopt;
+  return known_system_error_text(static_cast<std::uint32_t>(code));
 }
 
 std::string system_directory() {

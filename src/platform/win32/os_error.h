@@ -17,7 +17,6 @@ namespace morvane::platform::win32 {
 // trailing line break ("Access is denied."); "Win32 error N" when the system
 // has none.
 std::string system_message(std::uint32_t code);
-
 // The system's text of the code, looked up first in the message table of the
 // loaded `module` when one is named (WinHTTP keeps the texts of its own codes,
 // 12001 to 12200, in winhttp.dll); none when there is no text.

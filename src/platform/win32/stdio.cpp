@@ -1,17 +1,43 @@
 // Standard input and output of platform/stdio.h on Win32: ReadFile and
 // WriteFile on GetStdHandle's handles, raw bytes (no text-mode translation
-// of line ends, which would corrupt a native-messaging frame's length).
+// of line ends or Ctrl-Z, which would corrupt a native-messaging frame), and
+// the C runtime's streams on the same handles put into binary mode
+// (_setmode) as well.
 #include "platform/stdio.h"
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+#include <mutex>
 
 #include "platform/win32/os_error.h"
 
 namespace morvane::platform {
 
+namespace {
+
+// The frames bypass the C runtime, but anything else that reaches these
+// handles through it (a library writing to stdout, the fflush before the
+// process ends) must not have "\n" widened or stop at a Ctrl-Z either.
+void crt_streams_binary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // A stream without a handle (a program started without one) has a
+    // negative number, which _setmode would take for a caller's fault.
+    for (FILE* stream : {stdin, stdout})
+      if (const int fd = _fileno(stream); fd >= 0) (void)_setmode(fd, _O_BINARY);
+  });
+}
+
+}  // namespace
+
 OsResult<std::string> stdin_read_exact(std::size_t n) {
+  crt_streams_binary();
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   std::string out(n, '\0');
   std::size_t done = 0;
@@ -31,6 +57,7 @@ OsResult<std::string> stdin_read_exact(std::size_t n) {
 }
 
 OsResult<void> stdout_write_flush(std::string_view bytes) {
+  crt_streams_binary();
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   std::size_t done = 0;
   while (done < bytes.size()) {

@@ -1,15 +1,18 @@
 // Threads of platform/thread.h on Win32: CreateThread with a stack size
 // (STACK_SIZE_PARAM_IS_A_RESERVATION), WaitForSingleObject to join, the
 // fatal exit through WriteFile on the error handle and TerminateProcess, and
-// the console's Ctrl-C through SetConsoleCtrlHandler.
+// the console's Ctrl-C through SetConsoleCtrlHandler (and the session's end
+// through win32/interrupt.h).
 #include "platform/thread.h"
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include "platform/win32/interrupt.h"
 #include "platform/win32/os_error.h"
 #include "platform/win32/unique_handle.h"
 
@@ -37,6 +40,11 @@ std::expected<win32::UniqueHandle, std::string> start(std::function<void()> body
 std::function<void()>& interrupt_handler() {
   static std::function<void()> handler;
   return handler;
+}
+
+std::atomic<bool>& interrupt_ready() {
+  static std::atomic<bool> ready{false};
+  return ready;
 }
 
 BOOL WINAPI on_console_event(DWORD event) {
@@ -74,8 +82,21 @@ void on_interrupt(std::function<void()> handler) {
   static std::once_flag once;
   std::call_once(once, [&] {
     interrupt_handler() = std::move(handler);
+    interrupt_ready() = true;
     SetConsoleCtrlHandler(on_console_event, TRUE);
   });
 }
+
+namespace win32 {
+
+bool run_interrupt_handler() {
+  if (!interrupt_ready()) return false;
+  // A thread of its own, as for Ctrl-C. The handler only asks for the end
+  // (it posts to the window's thread that waits here), so the wait is short.
+  std::thread([] { interrupt_handler()(); }).join();
+  return true;
+}
+
+}  // namespace win32
 
 }  // namespace morvane::platform

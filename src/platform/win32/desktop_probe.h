@@ -1,0 +1,38 @@
+// What the tests of the Win32 desktop do to it from outside, as Windows or a
+// user would: the session's end sent to this process's loop window, and
+// where the tray icon and the open tray menu's items are on the screen.
+// Built into the harness library (win32/harness/), which no product links.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace morvane::platform::win32 {
+
+struct ScreenRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int center_x() const { return (left + right) / 2; }
+  int center_y() const { return (top + bottom) / 2; }
+};
+
+// WM_QUERYENDSESSION to this process's loop window, from the calling thread
+// (not the loop's): true when the window lets the session end. None when
+// this process has no loop window.
+std::optional<bool> send_query_end_session();
+// WM_ENDSESSION (ending: the session ends; false: the end was called off);
+// returns once the window has handled it. False without a loop window.
+bool send_end_session(bool ending);
+
+// Whether the tray makes its picture from these PNG bytes.
+bool png_makes_icon(std::string_view png);
+
+// Shell_NotifyIconGetRect of this process's tray icon; none when the shell
+// cannot tell. Wine 8 does not implement the call (E_NOTIMPL): there the
+// answer is the first place of wine's own tray window, which is this icon's
+// while no other program shows one.
+std::optional<ScreenRect> tray_icon_rect();
+// The item (0 first) of the popup menu this process shows now; none while
+// no menu shows.
+std::optional<ScreenRect> open_menu_item_rect(int index);
+
+}  // namespace morvane::platform::win32

@@ -1,0 +1,116 @@
+// The tray icon of platform/desktop_loop.h on Win32: Shell_NotifyIconW
+// (NIM_ADD, NIM_SETVERSION with NOTIFYICON_VERSION_4, NIM_DELETE), the picture
+// through CreateIconFromResourceEx from PNG bytes, and a popup menu with
+// CreatePopupMenu and TrackPopupMenuEx.
+#include "platform/win32/desktop_tray.h"
+
+#include <shellapi.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/win32/os_error.h"
+#include "platform/win32/wide.h"
+
+namespace morvane::platform::win32 {
+
+namespace {
+
+NOTIFYICONDATAW icon_data(HWND owner) {
+  NOTIFYICONDATAW nid{};
+  nid.cbSize = sizeof nid;
+  nid.hWnd = owner;
+  nid.uID = kTrayIconId;
+  return nid;
+}
+
+}  // namespace
+
+HICON icon_from_png(std::string_view png) {
+  if (png.empty()) return nullptr;
+  std::vector<BYTE> bits(png.begin(), png.end());  // the call wants a writable, aligned buffer of its own
+  return CreateIconFromResourceEx(bits.data(), static_cast<DWORD>(bits.size()), TRUE, 0x00030000,
+                                  GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR);
+}
+
+Tray::Tray(HWND owner, const TrayLook& look, std::function<void(const std::string&)> on_menu)
+    : owner_(owner), look_(look), on_menu_(std::move(on_menu)) {}
+
+std::expected<std::unique_ptr<Tray>, std::string> Tray::create(HWND owner, const TrayLook& look,
+                                                                std::function<void(const std::string&)> on_menu) {
+  std::unique_ptr<Tray> tray(new Tray(owner, look, std::move(on_menu)));
+  tray->menu_ = CreatePopupMenu();
+  if (!tray->menu_) return std::unexpected(last_os_error("CreatePopupMenu").text());
+  for (std::size_t i = 0; i < look.items.size(); ++i) {
+    if (!AppendMenuW(tray->menu_, MF_STRING, i + 1, wide(look.items[i].text).c_str()))
+      return std::unexpected(last_os_error("AppendMenuW").text());
+  }
+  // The item a left click chooses is shown as the default (bold).
+  if (!look.items.empty()) SetMenuDefaultItem(tray->menu_, 1, FALSE);
+  if (look.icon_png) tray->icon_ = icon_from_png(*look.icon_png);
+  tray->own_icon_ = tray->icon_ != nullptr;
+  if (!tray->icon_) tray->icon_ = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));  // IDI_APPLICATION
+  if (!tray->add()) return std::unexpected(last_os_error("Shell_NotifyIconW").text());
+  return tray;
+}
+
+Tray::~Tray() {
+  NOTIFYICONDATAW nid = icon_data(owner_);
+  Shell_NotifyIconW(NIM_DELETE, &nid);
+  if (menu_) DestroyMenu(menu_);
+  if (own_icon_) DestroyIcon(icon_);
+}
+
+bool Tray::add() {
+  NOTIFYICONDATAW nid = icon_data(owner_);
+  nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
+  nid.uCallbackMessage = kTrayMessage;
+  nid.hIcon = icon_;
+  const std::wstring tip = wide(look_.tooltip);
+  const std::size_t n = std::min(tip.size(), std::size(nid.szTip) - 1);  // longer tooltips are cut
+  std::copy_n(tip.begin(), n, nid.szTip);
+  if (!Shell_NotifyIconW(NIM_ADD, &nid)) return false;
+  nid.uVersion = NOTIFYICON_VERSION_4;
+  version_4_ = Shell_NotifyIconW(NIM_SETVERSION, &nid) != FALSE;
+  return true;
+}
+
+void Tray::add_again() { (void)add(); }
+
+void Tray::on_message(WPARAM wparam, LPARAM lparam) {
+  if (version_4_) {
+    // The event in the low word of lparam, the anchor point in wparam. A left
+    // click also sends WM_LBUTTONUP before NIN_SELECT; only the latter counts.
+    const UINT event = LOWORD(lparam);
+    if (event == NIN_SELECT || event == NIN_KEYSELECT) choose(0);
+    if (event == WM_CONTEXTMENU) show_menu(POINT{GET_X_LPARAM(wparam), GET_Y_LPARAM(wparam)});
+    return;
+  }
+  // A shell without version 4 sends the mouse message alone.
+  const UINT event = static_cast<UINT>(lparam);
+  if (event == WM_LBUTTONUP) choose(0);
+  if (event == WM_RBUTTONUP) {
+    POINT at{};
+    GetCursorPos(&at);
+    show_menu(at);
+  }
+}
+
+void Tray::show_menu(POINT at) {
+  // The menu closes when the user clicks elsewhere only if our window is in
+  // the foreground while it shows, and the posted WM_NULL lets the menu's
+  // loop end cleanly once it has (both as Windows documents for tray menus).
+  SetForegroundWindow(owner_);
+  const UINT align = GetSystemMetrics(SM_MENUDROPALIGNMENT) ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
+  const BOOL chosen = TrackPopupMenuEx(menu_, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON | TPM_BOTTOMALIGN | align,
+                                       at.x, at.y, owner_, nullptr);
+  PostMessageW(owner_, WM_NULL, 0, 0);
+  if (chosen > 0) choose(static_cast<std::size_t>(chosen) - 1);
+}
+
+void Tray::choose(std::size_t index) {
+  if (index < look_.items.size() && on_menu_) on_menu_(look_.items[index].id);
+}
+
+}  // namespace morvane::platform::win32

@@ -1,0 +1,60 @@
+// The tray icon of the Win32 desktop (desktop_loop.cpp): Shell_NotifyIconW
+// with NOTIFYICON_VERSION_4 on the loop's hidden window, and its popup menu.
+// Private to the win32 backend and its tests.
+#pragma once
+
+#include <windows.h>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/desktop_loop.h"
+
+namespace morvane::platform::win32 {
+
+// The loop's hidden window class and the messages it takes besides the
+// system's: the tray's callback, the wake-up for posted tasks.
+inline constexpr wchar_t kDesktopWindowClass[] = L"MorvaneDesktopLoop";
+inline constexpr UINT kTaskMessage = WM_APP + 1;
+inline constexpr UINT kTrayMessage = WM_APP + 2;
+// The one icon of the loop's window.
+inline constexpr UINT kTrayIconId = 1;
+
+// The notification area's small icon from PNG bytes (Windows reads PNG icon
+// data since Vista); null when they are not a picture. The caller destroys it.
+HICON icon_from_png(std::string_view png);
+
+class Tray {
+ public:
+  // Adds the icon to the notification area; `owner` receives kTrayMessage.
+  static std::expected<std::unique_ptr<Tray>, std::string> create(
+      HWND owner, const TrayLook& look, std::function<void(const std::string&)> on_menu);
+  ~Tray();
+  Tray(const Tray&) = delete;
+  Tray& operator=(const Tray&) = delete;
+
+  // A kTrayMessage: the left click chooses the first item, the context-menu
+  // request (right click, Shift+F10, the menu key) opens the menu.
+  void on_message(WPARAM wparam, LPARAM lparam);
+  // The taskbar was (re)created (explorer restarted): the icon is added again.
+  void add_again();
+
+ private:
+  Tray(HWND owner, const TrayLook& look, std::function<void(const std::string&)> on_menu);
+  bool add();
+  void show_menu(POINT at);
+  void choose(std::size_t index);
+
+  HWND owner_;
+  TrayLook look_;
+  std::function<void(const std::string&)> on_menu_;
+  HICON icon_ = nullptr;
+  bool own_icon_ = false;  // made from the PNG: destroyed with the tray
+  HMENU menu_ = nullptr;
+  bool version_4_ = false;  // the shell took NOTIFYICON_VERSION_4
+};
+
+}  // namespace morvane::platform::win32

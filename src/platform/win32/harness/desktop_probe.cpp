@@ -1,0 +1,98 @@
+// win32/desktop_probe.h: EnumWindows for this process's loop window,
+// SendMessageW of the session's end, Shell_NotifyIconGetRect (under wine the
+// client area of its tray window), and the open menu through its window
+// (class "#32768", MN_GETHMENU, GetMenuItemRect).
+#include "platform/win32/desktop_probe.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <string_view>
+
+#include "platform/win32/desktop_tray.h"
+#include "platform/win32/wine.h"
+
+namespace morvane::platform::win32 {
+
+namespace {
+
+struct Search {
+  std::wstring_view class_name;
+  bool visible_only = false;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK match(HWND hwnd, LPARAM arg) {
+  auto* s = reinterpret_cast<Search*>(arg);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid != GetCurrentProcessId()) return TRUE;
+  if (s->visible_only && !IsWindowVisible(hwnd)) return TRUE;
+  wchar_t name[64] = {};
+  const int n = GetClassNameW(hwnd, name, 64);
+  if (std::wstring_view(name, static_cast<std::size_t>(n)) != s->class_name) return TRUE;
+  s->found = hwnd;
+  return FALSE;
+}
+
+HWND own_window(std::wstring_view class_name, bool visible_only = false) {
+  Search s{class_name, visible_only, nullptr};
+  EnumWindows(match, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+ScreenRect of(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+}  // namespace
+
+std::optional<bool> send_query_end_session() {
+  HWND w = own_window(kDesktopWindowClass);
+  if (!w) return std::nullopt;
+  return SendMessageW(w, WM_QUERYENDSESSION, 0, 0) != FALSE;
+}
+
+bool send_end_session(bool ending) {
+  HWND w = own_window(kDesktopWindowClass);
+  if (!w) return false;
+  SendMessageW(w, WM_ENDSESSION, ending ? TRUE : FALSE, 0);
+  return true;
+}
+
+bool png_makes_icon(std::string_view png) {
+  HICON icon = icon_from_png(png);
+  if (icon) DestroyIcon(icon);
+  return icon != nullptr;
+}
+
+std::optional<ScreenRect> tray_icon_rect() {
+  HWND w = own_window(kDesktopWindowClass);
+  if (!w) return std::nullopt;
+  NOTIFYICONIDENTIFIER id{};
+  id.cbSize = sizeof id;
+  id.hWnd = w;
+  id.uID = kTrayIconId;
+  RECT r{};
+  const HRESULT hr = Shell_NotifyIconGetRect(&id, &r);
+  if (SUCCEEDED(hr)) return of(r);
+  if (hr != E_NOTIMPL || !running_under_wine()) return std::nullopt;
+  // Wine's tray without a desktop's own tray (a bare X server): a window
+  // whose client area holds the icons in a row, each as wide as it is high.
+  HWND tray = FindWindowW(L"__winex11_standalone_tray", nullptr);
+  RECT client{};
+  if (!tray || !IsWindowVisible(tray) || !GetClientRect(tray, &client)) return std::nullopt;
+  POINT origin{0, 0};
+  ClientToScreen(tray, &origin);
+  return ScreenRect{origin.x, origin.y, origin.x + client.bottom, origin.y + client.bottom};
+}
+
+std::optional<ScreenRect> open_menu_item_rect(int index) {
+  HWND menu_window = own_window(L"#32768", true);
+  if (!menu_window) return std::nullopt;
+  auto menu = reinterpret_cast<HMENU>(SendMessageW(menu_window, MN_GETHMENU, 0, 0));
+  RECT r{};
+  if (!menu || !GetMenuItemRect(nullptr, menu, static_cast<UINT>(index), &r)) return std::nullopt;
+  return of(r);
+}
+
+}  // namespace morvane::platform::win32

@@ -1,0 +1,44 @@
+// win32/url_scheme.h: RegCreateKeyExW and RegSetValueExW under the classes
+// of the current user (of the machine under wine), RegDeleteTreeW.
+#include "platform/win32/url_scheme.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/win32/wide.h"
+#include "platform/win32/wine.h"
+
+namespace morvane::platform::win32 {
+
+namespace {
+
+HKEY classes_root() { return running_under_wine() ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+
+std::wstring key_of(std::string_view scheme) { return L"Software\\Classes\\" + wide(scheme); }
+
+LSTATUS set_string(HKEY root, const std::wstring& path, const wchar_t* name, const std::wstring& value) {
+  HKEY key = nullptr;
+  LSTATUS rc = RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key,
+                               nullptr);
+  if (rc != ERROR_SUCCESS) return rc;
+  rc = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                      static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+  return rc;
+}
+
+}  // namespace
+
+std::uint32_t register_url_scheme(std::string_view scheme, std::string_view command) {
+  const std::wstring key = key_of(scheme);
+  for (LSTATUS rc : {set_string(classes_root(), key, nullptr, L"URL:" + wide(scheme)),
+                     set_string(classes_root(), key, L"URL Protocol", L""),
+                     set_string(classes_root(), key + L"\\shell\\open\\command", nullptr, wide(command))})
+    if (rc != ERROR_SUCCESS) return static_cast<std::uint32_t>(rc);
+  return 0;
+}
+
+void unregister_url_scheme(std::string_view scheme) { RegDeleteTreeW(classes_root(), key_of(scheme).c_str()); }
+
+}  // namespace morvane::platform::win32

@@ -1,0 +1,143 @@
+// The Win32 tray icon against real Win32 (under wine, with a display, in
+// CI): the icon in the notification area, clicks of the X server's mouse as a
+// user makes them, the menu and its items, and quit from the menu.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop_or_skip.h"
+#include "platform/desktop_loop.h"
+#include "platform/file_lock.h"
+#include "platform/fs.h"
+#include "platform/harness.h"
+#include "platform/win32/desktop_probe.h"
+#include "platform/win32/wine.h"
+#include "support/case_name.h"
+#include "support/eventually.h"
+#include "support/wait_limits.h"
+
+namespace morvane::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::eventually;
+using testing::wait_limit;
+
+// The notification area is the machine's: the test processes that run side
+// by side put their icons there one at a time, so that a click meets the
+// icon of the test that makes it.
+std::unique_ptr<FileLock> tray_turn() {
+  auto lock = lock_file_exclusive(std::string(MORVANE_BINARY_DIR) + "/tray-tests.lock");
+  return lock ? std::move(*lock) : nullptr;
+}
+
+std::optional<std::string> app_icon_png() {
+  auto png = read_file(std::string(MORVANE_SOURCE_DIR) + "/icons/icon.png");
+  if (!png) return std::nullopt;
+  return *png;
+}
+
+TrayLook main_tray(std::optional<std::string> icon) {
+  return TrayLook{"main", "Морвейн — слушает сканер", std::move(icon),
+                  {{"open", "Открыть «Морвейн»"}, {"quit", "Выход"}}};
+}
+
+struct LookCase {
+  const char* name;
+  std::optional<std::string> icon;
+  std::string tooltip;
+};
+void PrintTo(const LookCase& c, std::ostream* os) { *os << c.name; }
+
+class Win32TrayLooks : public ::testing::TestWithParam<LookCase> {};
+
+// Every look makes an icon: a picture that is not a PNG, or none, gives the
+// system's application icon; a tooltip past the shell's 127 characters is cut.
+TEST_P(Win32TrayLooks, MakeAnIcon) {
+  auto turn = tray_turn();
+  OPEN_DESKTOP_OR_SKIP(desktop);
+  TrayLook look = main_tray(GetParam().icon);
+  look.tooltip = GetParam().tooltip;
+  auto made = desktop->create_tray(look, [](const std::string&) {});
+  ASSERT_TRUE(made) << made.error();
+  EXPECT_TRUE(win32::send_query_end_session().has_value());  // the loop's window stands
+}
+
+INSTANTIATE_TEST_SUITE_P(, Win32TrayLooks,
+                         ::testing::Values(LookCase{"app_png", app_icon_png(), "Морвейн — слушает сканер"},
+                                           LookCase{"no_picture", std::nullopt, "Морвейн"},
+                                           LookCase{"not_a_png", std::string("GIF89a not a png"), "Морвейн"},
+                                           LookCase{"long_tooltip", app_icon_png(), std::string(300, 'x')},
+                                           LookCase{"empty_tooltip", app_icon_png(), ""}),
+                         testing::CaseName());
+
+TEST(Win32TrayIcon, ThePngBecomesTheIconPicture) {
+  auto png = app_icon_png();
+  ASSERT_TRUE(png);
+  EXPECT_TRUE(win32::png_makes_icon(*png));
+  EXPECT_FALSE(win32::png_makes_icon("GIF89a not a png"));
+  EXPECT_FALSE(win32::png_makes_icon(png->substr(0, 100)));  // cut short
+}
+
+// xdotool moves and clicks the X server's pointer: the clicks reach wine's
+// tray window as a user's would. Wine starts a program of the machine it runs
+// on through CreateProcessW (but passes it no pipe: its output is not seen).
+bool x_click(int x, int y, int button) {
+  auto r = run_process("/usr/bin/xdotool",
+                       {"mousemove", std::to_string(x), std::to_string(y), "click", std::to_string(button)}, "");
+  return r && r->exit_code == 0;
+}
+
+TEST(Win32TrayIcon, ALeftClickChoosesTheFirstItemAndTheMenuChoosesAnyItem) {
+  if (!win32::running_under_wine() || !file_attributes("/usr/bin/xdotool"))
+    GTEST_SKIP() << "the clicks come from xdotool on the X display that wine draws on";
+  auto turn = tray_turn();
+  OPEN_DESKTOP_OR_SKIP(desktop);
+  std::mutex mutex;
+  std::vector<std::string> chosen;
+  auto made = desktop->create_tray(main_tray(app_icon_png()), [&](const std::string& item) {
+    {
+      std::lock_guard lock(mutex);
+      chosen.push_back(item);
+    }
+    if (item == "quit") desktop->quit(0);
+  });
+  ASSERT_TRUE(made) << made.error();
+  auto chosen_count = [&] {
+    std::lock_guard lock(mutex);
+    return chosen.size();
+  };
+
+  struct Driver {
+    std::optional<win32::ScreenRect> icon, item;
+    bool left = false, right = false, picked = false;
+  } seen;
+  std::thread user([&] {
+    (void)eventually([&] { return (seen.icon = win32::tray_icon_rect()).has_value(); }, wait_limit(30s), 50ms);
+    if (!seen.icon) return desktop->quit(1);
+    seen.left = x_click(seen.icon->center_x(), seen.icon->center_y(), 1);
+    if (!seen.left || !eventually([&] { return chosen_count() == 1; }, wait_limit(30s))) return desktop->quit(2);
+    seen.right = x_click(seen.icon->center_x(), seen.icon->center_y(), 3);
+    (void)eventually([&] { return (seen.item = win32::open_menu_item_rect(1)).has_value(); }, wait_limit(30s), 50ms);
+    if (!seen.item) return desktop->quit(3);
+    seen.picked = x_click(seen.item->center_x(), seen.item->center_y(), 1);
+    if (!seen.picked || !eventually([&] { return chosen_count() == 2; }, wait_limit(30s))) return desktop->quit(4);
+  });
+  const int code = desktop->run();
+  user.join();
+  EXPECT_TRUE(seen.icon) << "the icon is not in the notification area";
+  EXPECT_TRUE(seen.left);
+  EXPECT_TRUE(seen.item) << "no menu opened on the right click";
+  EXPECT_TRUE(seen.picked);
+  // The left click sends WM_LBUTTONUP and NIN_SELECT: "open" once, and the
+  // right click's menu (WM_CONTEXTMENU) chose "quit", which ended the loop.
+  EXPECT_EQ(chosen, (std::vector<std::string>{"open", "quit"}));
+  EXPECT_EQ(code, 0);
+}
+
+}  // namespace
+}  // namespace morvane::platform

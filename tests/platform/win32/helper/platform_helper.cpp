@@ -1,0 +1,56 @@
+// A program of the Win32 platform tests' own, started by them:
+//   platform_helper record FILE CODE [ARGS...]  writes ARGS to FILE, one per
+//       line, and exits with CODE;
+//   platform_helper echo [crt]  copies native-messaging frames (4-byte
+//       little-endian length, body) from standard input to standard output
+//       until its end, through the platform's stdio calls (with "crt" written
+//       through the C runtime's stdout instead).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/env.h"
+#include "platform/fs.h"
+#include "platform/stdio.h"
+
+namespace {
+
+using namespace morvane::platform;
+
+int record(const std::vector<std::string>& args) {
+  std::string lines;
+  for (std::size_t i = 3; i < args.size(); ++i) lines += args[i] + "\n";
+  const std::string tmp = args[1] + ".tmp";
+  // Whole or not at all: the test waits for the file to appear.
+  if (!write_file(tmp, lines) || !move_replace_durable(tmp, args[1])) return 99;
+  return std::atoi(args[2].c_str());
+}
+
+int echo(bool through_crt) {
+  for (;;) {
+    auto header = stdin_read_exact(4);
+    if (!header || header->size() < 4) return 0;
+    std::uint32_t n = 0;
+    for (int i = 3; i >= 0; --i) n = n * 256 + static_cast<unsigned char>((*header)[i]);
+    auto body = stdin_read_exact(n);
+    if (!body || body->size() < n) return 3;
+    const std::string out = *header + *body;
+    if (through_crt) {
+      if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) return 4;
+    } else if (!stdout_write_flush(out)) {
+      return 4;
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  set_command_line(argc, argv);
+  std::vector<std::string> args(command_line().begin() + 1, command_line().end());
+  if (args.size() >= 3 && args[0] == "record") return record(args);
+  if (args.size() == 1 && args[0] == "echo") return echo(false);
+  if (args.size() == 2 && args[0] == "echo" && args[1] == "crt") return echo(true);
+  return 2;
+}
