@@ -85,8 +85,7 @@ int run_shell(std::shared_ptr<Core> core, const shell::AppContext& ctx, const st
     // Without a window of its own (no WebView2 in the Windows build) the
     // program keeps its tray and opens the page in the user's default browser.
     if (!made) {
-      std::fprintf(stderr, "the main window could not be made, running without it: %s
-", made.error().c_str());
+      std::fprintf(stderr, "the main window could not be made, running without it: %s\n", made.error().c_str());
       shell.window->open_page_with([bridge = *bridge] { shell::open_page_in_browser(*bridge); });
     }
   } else {
