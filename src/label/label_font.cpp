@@ -6,6 +6,7 @@
 
 #include "platform/env.h"
 #include "platform/fs.h"
+#include "platform/thread_slot.h"
 
 namespace morvane::label {
 
@@ -43,7 +44,7 @@ std::optional<LabelFont> LabelFont::parse(std::string bytes, std::string path) {
 }
 
 FontFace& LabelFont::face() const {
-  thread_local ThreadFaces mine;
+  ThreadFaces& mine = platform::this_thread_object<ThreadFaces>();
   if (FontFace* face = mine.find(id_)) return *face;
   // The same bytes parsed once already; only a lack of memory (thrown) stops it.
   std::optional<FontFace> face = FontFace::open(bytes_);

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/thread_slot.h"
+
 namespace morvane::label {
 
 namespace {
@@ -105,8 +107,8 @@ std::uint8_t* sub_filtered_row(const std::uint8_t* dots, std::size_t w, std::uin
 // Each row: the filter byte, then every sample minus its left neighbour;
 // filtered a band of rows at a time so that a large label needs no second
 // copy. The stream goes to `out` (room for `deflater.bound`); returns its size.
-std::size_t compress_rows(Deflater& deflater, const LabelImage& image, std::uint8_t* out, std::size_t room) {
-  thread_local std::vector<std::uint8_t> band;
+std::size_t compress_rows(Deflater& deflater, std::vector<std::uint8_t>& band, const LabelImage& image,
+                          std::uint8_t* out, std::size_t room) {
   constexpr std::size_t kBandBytes = 32768;
   const std::size_t w = image.width;
   const std::size_t h = image.height;
@@ -125,20 +127,27 @@ std::size_t compress_rows(Deflater& deflater, const LabelImage& image, std::uint
   return deflater.finish(out);
 }
 
+// What a thread keeps between labels: the compressor, a band of filtered rows
+// and the output buffer.
+struct ThreadBuffers {
+  Deflater deflater;
+  std::vector<std::uint8_t> band;
+  std::unique_ptr<std::uint8_t[]> scratch;
+  std::size_t scratch_size = 0;
+};
+
 // The compressed rows appended to `png`. zlib writes into a buffer of its
 // bound kept by the thread and never filled in advance, so only the bytes it
 // writes are touched, and `png` grows by the stream's real size alone.
 void append_compressed_rows(std::string& png, const LabelImage& image) {
-  thread_local Deflater deflater;
-  thread_local std::unique_ptr<std::uint8_t[]> scratch;
-  thread_local std::size_t scratch_size = 0;
-  const std::size_t room = deflater.bound(static_cast<std::size_t>(image.height) * (image.width + 1));
-  if (scratch_size < room) {
-    scratch = std::make_unique_for_overwrite<std::uint8_t[]>(room);
-    scratch_size = room;
+  ThreadBuffers& t = platform::this_thread_object<ThreadBuffers>();
+  const std::size_t room = t.deflater.bound(static_cast<std::size_t>(image.height) * (image.width + 1));
+  if (t.scratch_size < room) {
+    t.scratch = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+    t.scratch_size = room;
   }
-  const std::size_t size = compress_rows(deflater, image, scratch.get(), room);
-  png.append(reinterpret_cast<const char*>(scratch.get()), size);
+  const std::size_t size = compress_rows(t.deflater, t.band, image, t.scratch.get(), room);
+  png.append(reinterpret_cast<const char*>(t.scratch.get()), size);
 }
 
 // The IDAT chunk: its length is known once the stream is written.

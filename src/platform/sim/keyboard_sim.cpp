@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/sim/keyboard_feed.h"
+#include "platform/thread_slot.h"
 
 namespace morvane::platform {
 
@@ -95,17 +96,18 @@ struct ThreadSlot {
   }
 };
 
-thread_local ThreadSlot t_slot;
+// This thread's slot (not thread_local: see platform/thread_slot.h).
+ThreadSlot& this_slot() { return this_thread_object<ThreadSlot>(); }
 thread_local HookCall* t_current_call = nullptr;
 
 std::shared_ptr<ThreadQueue> own_queue() {
-  if (!t_slot.queue) {
-    t_slot.queue = std::make_shared<ThreadQueue>();
+  if (!this_slot().queue) {
+    this_slot().queue = std::make_shared<ThreadQueue>();
     System& s = sys();
     std::lock_guard lock(s.mutex);
-    s.queues[t_slot.id] = t_slot.queue;
+    s.queues[this_slot().id] = this_slot().queue;
   }
-  return t_slot.queue;
+  return this_slot().queue;
 }
 
 bool is_down(std::uint32_t vk) { return vk < 256 && sys().down[vk].load(); }
@@ -177,7 +179,7 @@ HookHandle set_keyboard_hook(KeyboardHookProc proc) {
     std::lock_guard lock(s.mutex);
     if (s.fail_install) return 0;
     handle = s.next_handle++;
-    s.hooks.insert(s.hooks.begin(), Hook{handle, proc, t_slot.id, queue});
+    s.hooks.insert(s.hooks.begin(), Hook{handle, proc, this_slot().id, queue});
   }
   // The outside door of the keyboard; a hook works without it.
   (void)sim::ensure_keyboard_feed();
@@ -206,7 +208,7 @@ std::int16_t get_key_state(std::uint32_t vk) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(state));
 }
 
-std::uint32_t current_thread_id() { return t_slot.id; }
+std::uint32_t current_thread_id() { return this_slot().id; }
 
 int get_message(ThreadMessage& msg) {
   auto q = own_queue();
