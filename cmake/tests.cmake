@@ -142,13 +142,13 @@ foreach(t test_updates test_app)
   endif()
 endforeach()
 
-# Every file outside src/platform/posix/ compiles with the MinGW-w64 compiler
-# (syntax only, the project's warnings), one case per folder so they run side
-# by side; the last case shows the check refusing a POSIX header above the
+# The Windows leg compiles every file outside src/platform/posix/ for real,
+# with the project's warnings and the POSIX headers that MinGW-w64 has
+# refused (cmake/windows.cmake). This case shows, on a small tree, the same
+# compiler and refusal in syntax-only mode naming a POSIX header above the
 # platform layer and passing over platform/posix/. Third-party headers are
 # Debian's native ones, linked into one folder so that no native system
 # header comes with them; a syntax check needs nothing more.
-# The Windows build compiles every file for real, so it needs no such check.
 find_program(MORVANE_MINGW_CXX x86_64-w64-mingw32-g++-posix)
 if(WIN32)
 elseif(MORVANE_MINGW_CXX)
@@ -164,15 +164,6 @@ elseif(MORVANE_MINGW_CXX)
   endforeach()
   set(windows_flags ${MORVANE_WARNINGS} -isystem ${shim} -I${CMAKE_BINARY_DIR}/generated)
   list(JOIN windows_flags " " windows_flags)  # one argument; the script splits it again
-  file(GLOB src_folders RELATIVE ${CMAKE_SOURCE_DIR}/src LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/src/*)
-  list(FILTER src_folders EXCLUDE REGEX "\\.")
-  foreach(folder ${src_folders} .)
-    string(REPLACE "." "main" case ${folder})
-    add_test(NAME Structure.WindowsSyntax.${case}
-             COMMAND ${CMAKE_COMMAND} -DCOMPILER=${MORVANE_MINGW_CXX} -DSRC_DIR=${CMAKE_SOURCE_DIR}/src
-                     -DFOLDER=${folder} "-DFLAGS=${windows_flags}"
-                     -P ${CMAKE_SOURCE_DIR}/cmake/check_windows_syntax.cmake)
-  endforeach()
   add_test(NAME Structure.WindowsSyntaxRefusesPosixHeaders
            COMMAND ${CMAKE_COMMAND} -DCOMPILER=${MORVANE_MINGW_CXX} -DSRC_DIR=${CMAKE_SOURCE_DIR}/tests/structure/windows
                    "-DFLAGS=${windows_flags}" -P ${CMAKE_SOURCE_DIR}/cmake/check_windows_syntax.cmake)

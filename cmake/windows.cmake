@@ -3,6 +3,11 @@
 # the asset embedder built for the machine that builds.
 add_compile_definitions(_WIN32_WINNT=0x0A00 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
                         SODIUM_STATIC)
+# MinGW-w64 ships headers under some POSIX names (unistd.h and the like): these
+# stand first on the include path and refuse them, so a posix idea above the
+# platform layer fails this build (only src/platform/posix/ may use them, and
+# it is not compiled here).
+add_compile_options(-I${CMAKE_SOURCE_DIR}/cmake/windows_syntax/refused)
 
 # ICU's common library and its stub data (case mapping needs no data file).
 add_library(morvane_icu INTERFACE)

@@ -30,7 +30,10 @@ const char* message_of(std::uint32_t error) {
 }
 
 std::string text_of(std::uint32_t error, const char* message) {
-  return OsError{static_cast<int>(error), message}.text();
+  OsError e;
+  e.code = static_cast<int>(error);
+  e.message = message;
+  return e.text();
 }
 
 }  // namespace
