@@ -118,7 +118,7 @@ void WindowsProgram::start_program() {
   token_ = *token;
 }
 
-std::optional<OpenedPage> WindowsProgram::next_opened_page() {
+std::optional<OpenedPage> WindowsProgram::next_opened_page(std::chrono::milliseconds limit) {
   std::string text;
   const bool opened = eventually(
       [&] {
@@ -128,7 +128,7 @@ std::optional<OpenedPage> WindowsProgram::next_opened_page() {
         text = *got;
         return true;
       },
-      wait_limit(60s), 20ms);
+      wait_limit(limit), 20ms);
   if (!opened || text.empty()) return std::nullopt;
   (void)platform::remove_file(record_file_);
   if (text.back() == '\n') text.pop_back();

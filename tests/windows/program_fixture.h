@@ -68,7 +68,7 @@ class WindowsProgram : public ::testing::Test {
   void start_program();
   // The next page address the program opens, once it has (removed from the
   // recorder's file, so the one after that can be waited for).
-  std::optional<OpenedPage> next_opened_page();
+  std::optional<OpenedPage> next_opened_page(std::chrono::milliseconds limit = std::chrono::seconds(60));
   // POST /session: the token, or the bridge's error text.
   std::expected<std::string, std::string> trade_code(const OpenedPage& page) const;
   // POST /invoke with the token: the whole answer ({"ok":…} or {"err":…}).

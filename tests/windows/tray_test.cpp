@@ -53,9 +53,21 @@ class WindowsProgramTray : public WindowsProgram {
     return entry && x_click(*entry, 1);
   }
 
-  // The next page opened carries a new code that gives this launch's token.
-  void expect_page_with_a_fresh_code(const char* after) {
-    auto page = next_opened_page();
+  // Wine's tray keeps the icon of a program that ended without removing it
+  // until a click finds its window gone, and drops it then; without
+  // Shell_NotifyIconGetRect the place clicked is the tray's first, which
+  // such an icon may hold: the click is repeated until ours answers.
+  std::optional<OpenedPage> left_click_opens_page() {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      auto at = icon();
+      if (!at || !x_click(*at, 1)) return std::nullopt;
+      if (auto page = next_opened_page(10s)) return page;
+    }
+    return std::nullopt;
+  }
+
+  // The page opened carries a new code that gives this launch's token.
+  void expect_page_with_a_fresh_code(const std::optional<OpenedPage>& page, const char* after) {
     ASSERT_TRUE(page) << after << " opened no page";
     EXPECT_EQ(page->origin, page_.origin) << after;
     EXPECT_NE(page->code, page_.code) << after;
@@ -71,13 +83,11 @@ TEST_F(WindowsProgramTray, ClicksOpenThePageWithAFreshCodeAndQuitEndsTheProgram)
   // A code is good for one trade.
   EXPECT_FALSE(trade_code(page_).has_value());
 
-  auto at = icon();
-  ASSERT_TRUE(at) << "the icon is not in the notification area";
-  ASSERT_TRUE(x_click(*at, 1));
-  expect_page_with_a_fresh_code("the left click");
+  ASSERT_TRUE(icon()) << "the icon is not in the notification area";
+  expect_page_with_a_fresh_code(left_click_opens_page(), "the left click");
 
   ASSERT_TRUE(choose_from_menu(0)) << "no menu with \"open\" on the right click";
-  expect_page_with_a_fresh_code("the menu's \"open\"");
+  expect_page_with_a_fresh_code(next_opened_page(), "the menu's \"open\"");
 
   ASSERT_TRUE(choose_from_menu(1)) << "no menu with \"quit\" on the right click";
   EXPECT_EQ(wait_for_end(wait_limit(30s)), std::optional<int>(0));
