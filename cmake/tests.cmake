@@ -108,6 +108,21 @@ if(TARGET test_platform AND WIN32 AND NOT MORVANE_PLATFORM_SIM)
   add_dependencies(test_platform platform_helper)
 endif()
 
+# The Windows program users get, end to end under wine: a scan and an Ozon
+# acceptance printed on the real spooler, and its tray. The tests take the
+# session's keyboard, tray and http association and start the one instance
+# the program allows: one at a time, with nothing beside them.
+if(TARGET platform_helper)
+  file(GLOB windows_program_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/windows/*.cpp)
+  add_executable(test_windows_program ${windows_program_srcs})
+  target_link_libraries(test_windows_program PRIVATE morvane_label morvane_test_support
+                        GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_options(test_windows_program PRIVATE ${MORVANE_WARNINGS})
+  add_dependencies(test_windows_program morvane platform_helper)
+  gtest_discover_tests(test_windows_program DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE RESOURCE_LOCK windows_session)
+endif()
+
 # The includes of src/ follow the floors and the subsystem table; the second
 # test shows the check naming each upward include of a small tree.
 add_test(NAME Structure.IncludesRunDownward

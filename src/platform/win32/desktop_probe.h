@@ -35,4 +35,15 @@ std::optional<ScreenRect> tray_icon_rect();
 // no menu shows.
 std::optional<ScreenRect> open_menu_item_rect(int index);
 
+// The same for another process (a program the test started): its tray icon,
+// and the item of the popup menu it shows now, `item_count` items of one
+// line each, found by their share of the menu's window (another process's
+// menu cannot be asked for its items' places).
+std::optional<ScreenRect> tray_icon_rect_of(int process_id);
+std::optional<ScreenRect> open_menu_item_rect_of(int process_id, int index, int item_count);
+// The session's end as Windows sends it to the process's loop window
+// (WM_QUERYENDSESSION, then WM_ENDSESSION ending, not awaited). False
+// without such a window.
+bool send_end_session_to(int process_id);
+
 }  // namespace morvane::platform::win32

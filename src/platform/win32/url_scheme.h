@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace morvane::platform::win32 {
@@ -17,5 +19,9 @@ namespace morvane::platform::win32 {
 std::uint32_t register_url_scheme(std::string_view scheme, std::string_view command);
 // Removes what register_url_scheme wrote.
 void unregister_url_scheme(std::string_view scheme);
+// The scheme's "open" command line where register_url_scheme writes it;
+// none when it has none there (to put back a scheme a test took over, such
+// as http).
+std::optional<std::string> url_scheme_command(std::string_view scheme);
 
 }  // namespace morvane::platform::win32

@@ -18,6 +18,7 @@ namespace morvane::platform::win32 {
 namespace {
 
 struct Search {
+  DWORD process_id = 0;
   std::wstring_view class_name;
   bool visible_only = false;
   HWND found = nullptr;
@@ -27,7 +28,7 @@ BOOL CALLBACK match(HWND hwnd, LPARAM arg) {
   auto* s = reinterpret_cast<Search*>(arg);
   DWORD pid = 0;
   GetWindowThreadProcessId(hwnd, &pid);
-  if (pid != GetCurrentProcessId()) return TRUE;
+  if (pid != s->process_id) return TRUE;
   if (s->visible_only && !IsWindowVisible(hwnd)) return TRUE;
   wchar_t name[64] = {};
   const int n = GetClassNameW(hwnd, name, 64);
@@ -36,10 +37,14 @@ BOOL CALLBACK match(HWND hwnd, LPARAM arg) {
   return FALSE;
 }
 
-HWND own_window(std::wstring_view class_name, bool visible_only = false) {
-  Search s{class_name, visible_only, nullptr};
+HWND window_of(DWORD process_id, std::wstring_view class_name, bool visible_only = false) {
+  Search s{process_id, class_name, visible_only, nullptr};
   EnumWindows(match, reinterpret_cast<LPARAM>(&s));
   return s.found;
+}
+
+HWND own_window(std::wstring_view class_name, bool visible_only = false) {
+  return window_of(GetCurrentProcessId(), class_name, visible_only);
 }
 
 ScreenRect of(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
@@ -65,8 +70,9 @@ bool png_makes_icon(std::string_view png) {
   return icon != nullptr;
 }
 
-std::optional<ScreenRect> tray_icon_rect() {
-  HWND w = own_window(kDesktopWindowClass);
+namespace {
+
+std::optional<ScreenRect> tray_icon_rect_for(HWND w) {
   if (!w) return std::nullopt;
   NOTIFYICONIDENTIFIER id{};
   id.cbSize = sizeof id;
@@ -84,6 +90,32 @@ std::optional<ScreenRect> tray_icon_rect() {
   POINT origin{0, 0};
   ClientToScreen(tray, &origin);
   return ScreenRect{origin.x, origin.y, origin.x + client.bottom, origin.y + client.bottom};
+}
+
+}  // namespace
+
+std::optional<ScreenRect> tray_icon_rect() { return tray_icon_rect_for(own_window(kDesktopWindowClass)); }
+
+std::optional<ScreenRect> tray_icon_rect_of(int process_id) {
+  return tray_icon_rect_for(window_of(static_cast<DWORD>(process_id), kDesktopWindowClass));
+}
+
+bool send_end_session_to(int process_id) {
+  HWND w = window_of(static_cast<DWORD>(process_id), kDesktopWindowClass);
+  if (!w) return false;
+  SendMessageW(w, WM_QUERYENDSESSION, 0, 0);
+  // The answer is not awaited: the program may end while it handles it.
+  return SendNotifyMessageW(w, WM_ENDSESSION, TRUE, 0) != FALSE;
+}
+
+std::optional<ScreenRect> open_menu_item_rect_of(int process_id, int index, int item_count) {
+  HWND menu_window = window_of(static_cast<DWORD>(process_id), L"#32768", true);
+  RECT r{};
+  if (!menu_window || item_count < 1 || !GetWindowRect(menu_window, &r)) return std::nullopt;
+  // Items of one line each share the window's height alike; a few pixels of
+  // frame above and below move no item's middle out of it.
+  const int h = (r.bottom - r.top) / item_count;
+  return ScreenRect{r.left, r.top + index * h, r.right, r.top + (index + 1) * h};
 }
 
 std::optional<ScreenRect> open_menu_item_rect(int index) {

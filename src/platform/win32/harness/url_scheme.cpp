@@ -1,5 +1,5 @@
 // win32/url_scheme.h: RegCreateKeyExW and RegSetValueExW under the classes
-// of the current user (of the machine under wine), RegDeleteTreeW.
+// of the current user (of the machine under wine), RegGetValueW, RegDeleteTreeW.
 #include "platform/win32/url_scheme.h"
 
 #include <windows.h>
@@ -40,5 +40,17 @@ std::uint32_t register_url_scheme(std::string_view scheme, std::string_view comm
 }
 
 void unregister_url_scheme(std::string_view scheme) { RegDeleteTreeW(classes_root(), key_of(scheme).c_str()); }
+
+std::optional<std::string> url_scheme_command(std::string_view scheme) {
+  const std::wstring key = key_of(scheme) + L"\\shell\\open\\command";
+  DWORD bytes = 0;
+  if (RegGetValueW(classes_root(), key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) != ERROR_SUCCESS)
+    return std::nullopt;
+  std::wstring value(bytes / sizeof(wchar_t), L'\0');
+  if (RegGetValueW(classes_root(), key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, value.data(), &bytes) != ERROR_SUCCESS)
+    return std::nullopt;
+  value.resize(wcsnlen(value.c_str(), value.size()));
+  return narrow(value);
+}
 
 }  // namespace morvane::platform::win32

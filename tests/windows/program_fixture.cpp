@@ -1,0 +1,206 @@
+#include "program_fixture.h"
+
+#include <httplib.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <ostream>
+
+#include "label/render_label.h"
+#include "platform/fs.h"
+#include "platform/win32/desktop_probe.h"
+#include "platform/win32/url_scheme.h"
+#include "platform/win32/wine.h"
+#include "shell/bridge.h"
+#include "support/eventually.h"
+#include "support/printed_page.h"
+#include "support/wait_limits.h"
+
+namespace morvane::testing {
+
+using namespace std::chrono_literals;
+
+void PrintTo(const StatsRow& r, std::ostream* os) {
+  *os << "{hash " << r.code_hash << ", cell \"" << r.cell << "\", " << r.result << ", error \"" << r.error
+      << "\", repeat " << r.repeat << ", printer \"" << r.printer << "\", " << r.marketplace << ", address \""
+      << r.full_address << "\"}";
+}
+
+std::string beside_this_program(const char* name) {
+  auto exe = platform::executable_path();
+  return exe ? platform::path_join(platform::path_parent(*exe), name) : name;
+}
+
+namespace {
+
+std::string in_quotes(const std::string& s) { return "\"" + s + "\""; }
+
+std::optional<OpenedPage> split_page(const std::string& address) {
+  const std::size_t mark = address.find("/#code=");
+  if (!address.starts_with("http://127.0.0.1:") || mark == std::string::npos) return std::nullopt;
+  return OpenedPage{address.substr(0, mark), address.substr(mark + 7)};
+}
+
+nlohmann::json post_json(const std::string& origin, const std::string& path, const httplib::Headers& headers,
+                         const nlohmann::json& body) {
+  httplib::Client c(origin);
+  c.set_read_timeout(std::chrono::duration_cast<std::chrono::seconds>(wait_limit(60s)));
+  auto res = c.Post(path.c_str(), headers, body.dump(), "application/json");
+  if (!res) return {{"err", "no answer: " + httplib::to_string(res.error())}};
+  auto j = nlohmann::json::parse(res->body, nullptr, false);
+  if (j.is_discarded()) return {{"err", "HTTP " + std::to_string(res->status) + ": " + res->body}};
+  return j;
+}
+
+}  // namespace
+
+void WindowsProgram::SetUp() {
+  if (!platform::win32::running_under_wine()) GTEST_SKIP() << "the program's outside is driven as wine shows it";
+  if (!display_) GTEST_SKIP() << "no display: wine makes no tray, and SendInput reaches no hook, without one";
+  platform::env_set("DISPLAY", *display_);  // the program gets its tray
+  printer_ = printers_.install(printer_spec("Morvane label", 58, 40));
+  ASSERT_TRUE(platform::file_attributes(beside_this_program("morvane.exe")));
+  ASSERT_TRUE(platform::file_attributes(beside_this_program("platform_helper.exe")));
+
+  Settings s = start_settings();
+  ASSERT_TRUE(save_settings_file(s)) << "settings.json";  // APPDATA is the world's
+
+  record_file_ = world_.root() + "/opened-page.txt";
+  http_before_ = platform::win32::url_scheme_command("http");
+  const std::uint32_t taken = platform::win32::register_url_scheme(
+      "http", in_quotes(beside_this_program("platform_helper.exe")) + " record " + in_quotes(record_file_) + " 0 \"%1\"");
+  ASSERT_EQ(taken, 0u);
+  http_taken_ = true;
+}
+
+void WindowsProgram::TearDown() {
+  if (program_) {
+    ASSERT_TRUE(platform::win32::send_end_session_to(program_->id())) << "the program has no loop window";
+    EXPECT_EQ(wait_for_end(wait_limit(30s)), std::optional<int>(0)) << "the session's end did not end the program";
+    program_.reset();
+  }
+  if (http_taken_) {
+    if (http_before_) (void)platform::win32::register_url_scheme("http", *http_before_);
+    else platform::win32::unregister_url_scheme("http");
+  }
+}
+
+Settings WindowsProgram::start_settings() const {
+  Settings s;
+  s.mode = "windows";
+  s.printer = printer_;
+  s.width = 58;
+  s.height = 40;
+  s.background = true;
+  s.autostart = false;  // no Run entry in the prefix that starts the program with wine
+  s.extra["v2_defaults"] = true;
+  return s;
+}
+
+std::string WindowsProgram::wb_database_path() const {
+  return world_.appdata() + "/com.example/wb_point_desktop/wb_point_db.sqlite";
+}
+
+void WindowsProgram::write_wb_database(const WbFixture& fixture) {
+  std::filesystem::create_directories(std::filesystem::path(wb_database_path()).parent_path());
+  ASSERT_EQ(write_wb_fixture(wb_database_path(), fixture), "");
+}
+
+void WindowsProgram::start_program() {
+  auto started = platform::start_process(beside_this_program("morvane.exe"), {});
+  ASSERT_TRUE(started) << started.error().text();
+  program_ = std::move(*started);
+  auto page = next_opened_page();
+  ASSERT_TRUE(page) << "the program opened no page in the browser";
+  page_ = *page;
+  auto token = trade_code(page_);
+  ASSERT_TRUE(token) << token.error();
+  token_ = *token;
+}
+
+std::optional<OpenedPage> WindowsProgram::next_opened_page(std::chrono::milliseconds limit) {
+  std::string text;
+  const bool opened = eventually(
+      [&] {
+        if (program_ && program_->wait_for(0ms)) return true;  // ended: nothing more comes
+        auto got = platform::read_file(record_file_);
+        if (!got) return false;
+        text = *got;
+        return true;
+      },
+      wait_limit(limit), 20ms);
+  if (!opened || text.empty()) return std::nullopt;
+  (void)platform::remove_file(record_file_);
+  if (text.back() == '\n') text.pop_back();
+  return split_page(text);
+}
+
+std::expected<std::string, std::string> WindowsProgram::trade_code(const OpenedPage& page) const {
+  auto answer = post_json(page.origin, "/session", {}, {{"code", page.code}});
+  if (answer.contains("ok") && answer["ok"].is_string()) return answer["ok"].get<std::string>();
+  return std::unexpected(answer.contains("err") ? answer["err"].dump() : answer.dump());
+}
+
+nlohmann::json WindowsProgram::invoke(const std::string& cmd, const nlohmann::json& args) const {
+  return post_json(page_.origin, "/invoke", {{std::string(shell::kTokenHeader), token_}},
+                   {{"cmd", cmd}, {"args", args}});
+}
+
+bool WindowsProgram::state_becomes(const std::function<bool(const nlohmann::json&)>& ready) const {
+  return eventually(
+      [&] {
+        auto state = invoke("get_state");
+        return state.contains("ok") && ready(state["ok"]);
+      },
+      wait_limit(60s), 100ms);
+}
+
+std::vector<StatsRow> WindowsProgram::stats_rows() const {
+  std::vector<StatsRow> rows;
+  sqlite3* db = nullptr;
+  const std::string path = world_.data_dir() + "/stats.sqlite";
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return rows;
+  }
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_stmt* st = nullptr;
+  const char* sql =
+      "select code_hash, cell, result, error, repeat, printer, marketplace, full_address from events order by id";
+  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+    auto text = [&](int i) {
+      const unsigned char* t = sqlite3_column_text(st, i);
+      return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+    };
+    while (sqlite3_step(st) == SQLITE_ROW)
+      rows.push_back({text(0), text(1), text(2), text(3), sqlite3_column_int(st, 4), text(5), text(6), text(7)});
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return rows;
+}
+
+std::vector<StatsRow> WindowsProgram::wait_for_rows(std::size_t count) const {
+  std::vector<StatsRow> rows;
+  (void)eventually([&] { return (rows = stats_rows()).size() >= count; }, wait_limit(60s), 50ms);
+  return rows;
+}
+
+void WindowsProgram::expect_one_label_page(const std::string& text) const {
+  auto pages = render_postscript(printers_.output_of(printer_), 203);
+  ASSERT_TRUE(pages.has_value()) << pages.error();
+  ASSERT_EQ(pages->size(), 1u);
+  const Settings s = start_settings();
+  const auto raster = render_label(text, s.width, s.height, s.vertical, s.underline_number, std::nullopt);
+  ASSERT_TRUE(raster.has_value()) << raster.error();
+  const GrayPage want = stretched_page(raster->pixels, raster->width, raster->height, layout_of(printer_));
+  // The trip through PostScript moves edges by a pixel.
+  EXPECT_EQ(unexplained_pixels(want, pages->front(), 1), 0u) << "the page is not the label of " << text;
+  EXPECT_GT(black_pixels(pages->front()), want.pixels.size() / 50) << "a blank page";
+}
+
+std::optional<int> WindowsProgram::wait_for_end(std::chrono::milliseconds limit) {
+  return program_ ? program_->wait_for(limit) : std::nullopt;
+}
+
+}  // namespace morvane::testing

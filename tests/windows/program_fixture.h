@@ -1,0 +1,106 @@
+// The Windows program users get (morvane.exe with the real Win32 devices),
+// started under wine in a world of its own: the test's user folders
+// (APPDATA, LOCALAPPDATA, WINDIR with the label fonts: a started program
+// gets this process's environment), its settings, a test printer of wine's
+// PostScript driver and a WB database at the standard place. The shell's
+// http association is taken over by a recorder of the test's own while it
+// runs, so the page the program opens in "the browser" lands in a file;
+// its one-time code, traded on the bridge, gives the token for commands.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/settings.h"
+#include "fixtures/wb_fixture.h"
+#include "platform/env.h"
+#include "platform/harness.h"
+#include "support/test_printers.h"
+#include "support/test_world.h"
+
+namespace morvane::testing {
+
+// One row of stats.sqlite, every column but the row number and the time.
+struct StatsRow {
+  std::string code_hash, cell, result, error;
+  int repeat = 0;
+  std::string printer, marketplace, full_address;
+  bool operator==(const StatsRow&) const = default;
+};
+void PrintTo(const StatsRow& r, std::ostream* os);
+
+// The page address the program handed to the shell, split.
+struct OpenedPage {
+  std::string origin;  // "http://127.0.0.1:PORT"
+  std::string code;    // after "#code="
+};
+
+// morvane.exe and the tests' recorder, beside this test program.
+std::string beside_this_program(const char* name);
+
+class WindowsProgram : public ::testing::Test {
+ protected:
+  // Skips without wine or a display; the printer, settings and the http
+  // association in place.
+  void SetUp() override;
+  // Ends a running program with the session's end (as at log-off): it must
+  // end with code 0. Puts the http association back.
+  void TearDown() override;
+
+  // The settings the program starts with: the test printer in the Windows
+  // mode, its label size, scanning on, no autostart entry.
+  Settings start_settings() const;
+  // Writes the WB database at %APPDATA%\com.example\wb_point_desktop.
+  void write_wb_database(const WbFixture& fixture);
+  std::string wb_database_path() const;
+
+  // Starts morvane.exe (without --autostart, so it opens its page at once)
+  // and waits for the page's address; the first code gives the token.
+  void start_program();
+  // The next page address the program opens, once it has (removed from the
+  // recorder's file, so the one after that can be waited for).
+  std::optional<OpenedPage> next_opened_page(std::chrono::milliseconds limit = std::chrono::seconds(60));
+  // POST /session: the token, or the bridge's error text.
+  std::expected<std::string, std::string> trade_code(const OpenedPage& page) const;
+  // POST /invoke with the token: the whole answer ({"ok":…} or {"err":…}).
+  nlohmann::json invoke(const std::string& cmd, const nlohmann::json& args = nlohmann::json::object()) const;
+  // get_state's result until `ready` holds for it (false on time-out).
+  bool state_becomes(const std::function<bool(const nlohmann::json&)>& ready) const;
+
+  // The rows of stats.sqlite in order; empty while it has none.
+  std::vector<StatsRow> stats_rows() const;
+  // Waits until stats.sqlite has at least `count` rows.
+  std::vector<StatsRow> wait_for_rows(std::size_t count) const;
+
+  // The test printer's output is one page that shows the label of `text`
+  // (the label's raster as the printable area stretches it).
+  void expect_one_label_page(const std::string& text) const;
+
+  // The program's end: none while it runs after `limit`.
+  std::optional<int> wait_for_end(std::chrono::milliseconds limit);
+
+  // Taken before the world, which keeps started programs off the display.
+  std::optional<std::string> display_ = platform::env_nonempty("DISPLAY");
+  TestWorld world_;
+  TestPrinters printers_;
+  std::string printer_;  // the test printer's name (58 × 40 mm, 203 dpi)
+  std::unique_ptr<platform::Process> program_;
+  OpenedPage page_;   // the first page the program opened
+  std::string token_;
+
+ private:
+  std::string record_file_;
+  std::optional<std::string> http_before_;  // the http association we replaced
+  bool http_taken_ = false;
+};
+
+}  // namespace morvane::testing
