@@ -76,6 +76,11 @@ OsResult<std::wstring> owner_only_sddl() {
   return sddl;
 }
 
+// A FILETIME as one number of 100 ns units since 1601.
+std::int64_t filetime_value(const FILETIME& t) {
+  return static_cast<std::int64_t>((std::uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime);
+}
+
 }  // namespace
 
 OsResult<FileAttributes> file_attributes(std::string_view path) {
@@ -86,6 +91,7 @@ OsResult<FileAttributes> file_attributes(std::string_view path) {
   a.is_directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   a.is_link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   a.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  a.last_write = filetime_value(data.ftLastWriteTime);
   return a;
 }
 
@@ -99,6 +105,7 @@ OsResult<FileAttributes> file_attributes_followed(std::string_view path) {
   FileAttributes a;
   a.is_directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   a.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  a.last_write = filetime_value(info.ftLastWriteTime);
   return a;
 }
 
