@@ -125,15 +125,16 @@ TEST_F(CopyTree, NestedFoldersReplacedFilesAndExtraFilesKept) {
 }
 
 TEST_F(CopyTree, LinksAreCopiedAsFilesAndNeverEntered) {
+  if (auto why = platform::links_unavailable()) GTEST_SKIP() << *why;
   spit(world.root() + "/outside/secret.txt", "outside");
   fs::create_directories(from());
-  fs::create_symlink(world.root() + "/outside/secret.txt", from() + "/linked.txt");
+  ASSERT_TRUE(platform::make_link(world.root() + "/outside/secret.txt", from() + "/linked.txt", false));
   ASSERT_TRUE(ozon::copy_dir_recursive(from(), to()));
   EXPECT_FALSE(fs::is_symlink(to() + "/linked.txt"));
   EXPECT_EQ(slurp(to() + "/linked.txt"), "outside");
 
   // A link to a folder goes to the file copy, which refuses a folder.
-  fs::create_directory_symlink(world.root() + "/outside", from() + "/linked-folder");
+  ASSERT_TRUE(platform::make_link(world.root() + "/outside", from() + "/linked-folder", true));
   auto r = ozon::copy_dir_recursive(from(), to());
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text(), "Is a directory (os error 21)");
