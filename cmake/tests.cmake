@@ -8,7 +8,8 @@ target_link_libraries(morvane_test_support PUBLIC morvane_shell morvane_core mor
                       morvane_fixture_writer
                       SQLite::SQLite3 GTest::gtest)
 target_compile_definitions(morvane_test_support PUBLIC
-  MORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}" MORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  MORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}" MORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  MORVANE_EXECUTABLE_SUFFIX="${CMAKE_EXECUTABLE_SUFFIX}")
 
 # The test suites of each Windows build (under wine in CI). With the simulated
 # devices (build-windows-sim) the subsystems' suites run on real files, pipes
@@ -25,7 +26,7 @@ set(MORVANE_TESTS_NEED_PROGRAM app ozon)
 
 # The platform tests of the chosen backend live in a folder of their own;
 # those of the posix world's files and sockets stay with the posix backend.
-set(MORVANE_PLATFORM_POSIX_TESTS desktop_test.cpp single_instance_test.cpp)
+set(MORVANE_PLATFORM_POSIX_TESTS desktop_test.cpp single_instance_test.cpp pipe_server_test.cpp)
 
 foreach(sub ${MORVANE_SUBSYSTEMS})
   file(GLOB test_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${sub}/*.cpp)

@@ -7,6 +7,7 @@
 
 #include "support/test_world.h"
 #include "fixtures/wb_fixture.h"
+#include "platform/fs.h"
 #include "wbdb/wb_database.h"
 
 namespace morvane {
@@ -50,7 +51,10 @@ class WbProbe : public ::testing::Test {
 };
 
 TEST_F(WbProbe, OpensPathsWithUriCharacters) {
-  path = world.root() + "/a%b#c?d.sqlite";
+  // Windows allows no "?" in a name: there an escaped "?" in the name stands
+  // for it, which an unescaped "%" would turn into one.
+  const char* name = platform::kPathSeparator == '\\' ? "a%b#c%3fd &x=1.sqlite" : "a%b#c?d &x=1.sqlite";
+  path = platform::path_join(world.root(), name);
   write(WbVariant::full);
   auto db = open_wb_db(path);
   ASSERT_TRUE(db) << db.error();
