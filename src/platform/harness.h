@@ -5,7 +5,7 @@
 //
 // Processes: CreateProcessW with arguments on Windows, standard input and
 // output through pipes; interrupt() is the console's Ctrl-C
-// (GenerateConsoleCtrlEvent there, SIGINT here).
+// (GenerateConsoleCtrlEvent on the program's own console there, SIGINT here).
 #pragma once
 
 #include <chrono>
