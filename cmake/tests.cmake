@@ -21,6 +21,11 @@ elseif(WIN32)
   set(MORVANE_WINDOWS_TEST_SUITES text platform)
 endif()
 
+# On Windows a named pipe's name belongs to the machine, not to a test's
+# world: the tests of these subsystems serve the program's own pipe names, so
+# there they run one at a time.
+set(MORVANE_TESTS_ON_PIPE_NAMES ozon)
+
 # Test binaries of these subsystems start the program or the tools.
 set(MORVANE_TESTS_NEED_PROGRAM app ozon)
 
@@ -61,7 +66,11 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
     if(sub IN_LIST MORVANE_TESTS_NEED_PROGRAM)
       add_dependencies(test_${sub} morvane)
     endif()
-    gtest_discover_tests(test_${sub} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    set(test_properties TIMEOUT 300)
+    if(WIN32 AND sub IN_LIST MORVANE_TESTS_ON_PIPE_NAMES)
+      list(APPEND test_properties RESOURCE_LOCK windows_pipe_names)
+    endif()
+    gtest_discover_tests(test_${sub} DISCOVERY_TIMEOUT 60 PROPERTIES ${test_properties})
   endif()
 endforeach()
 
