@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "platform/win32/os_error.h"
+#include "platform/win32/owner_only.h"
 #include "platform/win32/sys_calls.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide.h"
@@ -55,25 +56,6 @@ OsResult<void> write_with(std::string_view path, std::string_view bytes, DWORD a
   if (flush && !file_sys_calls().FlushFileBuffers(h->get()))
     return std::unexpected(last_os_error("FlushFileBuffers"));
   return {};
-}
-
-// A protected DACL that grants the user of this process alone, as SDDL
-// ("D:P(A;;FA;;;SID)"): nothing inherited from the folder widens it.
-OsResult<std::wstring> owner_only_sddl() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return std::unexpected(last_os_error("OpenProcessToken"));
-  UniqueHandle owned(token);
-  DWORD size = 0;
-  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-  std::string buffer(size, '\0');
-  if (!GetTokenInformation(token, TokenUser, buffer.data(), size, &size))
-    return std::unexpected(last_os_error("GetTokenInformation"));
-  wchar_t* sid = nullptr;
-  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid))
-    return std::unexpected(last_os_error("ConvertSidToStringSidW"));
-  std::wstring sddl = L"D:P(A;;FA;;;" + std::wstring(sid) + L")";
-  LocalFree(sid);
-  return sddl;
 }
 
 // A FILETIME as one number of 100 ns units since 1601.
@@ -163,7 +145,7 @@ OsResult<void> write_file_durable(std::string_view path, std::string_view bytes)
 }
 
 OsResult<void> write_file_private(std::string_view path, std::string_view bytes) {
-  auto sddl = owner_only_sddl();
+  auto sddl = win32::owner_only_sddl();
   if (!sddl) return std::unexpected(sddl.error());
   PSECURITY_DESCRIPTOR sd = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl->c_str(), SDDL_REVISION_1, &sd, nullptr))
