@@ -9,7 +9,8 @@ target_link_libraries(morvane_test_support PUBLIC morvane_shell morvane_core mor
                       SQLite::SQLite3 GTest::gtest)
 target_compile_definitions(morvane_test_support PUBLIC
   MORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}" MORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-  MORVANE_SIMULATED_DEVICES=$<BOOL:${MORVANE_PLATFORM_SIM}>)
+  MORVANE_SIMULATED_DEVICES=$<BOOL:${MORVANE_PLATFORM_SIM}>
+  MORVANE_EXECUTABLE_SUFFIX="${CMAKE_EXECUTABLE_SUFFIX}")
 
 # The test suites of each Windows build (under wine in CI). With the simulated
 # devices (build-windows-sim) the subsystems' suites run on real files, pipes
@@ -27,12 +28,17 @@ endif()
 # desktop (tray, windows) when the devices are the real ones.
 set(MORVANE_WINDOWS_SESSION_SUITES platform scan)
 
+# On Windows a named pipe's name belongs to the machine, not to a test's
+# world: the tests of these subsystems serve the program's own pipe names, so
+# there they run one at a time.
+set(MORVANE_TESTS_ON_PIPE_NAMES ozon)
+
 # Test binaries of these subsystems start the program or the tools.
 set(MORVANE_TESTS_NEED_PROGRAM app ozon)
 
 # The platform tests of the chosen backend live in a folder of their own;
 # those of the posix world's files and sockets stay with the posix backend.
-set(MORVANE_PLATFORM_POSIX_TESTS desktop_test.cpp single_instance_test.cpp)
+set(MORVANE_PLATFORM_POSIX_TESTS desktop_test.cpp single_instance_test.cpp pipe_server_test.cpp)
 
 foreach(sub ${MORVANE_SUBSYSTEMS})
   file(GLOB test_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${sub}/*.cpp)
@@ -88,14 +94,17 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
     if(sub IN_LIST MORVANE_TESTS_NEED_PROGRAM)
       add_dependencies(test_${sub} morvane)
     endif()
-    set(locks)
+    set(test_properties TIMEOUT 300)
     if(WIN32 AND NOT MORVANE_PLATFORM_SIM AND sub IN_LIST MORVANE_WINDOWS_SESSION_SUITES)
       # The real keyboard and desktop are the whole session's: one test at a time.
-      set(locks RESOURCE_LOCK windows_session)
+      list(APPEND test_properties RESOURCE_LOCK windows_session)
+    endif()
+    if(WIN32 AND sub IN_LIST MORVANE_TESTS_ON_PIPE_NAMES)
+      list(APPEND test_properties RESOURCE_LOCK windows_pipe_names)
     endif()
     # HttpLoopback* need the server that Http.* (below) run them beside.
     gtest_discover_tests(test_${sub} DISCOVERY_TIMEOUT 60 TEST_FILTER -*HttpLoopback*
-                         PROPERTIES TIMEOUT 300 ${locks})
+                         PROPERTIES ${test_properties})
   endif()
 endforeach()
 

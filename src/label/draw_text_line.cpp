@@ -37,7 +37,8 @@ LineExtent draw_text_line(LabelImage& canvas, const LabelFont& font, std::string
   const InkBox ink = measure_text(font, text, size);
   const float sx = (static_cast<float>(canvas.width) - ink.width) * 0.5f - ink.left;
   const float by = (box_height - ink.height) * 0.5f + box_top + ink.top;
-  FontFace& face = font.face();
+  const auto lease = font.face();
+  FontFace& face = *lease;
   if (face.set_size(size)) {
     float pen = 0;
     for (char32_t c : utf8_decode_lossy(text)) {

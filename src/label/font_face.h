@@ -1,7 +1,7 @@
 // The TrueType rasteriser behind the label font (FreeType): parse a font file,
 // look glyphs up, give their metrics and their coverage bitmaps at a size.
 // A face keeps mutable state (current size, glyph slot), so one face serves
-// one thread only; LabelFont hands every thread a face of its own.
+// one thread at a time; LabelFont hands every use a face nobody else holds.
 #pragma once
 
 #include <cstdint>

@@ -1,41 +1,15 @@
 #include "label/label_font.h"
 
-#include <atomic>
 #include <utility>
 #include <vector>
 
 #include "platform/env.h"
 #include "platform/fs.h"
-#include "platform/thread_slot.h"
 
 namespace morvane::label {
 
-namespace {
-
-std::atomic<std::uint64_t> next_font_id{1};
-
-// Faces of the fonts this thread has drawn with. Tests load several fonts;
-// the program only ever one, so a short list is enough.
-struct ThreadFaces {
-  static constexpr std::size_t kKept = 4;
-  std::vector<std::pair<std::uint64_t, std::unique_ptr<FontFace>>> faces;
-
-  FontFace* find(std::uint64_t id) {
-    for (auto& [font_id, face] : faces)
-      if (font_id == id) return face.get();
-    return nullptr;
-  }
-  FontFace& add(std::uint64_t id, FontFace face) {
-    if (faces.size() >= kKept) faces.erase(faces.begin());
-    faces.emplace_back(id, std::make_unique<FontFace>(std::move(face)));
-    return *faces.back().second;
-  }
-};
-
-}  // namespace
-
 LabelFont::LabelFont(std::shared_ptr<const std::string> bytes, std::string path)
-    : bytes_(std::move(bytes)), path_(std::move(path)), id_(next_font_id.fetch_add(1)) {}
+    : bytes_(std::move(bytes)), path_(std::move(path)), faces_(std::make_shared<platform::LeasePool<FontFace>>()) {}
 
 std::optional<LabelFont> LabelFont::parse(std::string bytes, std::string path) {
   auto shared = std::make_shared<const std::string>(std::move(bytes));
@@ -43,13 +17,13 @@ std::optional<LabelFont> LabelFont::parse(std::string bytes, std::string path) {
   return LabelFont(std::move(shared), std::move(path));
 }
 
-FontFace& LabelFont::face() const {
-  ThreadFaces& mine = platform::this_thread_object<ThreadFaces>();
-  if (FontFace* face = mine.find(id_)) return *face;
-  // The same bytes parsed once already; only a lack of memory (thrown) stops it.
-  std::optional<FontFace> face = FontFace::open(bytes_);
-  if (!face) throw std::bad_alloc();
-  return mine.add(id_, std::move(*face));
+LabelFont::FaceLease LabelFont::face() const {
+  return faces_->take([&] {
+    // The same bytes parsed once already; only a lack of memory (thrown) stops it.
+    std::optional<FontFace> face = FontFace::open(bytes_);
+    if (!face) throw std::bad_alloc();
+    return std::make_unique<FontFace>(std::move(*face));
+  });
 }
 
 std::string windows_folder() {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "label/font_face.h"
+#include "platform/lease_pool.h"
 
 namespace morvane::label {
 
@@ -20,9 +21,10 @@ inline constexpr std::string_view kFontMissingError = "Не найден шри�
 inline constexpr std::array<std::string_view, 3> kLabelFontFiles = {"arialbd.ttf", "seguisb.ttf",
                                                                     "arial.ttf"};
 
-// A parsed font file. Copies share the bytes. The font is read-only; every
-// thread that draws with it gets a rasteriser face of its own (a face must not
-// be used by two threads at once), so threads never wait for each other.
+// A parsed font file. Copies share the bytes and the faces. The font is
+// read-only; every use of it gets a rasteriser face that nobody else uses at
+// the time (a face must not be used by two threads at once), so threads never
+// wait for each other's drawing.
 class LabelFont {
  public:
   // Parses the bytes as a font; none when they are not one.
@@ -30,15 +32,17 @@ class LabelFont {
 
   // The font file it came from.
   const std::string& path() const { return path_; }
-  // This thread's face of the font.
-  FontFace& face() const;
+  // A face of the font for one use, returned to the font's idle faces when
+  // the lease ends.
+  using FaceLease = platform::LeasePool<FontFace>::Lease;
+  FaceLease face() const;
 
  private:
   LabelFont(std::shared_ptr<const std::string> bytes, std::string path);
 
   std::shared_ptr<const std::string> bytes_;
   std::string path_;
-  std::uint64_t id_ = 0;  // tells the per-thread faces of different fonts apart
+  std::shared_ptr<platform::LeasePool<FontFace>> faces_;
 };
 
 using FontOutcome = std::expected<LabelFont, std::string>;

@@ -31,7 +31,8 @@ class SizeMetrics {
 }  // namespace
 
 InkBox measure_text(const LabelFont& font, std::string_view text, float size) {
-  FontFace& face = font.face();
+  const auto lease = font.face();
+  FontFace& face = *lease;
   if (!face.set_size(size)) return {};
   SizeMetrics metrics(face);
   float pen = 0;

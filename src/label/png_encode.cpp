@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/thread_slot.h"
+#include "platform/lease_pool.h"
 
 namespace morvane::label {
 
@@ -45,8 +45,8 @@ std::string header(const LabelImage& image) {
   return ihdr;
 }
 
-// One compressor per thread, reset between images: its buffers (a few hundred
-// KiB) would otherwise be mapped and unmapped for every preview. (The
+// A compressor kept between images and reset for each: its buffers (a few
+// hundred KiB) would otherwise be mapped and unmapped for every preview. (The
 // run-length strategy was tried: on label rows it is slower than the fast
 // level, whose matches cover a white run as quickly.)
 class Deflater {
@@ -104,11 +104,21 @@ std::uint8_t* sub_filtered_row(const std::uint8_t* dots, std::size_t w, std::uin
   return out + w;
 }
 
+// What one encoding keeps for the next: the compressor, the band of filtered
+// rows and the output buffer.
+struct Compressor {
+  Deflater deflater;
+  std::vector<std::uint8_t> band;
+  std::unique_ptr<std::uint8_t[]> scratch;
+  std::size_t scratch_size = 0;
+};
+
 // Each row: the filter byte, then every sample minus its left neighbour;
 // filtered a band of rows at a time so that a large label needs no second
 // copy. The stream goes to `out` (room for `deflater.bound`); returns its size.
-std::size_t compress_rows(Deflater& deflater, std::vector<std::uint8_t>& band, const LabelImage& image,
-                          std::uint8_t* out, std::size_t room) {
+std::size_t compress_rows(Compressor& c, const LabelImage& image, std::uint8_t* out, std::size_t room) {
+  Deflater& deflater = c.deflater;
+  std::vector<std::uint8_t>& band = c.band;
   constexpr std::size_t kBandBytes = 32768;
   const std::size_t w = image.width;
   const std::size_t h = image.height;
@@ -127,27 +137,20 @@ std::size_t compress_rows(Deflater& deflater, std::vector<std::uint8_t>& band, c
   return deflater.finish(out);
 }
 
-// What a thread keeps between labels: the compressor, a band of filtered rows
-// and the output buffer.
-struct ThreadBuffers {
-  Deflater deflater;
-  std::vector<std::uint8_t> band;
-  std::unique_ptr<std::uint8_t[]> scratch;
-  std::size_t scratch_size = 0;
-};
-
 // The compressed rows appended to `png`. zlib writes into a buffer of its
-// bound kept by the thread and never filled in advance, so only the bytes it
-// writes are touched, and `png` grows by the stream's real size alone.
+// bound kept with the compressor and never filled in advance, so only the
+// bytes it writes are touched, and `png` grows by the stream's real size alone.
 void append_compressed_rows(std::string& png, const LabelImage& image) {
-  ThreadBuffers& t = platform::this_thread_object<ThreadBuffers>();
-  const std::size_t room = t.deflater.bound(static_cast<std::size_t>(image.height) * (image.width + 1));
-  if (t.scratch_size < room) {
-    t.scratch = std::make_unique_for_overwrite<std::uint8_t[]>(room);
-    t.scratch_size = room;
+  // Never destroyed: detached threads may still encode while the process exits.
+  static auto* const compressors = new platform::LeasePool<Compressor>();
+  const auto c = compressors->take([] { return std::make_unique<Compressor>(); });
+  const std::size_t room = c->deflater.bound(static_cast<std::size_t>(image.height) * (image.width + 1));
+  if (c->scratch_size < room) {
+    c->scratch = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+    c->scratch_size = room;
   }
-  const std::size_t size = compress_rows(t.deflater, t.band, image, t.scratch.get(), room);
-  png.append(reinterpret_cast<const char*>(t.scratch.get()), size);
+  const std::size_t size = compress_rows(*c, image, c->scratch.get(), room);
+  png.append(reinterpret_cast<const char*>(c->scratch.get()), size);
 }
 
 // The IDAT chunk: its length is known once the stream is written.

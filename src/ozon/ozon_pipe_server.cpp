@@ -1,5 +1,7 @@
 #include "ozon/ozon_pipe_server.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -56,6 +58,43 @@ void serve_one_client(platform::NamedPipeInstance& pipe, const OzonPipeOptions& 
   (void)pipe.disconnect();
 }
 
+// Wakes an instance that waits for a client once a stop is asked for, by
+// connecting to it. A thread that looks at the token every few milliseconds
+// rather than a std::stop_callback: with MinGW-w64's libstdc++ 12 the
+// callback's destructor, on the loop's thread, can wait forever for a
+// callback that ran on the stopping thread (its semaphore loses the wake-up).
+class StopWaker {
+ public:
+  StopWaker(std::stop_token stop, std::string name) {
+    if (!stop.stop_possible()) return;  // a token nobody can stop needs no waker
+    thread_ = std::thread([this, stop = std::move(stop), name = std::move(name)] {
+      std::unique_lock lock(mutex_);
+      while (!done_ && !stop.stop_requested()) changed_.wait_for(lock, kLook);
+      if (done_) return;
+      lock.unlock();
+      (void)platform::pipe_connect(name);
+    });
+  }
+  ~StopWaker() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  StopWaker(const StopWaker&) = delete;
+  StopWaker& operator=(const StopWaker&) = delete;
+
+ private:
+  static constexpr std::chrono::milliseconds kLook{5};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
 }  // namespace
 
 void serve_pipe_lines(const OzonPipeOptions& options, std::stop_token stop, const PipeLineAnswer& answer) {
@@ -63,7 +102,7 @@ void serve_pipe_lines(const OzonPipeOptions& options, std::stop_token stop, cons
   // A stop that lands while an instance waits for a client is woken by a
   // client of our own; one that lands before the instance exists finds none
   // to wake, so the instance is made first and the stop looked at after it.
-  std::stop_callback wake(stop, [&options] { (void)platform::pipe_connect(options.name); });
+  StopWaker wake(stop, options.name);
   while (!stop.stop_requested()) {
     auto pipe = platform::pipe_create_instance(options.name, params);
     if (!pipe) {
@@ -81,8 +120,7 @@ void serve_ozon_pipe(Core& core, const OzonPipeOptions& options, std::stop_token
 }
 
 void ozon_pipe_thread_start(std::shared_ptr<Core> core) {
-  std::stop_source never;
-  serve_ozon_pipe(*core, OzonPipeOptions{}, never.get_token());
+  serve_ozon_pipe(*core, OzonPipeOptions{}, std::stop_token{});
   // The loop only ends when asked to, and nobody asks here.
   for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
 }

@@ -99,7 +99,7 @@ OsResult<void> remove_file(std::string_view path);
 struct DirEntry {
   std::string name;
   bool is_directory = false;
-  bool is_link = false;  // symbolic link, junction or other reparse point
+  bool is_link = false;  // symbolic link or junction (a name surrogate on Windows)
 };
 
 // FindFirstFileExW/FindNextFileW: the entries of a folder, without "." and "..",

@@ -6,7 +6,7 @@
 //
 // Processes: CreateProcessW with arguments on Windows, standard input and
 // output through pipes; interrupt() is the console's Ctrl-C
-// (GenerateConsoleCtrlEvent there, SIGINT here).
+// (GenerateConsoleCtrlEvent on the program's own console there, SIGINT here).
 //
 // Test printers: under wine a real printer of the spooler, wine's PostScript
 // driver writing every document into a file; here the spooler is the
@@ -50,7 +50,25 @@ class Process {
 
 OsResult<std::unique_ptr<Process>> start_process(const std::string& program, const std::vector<std::string>& args);
 
-// SetEnvironmentVariableW: sets or removes a variable of this process.
+// Makes `link` a symbolic link to `target` (absolute paths), which is a folder
+// when `folder` is set: symlink(2) here; on Windows CreateSymbolicLinkW
+// (unprivileged where developer mode allows it), and for a folder, where
+// that is refused, a junction: both are name surrogates.
+OsResult<void> make_link(std::string_view target, std::string_view link, bool folder);
+// Why this system cannot make links, when it cannot (wine 8, whose
+// CreateSymbolicLinkW does nothing and which refuses FSCTL_SET_REPARSE_POINT);
+// none where make_link works.
+std::optional<std::string> links_unavailable();
+
+// WaitNamedPipeW on \\.\pipe\NAME: true once an instance waits for a
+// client, false when none does within `limit`. A name that nobody serves yet
+// is asked again until the limit, so a test can wait for a server to start.
+bool pipe_wait_instance(std::string_view name, std::chrono::milliseconds limit);
+
+// SetEnvironmentVariableW: sets or removes a variable of this process. A
+// value that is not UTF-8 is set as this system's own case of a value that is
+// not Unicode: the bytes as they are here; on Windows, whose environment is
+// UTF-16, each byte of an invalid part becomes an unpaired surrogate.
 void env_set(std::string_view name, std::string_view value);
 void env_unset(std::string_view name);
 

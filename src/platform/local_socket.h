@@ -1,12 +1,15 @@
-// Local stream sockets bound at a file path (AF_UNIX, SOCK_STREAM): the door
-// through which a tool or a test drives a simulated device of a running
-// program. Windows 10 (version 1803 and later) has them too, through Winsock
-// and afunix.h; a path there is a file path as well.
+// Local stream sockets bound at a file path: the door through which a tool or
+// a test drives a simulated device of a running program. Here they are Unix
+// domain sockets (AF_UNIX, SOCK_STREAM). On Windows, whose Winsock AF_UNIX
+// (afunix.h, Windows 10 1803 and later) wine lacks, the file at the path names
+// a named pipe of its own that the listener serves, and both ends frame their
+// bytes so that end_writing() still works; only our own clients connect.
 //
-// Rules every backend keeps: the socket is the owner's only (0600 here; below
-// the user's profile on Windows); a socket file of ours that nobody listens on
-// is replaced when a listener binds; a live one, or a path that is anything
-// else, is left alone and the bind fails. Closing a listener leaves its path.
+// Rules every backend keeps: the socket is the owner's only (0600 here; on
+// Windows the file and the pipe grant the owner alone); a socket file of ours
+// that nobody listens on is replaced when a listener binds; a live one, or a
+// path that is anything else, is left alone and the bind fails. Closing a
+// listener leaves its path.
 #pragma once
 
 #include <chrono>

@@ -56,8 +56,9 @@ class NamedPipeInstance {
  public:
   virtual ~NamedPipeInstance() = default;
   // ConnectNamedPipe without overlapped I/O: blocks until a client opens the
-  // pipe. A client that connected before the call (ERROR_PIPE_CONNECTED)
-  // counts as success.
+  // pipe. A client that connected before the call (ERROR_PIPE_CONNECTED),
+  // or connected and already closed its end (ERROR_NO_DATA; its bytes are
+  // still read), counts as success.
   virtual OsResult<void> connect() = 0;
   // ReadFile of up to `max` bytes; an empty result is the end of the stream
   // (the client closed its end, ERROR_BROKEN_PIPE). An interrupted read is

@@ -14,9 +14,14 @@ bool starts_with_drive(std::string_view path) {
 
 // "file:" before an absolute path and before a relative one (which SQLite
 // then resolves from the current folder, as it does a plain name); "file:/"
-// before a drive letter, where a URI path must begin with "/".
+// before a drive letter, where a URI path must begin with "/" (SQLite drops
+// it again on Windows). A network path (\\server\share) would read as the
+// authority "server", which SQLite refuses: an empty authority ("file://")
+// keeps its two leading slashes in the path.
 std::string uri_prefix(std::string_view escaped) {
-  return starts_with_drive(escaped) ? "file:/" : "file:";
+  if (starts_with_drive(escaped)) return "file:/";
+  if (escaped.starts_with("//")) return "file://";
+  return "file:";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/data_dir.h"
 #include "core/settings.h"
 #include "platform/env.h"
+#include "platform/fs.h"
 #include "platform/fs_faults.h"
 #include "platform/harness.h"
 #include "support/case_name.h"
@@ -263,11 +264,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DataDir, FallsBackToCurrentFolderWhenAppdataIsUnusable) {
   testing::TestWorld world(false);
-  EXPECT_EQ(app_data_dir(), world.appdata() + "/tarvik_tools/morvane");
+  // The folders are joined with the system's separator.
+  const std::string below = std::string(1, platform::kPathSeparator) + "tarvik_tools" + platform::kPathSeparator + "morvane";
+  EXPECT_EQ(app_data_dir(), world.appdata() + below);
   platform::env_set("APPDATA", "");
-  EXPECT_EQ(app_data_dir(), "./tarvik_tools/morvane");
+  EXPECT_EQ(app_data_dir(), "." + below);
   platform::env_set("APPDATA", "\xff\xfe");
-  EXPECT_EQ(app_data_dir(), "./tarvik_tools/morvane");
+  EXPECT_EQ(app_data_dir(), "." + below);
 }
 
 }  // namespace

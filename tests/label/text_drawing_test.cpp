@@ -24,7 +24,8 @@ LabelImage blank(std::uint32_t w, std::uint32_t h) {
 // The whole-dot boxes that fitting measures must be the boxes of the bitmaps
 // that are drawn; otherwise centring and fitting drift.
 TEST(TextDrawing, MeasuredGlyphBoxesAreTheRasterisedBitmapBoxes) {
-  FontFace& face = bold_font().face();
+  const auto lease = bold_font().face();
+  FontFace& face = *lease;
   const char32_t chars[] = {U'0', U'1', U'4', U'7', U'A', U'W', U'.', U':', U'-', 0x416, 0x449};
   int compared = 0;
   for (float size = 8.0f; size < 700.0f; size += 3.37f) {
@@ -46,7 +47,8 @@ TEST(TextDrawing, MeasuredGlyphBoxesAreTheRasterisedBitmapBoxes) {
 }
 
 TEST(TextDrawing, AdvancesAreFractionalAndProportionalToTheSize) {
-  FontFace& face = regular_font().face();
+  const auto lease = regular_font().face();
+  FontFace& face = *lease;
   const std::uint32_t g = face.glyph_index(U'1');
   ASSERT_TRUE(face.set_size(100.0f));
   const float a100 = face.metrics(g).advance;
@@ -136,7 +138,8 @@ TEST(TextDrawing, ClippingAtTheSidesLosesOnlyWhatIsOutside) {
 }
 
 TEST(TextDrawing, MissingCharactersDrawTheFontsMissingGlyph) {
-  FontFace& face = bold_font().face();
+  const auto lease = bold_font().face();
+  FontFace& face = *lease;
   EXPECT_EQ(face.glyph_index(0x1F600), 0u);
   const InkBox missing = measure_text(bold_font(), "\U0001F600", 50.0f);
   EXPECT_EQ(missing, measure_text(bold_font(), "\uE000", 50.0f));  // also glyph 0
@@ -145,7 +148,8 @@ TEST(TextDrawing, MissingCharactersDrawTheFontsMissingGlyph) {
 
 TEST(TextDrawing, MeasureMergesBoxesAtFractionalPenPositions) {
   const float size = 61.3f;
-  FontFace& face = bold_font().face();
+  const auto lease = bold_font().face();
+  FontFace& face = *lease;
   ASSERT_TRUE(face.set_size(size));
   const GlyphMetrics one = face.metrics(face.glyph_index(U'1'));
   const GlyphMetrics dot = face.metrics(face.glyph_index(U'.'));

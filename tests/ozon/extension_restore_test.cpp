@@ -18,11 +18,18 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
+// The system's refusal of a file copy onto or from a folder: EISDIR here,
+// ERROR_ACCESS_DENIED from CopyFileW on Windows.
+std::string folder_refusal_text() { return platform::os_error_of(platform::kPathSeparator == '\\' ? 5 : 21).text(); }
+
 class ExtensionRestore : public ::testing::Test {
  protected:
   std::string installed() const { return world.root() + "/install"; }
   std::string fallback() const { return world.root() + "/source"; }
-  std::string desktop_copy() const { return world.userprofile() + "/Desktop/ozon-extension"; }
+  // Where the copy goes, joined as the program joins it.
+  std::string desktop_copy() const {
+    return platform::path_join(platform::path_join(world.userprofile(), "Desktop"), "ozon-extension");
+  }
 
   // A small extension folder: manifest, a script, a nested icon.
   void make_extension(const std::string& parent, const std::string& tag) {
@@ -49,7 +56,8 @@ TEST_F(ExtensionRestore, CopiesTheInstalledFolderAndOpensTheCopy) {
   EXPECT_EQ(*r, desktop_copy());
   EXPECT_EQ(slurp(desktop_copy() + "/manifest.json"), R"({"from":"installed"})");
   EXPECT_EQ(slurp(desktop_copy() + "/icons/big/icon128.png"), "png installed");
-  EXPECT_TRUE(wait_for_action(world.platform_dir(), {{"action", "open_folder"}, {"path", desktop_copy()}}));
+  EXPECT_TRUE(wait_for_action(world.platform_dir(),
+                              {{"action", "open_folder"}, {"path", platform::absolute_path(desktop_copy())}}));
 }
 
 TEST_F(ExtensionRestore, TakesTheFallbackWhenTheInstalledFolderLacksTheManifest) {
@@ -81,11 +89,11 @@ TEST_F(ExtensionRestore, TheDesktopComesFromShellFoldersThenTheProfile) {
     bool profile;
     std::string expected;       // relative ones below the world's root
   };
+  const std::string elsewhere = world.root() + "/Elsewhere/Рабочий стол";
   const Case cases[] = {
-      {"shell folders", world.root() + "/Elsewhere/Рабочий стол", true,
-       world.root() + "/Elsewhere/Рабочий стол/ozon-extension"},
-      {"profile", "", true, world.userprofile() + "/Desktop/ozon-extension"},
-      {"relative", "", false, "Desktop/ozon-extension"},
+      {"shell folders", elsewhere, true, platform::path_join(elsewhere, "ozon-extension")},
+      {"profile", "", true, desktop_copy()},
+      {"relative", "", false, platform::path_join("Desktop", "ozon-extension")},
   };
   const auto previous = fs::current_path();
   fs::current_path(world.root());
@@ -97,9 +105,11 @@ TEST_F(ExtensionRestore, TheDesktopComesFromShellFoldersThenTheProfile) {
     auto r = ozon::restore_extension(std::nullopt, fallback());
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(*r, c.expected);
-    EXPECT_EQ(slurp((fs::path(world.root()) / c.expected / "manifest.json").string()), R"({"from":"fallback"})");
+    EXPECT_EQ(slurp(platform::path_join(c.expected, "manifest.json")), R"({"from":"fallback"})");  // from the root
     // The folder opened for the user is named absolutely.
-    EXPECT_EQ(read_actions(world.platform_dir()).back()["path"], (fs::path(world.root()) / c.expected).string());
+    const fs::path opened = utf8_path(read_actions(world.platform_dir()).back()["path"].get<std::string>());
+    EXPECT_TRUE(opened.is_absolute()) << opened;
+    EXPECT_TRUE(fs::equivalent(opened, utf8_path(world.root()) / utf8_path(c.expected))) << opened;
   }
   fs::current_path(previous);
 }
@@ -125,18 +135,19 @@ TEST_F(CopyTree, NestedFoldersReplacedFilesAndExtraFilesKept) {
 }
 
 TEST_F(CopyTree, LinksAreCopiedAsFilesAndNeverEntered) {
+  if (auto why = platform::links_unavailable()) GTEST_SKIP() << *why;
   spit(world.root() + "/outside/secret.txt", "outside");
   fs::create_directories(from());
-  fs::create_symlink(world.root() + "/outside/secret.txt", from() + "/linked.txt");
+  ASSERT_TRUE(platform::make_link(world.root() + "/outside/secret.txt", from() + "/linked.txt", false));
   ASSERT_TRUE(ozon::copy_dir_recursive(from(), to()));
   EXPECT_FALSE(fs::is_symlink(to() + "/linked.txt"));
   EXPECT_EQ(slurp(to() + "/linked.txt"), "outside");
 
   // A link to a folder goes to the file copy, which refuses a folder.
-  fs::create_directory_symlink(world.root() + "/outside", from() + "/linked-folder");
+  ASSERT_TRUE(platform::make_link(world.root() + "/outside", from() + "/linked-folder", true));
   auto r = ozon::copy_dir_recursive(from(), to());
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().text(), "Is a directory (os error 21)");
+  EXPECT_EQ(r.error().text(), folder_refusal_text());
   EXPECT_FALSE(fs::exists(to() + "/linked-folder"));
 }
 
@@ -147,7 +158,7 @@ TEST_F(ExtensionRestore, ARefusedReplacementStopsTheCopyAndKeepsWhatCameBefore) 
   // A folder where a file should go: the system refuses to replace it.
   fs::create_directories(desktop_copy() + "/three.js");
   auto r = ozon::restore_extension(std::nullopt, fallback());
-  EXPECT_EQ(r, std::unexpected(std::string("Не удалось скопировать расширение: Is a directory (os error 21)")));
+  EXPECT_EQ(r, std::unexpected("Не удалось скопировать расширение: " + folder_refusal_text())) << (r ? *r : r.error());
   EXPECT_TRUE(read_actions(world.platform_dir()).empty());  // nothing opened
   // What the listing gave before the refused entry was copied; nothing after it.
   auto listed = platform::list_dir(source);

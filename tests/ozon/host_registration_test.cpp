@@ -13,6 +13,7 @@
 #include "platform/fs.h"
 #include "platform/sim/registry_sim.h"
 #include "platform/harness.h"
+#include "platform/native_messaging.h"
 #include "platform/registry.h"
 #include "platform/registry_text.h"
 #include "support/program.h"
@@ -27,17 +28,29 @@ using Values = std::vector<std::optional<std::string>>;
 
 std::string expected_manifest(const std::string& exe) {
   return std::string(R"({"allowed_origins":["chrome-extension://)") + ozon::kExtensionId +
-         R"(/"],"description":"Tarvik Ozon morvane bridge","name":"ru.tarvik.morvane","path":")" + exe +
-         R"(","type":"stdio"})";
+         R"(/"],"description":"Tarvik Ozon morvane bridge","name":"ru.tarvik.morvane","path":)" + Json(exe).dump() +
+         R"(,"type":"stdio"})";
 }
 
 class HostRegistration : public ::testing::Test {
  protected:
   std::string manifest_file() const { return world.data_dir() + "/ozon-native-host.json"; }
-  std::string browser_file(const char* browser) const {
-    return world.home() + "/.config/" + browser + "/NativeMessagingHosts/ru.tarvik.morvane.json";
+  // The manifest's path as the keys hold it: absolute, in the system's spelling.
+  std::string registered_path() const { return platform::absolute_path(manifest_file()); }
+  // The browsers' own copies of the manifest on this system (none on
+  // Windows, whose browsers find the host through the registry alone).
+  static std::vector<std::string> browser_files() {
+    std::vector<std::string> files;
+    for (const auto& dir : platform::native_messaging_manifest_dirs())
+      files.push_back(platform::path_join(dir, "ru.tarvik.morvane.json"));
+    return files;
   }
-  static std::string this_exe() { return fs::canonical("/proc/self/exe").string(); }
+  static bool any_browser_file() {
+    for (const auto& f : browser_files())
+      if (fs::exists(f)) return true;
+    return false;
+  }
+  static std::string this_exe() { return fs::canonical(built_program("test_ozon")).string(); }
 
   // The default value of a browser's host key; none when the key or value is missing.
   static std::optional<std::string> key_value(const std::string& browser) {
@@ -64,17 +77,18 @@ TEST_F(HostRegistration, WritesTheCompactManifestAndTheBrowsersCopies) {
   ASSERT_TRUE(ozon::try_register_native_host());
   const std::string expected = expected_manifest(this_exe());
   EXPECT_EQ(slurp(manifest_file()), expected);
-  EXPECT_EQ(slurp(browser_file("chromium")), expected);
-  EXPECT_EQ(slurp(browser_file("google-chrome")), expected);
+  for (const auto& file : browser_files()) EXPECT_EQ(slurp(file), expected) << file;
   // Each writer names its own temporary file; none may stay behind.
-  for (const std::string& dir : {world.data_dir(), world.home() + "/.config/chromium/NativeMessagingHosts"})
+  std::vector<std::string> dirs = platform::native_messaging_manifest_dirs();
+  dirs.push_back(world.data_dir());
+  for (const std::string& dir : dirs)
     for (const auto& e : fs::directory_iterator(dir))
       EXPECT_FALSE(e.path().filename().string().ends_with(".tmp")) << e.path();
 }
 
 TEST_F(HostRegistration, TheThreeBrowserKeysHoldTheManifestsPath) {
   ASSERT_TRUE(ozon::try_register_native_host());
-  const std::string path = manifest_file();
+  const std::string path = registered_path();
   EXPECT_EQ(key_values(), (Values{path, path, path}));
   EXPECT_EQ(platform::sim::registry_open_handles(), 0);
 }
@@ -91,7 +105,8 @@ TEST_F(HostRegistration, ARelativeDataFolderIsRegisteredAbsolutely) {
   ASSERT_TRUE(r) << r.error();
   const std::string path = world.root() + "/tarvik_tools/morvane/ozon-native-host.json";
   EXPECT_EQ(slurp(path), expected_manifest(this_exe()));
-  EXPECT_EQ(key_values(), (Values{path, path, path}));
+  const std::string absolute = platform::absolute_path(path);
+  EXPECT_EQ(key_values(), (Values{absolute, absolute, absolute}));
 }
 
 TEST_F(HostRegistration, TheFirstRefusedKeyEndsTheLoop) {
@@ -117,17 +132,18 @@ TEST_F(HostRegistration, TheFirstRefusedKeyEndsTheLoop) {
     auto values = key_values();
     for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(values[i].has_value(), c.written[i]) << i;
     // The browsers' folders of this system do not depend on the registry.
-    EXPECT_EQ(slurp(browser_file("google-chrome")), expected_manifest(this_exe()));
+    for (const auto& file : browser_files()) EXPECT_EQ(slurp(file), expected_manifest(this_exe())) << file;
     EXPECT_EQ(platform::sim::registry_open_handles(), 0);
   }
 }
 
 TEST_F(HostRegistration, ConfigHomeMovesTheBrowsersFolders) {
+  if (browser_files().empty()) GTEST_SKIP() << "this system's browsers find the host through the registry alone";
   platform::env_set("XDG_CONFIG_HOME", world.root() + "/config");
   ASSERT_TRUE(ozon::try_register_native_host());
   platform::env_unset("XDG_CONFIG_HOME");
   EXPECT_TRUE(fs::exists(world.root() + "/config/chromium/NativeMessagingHosts/ru.tarvik.morvane.json"));
-  EXPECT_FALSE(fs::exists(browser_file("chromium")));
+  EXPECT_FALSE(fs::exists(world.home() + "/.config/chromium/NativeMessagingHosts/ru.tarvik.morvane.json"));
 }
 
 TEST_F(HostRegistration, AnUnwritableDataFolderWritesNothing) {
@@ -135,15 +151,17 @@ TEST_F(HostRegistration, AnUnwritableDataFolderWritesNothing) {
   auto r = ozon::try_register_native_host();
   ASSERT_FALSE(r);
   EXPECT_EQ(key_values(), (Values{std::nullopt, std::nullopt, std::nullopt}));
-  EXPECT_FALSE(fs::exists(browser_file("chromium")));
-  EXPECT_FALSE(fs::exists(browser_file("google-chrome")));
+  EXPECT_FALSE(any_browser_file());
 }
 
 TEST_F(HostRegistration, TheFirstUnwritableBrowserFolderStopsTheRest) {
-  spit(world.home() + "/.config/chromium", "a file where the folder should be");
+  const auto files = browser_files();
+  if (files.size() < 2) GTEST_SKIP() << "this system's browsers find the host through the registry alone";
+  // A file where the first browser's folder should be.
+  spit(fs::path(platform::native_messaging_manifest_dirs()[0]).parent_path().string(), "not a folder");
   EXPECT_FALSE(ozon::try_register_native_host());
   EXPECT_EQ(slurp(manifest_file()), expected_manifest(this_exe()));
-  EXPECT_FALSE(fs::exists(browser_file("google-chrome")));
+  EXPECT_FALSE(fs::exists(files[1]));
 }
 
 TEST_F(HostRegistration, EveryStartRewritesTheManifestWithTheProgramsPath) {
@@ -153,8 +171,8 @@ TEST_F(HostRegistration, EveryStartRewritesTheManifestWithTheProgramsPath) {
   ASSERT_TRUE(wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}));
   const std::string expected = expected_manifest(fs::canonical(program_path()).string());
   EXPECT_EQ(slurp(manifest_file()), expected);
-  EXPECT_EQ(slurp(browser_file("chromium")), expected);
-  EXPECT_EQ(key_value("Microsoft\\Edge"), manifest_file());
+  for (const auto& file : browser_files()) EXPECT_EQ(slurp(file), expected) << file;
+  EXPECT_EQ(key_value("Microsoft\\Edge"), registered_path());
   (*p)->interrupt();
   EXPECT_EQ((*p)->wait_for(std::chrono::seconds(10)), 0);
 }
@@ -164,7 +182,7 @@ TEST_F(HostRegistration, TheProgramStartsNormallyWhenRegistrationFails) {
   auto p = platform::start_process(program_path(), {"--autostart"});
   ASSERT_TRUE(p);
   EXPECT_TRUE(wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}));
-  EXPECT_FALSE(fs::exists(browser_file("chromium")));
+  EXPECT_FALSE(any_browser_file());
   (*p)->interrupt();
   EXPECT_EQ((*p)->wait_for(std::chrono::seconds(10)), 0);
 }

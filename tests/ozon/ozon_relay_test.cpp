@@ -3,11 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <thread>
 
 #include "ozon_fixture.h"
-#include "platform/posix/pipe_path.h"
 #include "platform/harness.h"
 #include "support/program.h"
 
@@ -16,15 +13,9 @@ namespace {
 
 class OzonRelayTest : public OzonPipeFixture {
  protected:
-  // The path exists exactly while an instance waits for a client; the relay
-  // does not retry, so each run starts once the next instance is up.
-  void wait_for_instance() {
-    auto path = platform::posix::pipe_socket_path(kOzonPipeName);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!std::filesystem::exists(std::filesystem::symlink_status(path)) &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  // The relay does not retry, so each run starts once the server's next
+  // instance waits for a client.
+  void wait_for_instance() { platform::pipe_wait_instance(kOzonPipeName, std::chrono::seconds(10)); }
 
   // One message through a fresh host process; its one reply body.
   std::string relay(const std::string& body) {

@@ -2,10 +2,12 @@
 
 #include <filesystem>
 
+#include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/harness.h"
 #include "support/case_name.h"
+#include "support/program.h"
 #include "support/test_world.h"
 
 namespace morvane::platform {
@@ -57,12 +59,27 @@ TEST_F(Files, BackslashIsASeparatorAndErrorsTellNotFound) {
   EXPECT_TRUE(a.error().not_found);
 }
 
+TEST_F(Files, AttributesCarryTheLastWriteTime) {
+  // The wall clock around the write, widened by the coarsest file time
+  // resolution (FAT's 2 s); a time never filled in is 1601.
+  constexpr std::int64_t kSlack = 2 * 10'000'000LL;
+  const auto before = static_cast<std::int64_t>(filetime_now());
+  spit(d + "/timed", "x");
+  const auto after = static_cast<std::int64_t>(filetime_now());
+  for (auto a : {file_attributes(d + "/timed"), file_attributes_followed(d + "/timed")}) {
+    ASSERT_TRUE(a) << a.error().text();
+    EXPECT_GE(a->last_write, before - kSlack);
+    EXPECT_LE(a->last_write, after + kSlack);
+  }
+}
+
 TEST_F(Files, CopyReplacesAndListingSeesLinks) {
   spit(d + "/src", "data");
   spit(d + "/dst", "older and longer");
   ASSERT_TRUE(copy_file(d + "/src", d + "/dst"));
   EXPECT_EQ(slurp(d + "/dst"), "data");
-  std::filesystem::create_directory_symlink(d, d + "/link");
+  if (auto why = links_unavailable()) GTEST_SKIP() << *why;
+  ASSERT_TRUE(make_link(d, d + "/link", true));
   auto entries = list_dir(d);
   ASSERT_TRUE(entries);
   bool saw_link = false;
@@ -104,20 +121,30 @@ TEST_F(Files, RelativePathsBecomeAbsoluteAgainstTheCurrentFolder) {
     const char* path;
     std::string expected;
   };
-  const Case cases[] = {{"/already/absolute", "/already/absolute"},
+  // Windows gives the system's full path (GetFullPathNameW): every separator
+  // "\\", and a rooted path on the current folder's drive.
+  const std::string drive = cwd.substr(0, 2);
+  const Case windows[] = {{"/already/absolute", drive + "\\already\\absolute"},
+                          {"./tarvik_tools/morvane", cwd + "\\tarvik_tools\\morvane"},
+                          {".\\tarvik_tools\\morvane", cwd + "\\tarvik_tools\\morvane"},
+                          {"Desktop/ozon-extension", cwd + "\\Desktop\\ozon-extension"},
+                          {".", cwd},
+                          {"", cwd}};
+  const Case posix[] = {{"/already/absolute", "/already/absolute"},
                         {"./tarvik_tools/morvane", cwd + "/tarvik_tools/morvane"},
                         {".\\tarvik_tools\\morvane", cwd + "/tarvik_tools\\morvane"},
                         {"Desktop/ozon-extension", cwd + "/Desktop/ozon-extension"},
                         {".", cwd},
                         {"", cwd}};
-  for (const auto& c : cases) EXPECT_EQ(absolute_path(c.path), c.expected) << c.path;
+  for (const auto& c : kPathSeparator == '\\' ? windows : posix)
+    EXPECT_EQ(absolute_path(c.path), c.expected) << c.path;
   std::filesystem::current_path(previous);
 }
 
 TEST(Executable, PathIsTheRunningProgramsFile) {
   auto exe = executable_path();
   ASSERT_TRUE(exe);
-  EXPECT_EQ(*exe, std::filesystem::canonical("/proc/self/exe").string());
+  EXPECT_EQ(*exe, std::filesystem::canonical(morvane::testing::built_program("test_platform")).string());
 }
 
 TEST(Env, TellsUnsetInvalidAndValueApart) {

@@ -3,17 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include "platform/harness.h"
 #include "platform/keyboard.h"
 #include "platform/sim/keyboard_feed.h"
 #include "platform/sim/keyboard_sim.h"
 #include "scan/scan_hook.h"
 #include "scan_fixture.h"
+#include "support/program.h"
 
 namespace morvane {
 namespace {
@@ -281,13 +282,19 @@ TEST_F(HookTest, KeyboardSocketFeedsTheHook) {
 }
 
 TEST_F(HookTest, TheScannerToolTypesACode) {
-  std::string tool = std::string(MORVANE_BINARY_DIR) + "/scanner";
+  const std::string tool = testing::built_program("scanner");
   if (!std::filesystem::exists(tool)) GTEST_SKIP() << "the scanner tool is not built";
   platform::set_clock_override({});
-  ASSERT_EQ(std::system((tool + " 'AbC-12;' --delay-ms 1 >/dev/null").c_str()), 0);
-  ASSERT_EQ(std::system((tool + " 9876 >/dev/null").c_str()), 0);  // 10 ms a key
+  // The tool's exit code, its output left aside.
+  auto typed = [&](std::vector<std::string> args) {
+    auto r = platform::run_process(tool, args, "");
+    EXPECT_TRUE(r) << (r ? "" : r.error().text());
+    return r ? r->exit_code : -1;
+  };
+  ASSERT_EQ(typed({"AbC-12;", "--delay-ms", "1"}), 0);
+  ASSERT_EQ(typed({"9876"}), 0);  // 10 ms a key
   EXPECT_EQ(codes(), (Codes{"AbC-12;", "9876"}));
-  EXPECT_NE(std::system((tool + " 'no space' >/dev/null 2>&1").c_str()), 0);
+  EXPECT_NE(typed({"no space"}), 0);
 }
 
 }  // namespace

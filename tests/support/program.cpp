@@ -7,7 +7,11 @@
 
 namespace morvane::testing {
 
-std::string program_path() { return std::string(MORVANE_BINARY_DIR) + "/morvane"; }
+std::string built_program(const std::string& name) {
+  return std::string(MORVANE_BINARY_DIR) + "/" + name + MORVANE_EXECUTABLE_SUFFIX;
+}
+
+std::string program_path() { return built_program("morvane"); }
 
 std::vector<nlohmann::json> read_actions(const std::string& platform_dir) {
   std::vector<nlohmann::json> out;

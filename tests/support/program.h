@@ -8,6 +8,9 @@
 
 namespace morvane::testing {
 
+// A program of the build folder by its target name ("morvane", "scanner"),
+// with the system's suffix for programs (".exe" on Windows).
+std::string built_program(const std::string& name);
 // The built program (build folder's "morvane").
 std::string program_path();
 

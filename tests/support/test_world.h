@@ -6,6 +6,7 @@
 // real user's files. Removed again when the world goes.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace morvane::testing {
@@ -33,6 +34,9 @@ class TestWorld {
   std::string root_;
 };
 
+// The path of a UTF-8 text, as std::filesystem takes it (a narrow string is
+// read in the code page on Windows).
+std::filesystem::path utf8_path(const std::string& text);
 // Reads a whole file ("" when missing).
 std::string slurp(const std::string& path);
 // Writes a whole file, creating its folders.

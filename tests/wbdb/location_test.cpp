@@ -58,9 +58,10 @@ TEST_F(WbLocation, StandardPlaceMustBeAFile) {
   fs::create_directories(standard(world.appdata()));
   EXPECT_FALSE(locate_wb_db());
   // A link to a real file counts: its attributes are read through the link.
+  if (auto why = platform::links_unavailable()) GTEST_SKIP() << *why;
   spit(world.root() + "/real.sqlite", "x");
   fs::create_directories(fs::path(standard(world.localappdata())).parent_path());
-  fs::create_symlink(world.root() + "/real.sqlite", standard(world.localappdata()));
+  ASSERT_TRUE(platform::make_link(world.root() + "/real.sqlite", standard(world.localappdata()), false));
   EXPECT_TRUE(locate_wb_db());
   fs::remove(world.root() + "/real.sqlite");  // now a dangling link
   EXPECT_FALSE(locate_wb_db());
@@ -103,10 +104,11 @@ TEST_F(WbLocation, FolderOfThatNameIsEnteredNotMatched) {
 }
 
 TEST_F(WbLocation, LinksAreNeitherEnteredNorMatched) {
+  if (auto why = platform::links_unavailable()) GTEST_SKIP() << *why;
   std::string outside = world.root() + "/outside";
   spit(outside + "/wb_point_db.sqlite", "x");
-  fs::create_directory_symlink(outside, world.appdata() + "/linked");
-  fs::create_symlink(outside + "/wb_point_db.sqlite", world.localappdata() + "/wb_point_db.sqlite");
+  ASSERT_TRUE(platform::make_link(outside, world.appdata() + "/linked", true));
+  ASSERT_TRUE(platform::make_link(outside + "/wb_point_db.sqlite", world.localappdata() + "/wb_point_db.sqlite", false));
   EXPECT_FALSE(search_wb_db());
 }
 

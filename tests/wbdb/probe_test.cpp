@@ -7,6 +7,7 @@
 
 #include "support/test_world.h"
 #include "fixtures/wb_fixture.h"
+#include "platform/fs.h"
 #include "wbdb/wb_database.h"
 
 namespace morvane {
@@ -26,7 +27,8 @@ TEST(WbUri, EscapesWhatWouldChangeTheUri) {
       {"C:\\a%b#c.sqlite", "file:/C:/a%25b%23c.sqlite?immutable=1"},
       {"/tmp/x?mode=rwc&immutable=0", "file:/tmp/x%3fmode=rwc&immutable=0?immutable=1"},
       {"/tmp/%3f", "file:/tmp/%253f?immutable=1"},
-      {"\\\\server\\share\\db", "file://server/share/db?immutable=1"},
+      {"\\\\server\\share\\db", "file:////server/share/db?immutable=1"},  // an empty authority
+      {"//server/share/db", "file:////server/share/db?immutable=1"},
       {"rel/db", "file:rel/db?immutable=1"},
       {"rel\\sub\\db", "file:rel/sub/db?immutable=1"},
       {"d:\\x.sqlite", "file:/d:/x.sqlite?immutable=1"},
@@ -50,12 +52,26 @@ class WbProbe : public ::testing::Test {
 };
 
 TEST_F(WbProbe, OpensPathsWithUriCharacters) {
-  path = world.root() + "/a%b#c?d.sqlite";
+  // Windows allows no "?" in a name: there an escaped "?" in the name stands
+  // for it, which an unescaped "%" would turn into one.
+  const char* name = platform::kPathSeparator == '\\' ? "a%b#c%3fd &x=1.sqlite" : "a%b#c?d &x=1.sqlite";
+  path = platform::path_join(world.root(), name);
   write(WbVariant::full);
   auto db = open_wb_db(path);
   ASSERT_TRUE(db) << db.error();
   set_wb_db_path(*wb, path);
   EXPECT_EQ(probe_wb_db(*wb), "");
+}
+
+// A path that begins with two separators names a network share on Windows;
+// here it is the same file as with one, which shows SQLite reading the
+// path of such a URI whole.
+TEST_F(WbProbe, OpensPathsThatBeginWithTwoSeparators) {
+  if (platform::kPathSeparator == '\\') GTEST_SKIP() << "on Windows this needs a network share (wine serves none)";
+  write(WbVariant::full);
+  auto db = open_wb_db("/" + path);
+  ASSERT_TRUE(db) << db.error();
+  EXPECT_EQ(sqlite3_exec(db->get(), "select count(*) from goods_in_pick_point", nullptr, nullptr, nullptr), SQLITE_OK);
 }
 
 TEST_F(WbProbe, RelativePathIsResolvedFromTheCurrentFolder) {

@@ -11,12 +11,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <variant>
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/sim/keyboard_feed.h"
-#include "platform/thread_slot.h"
 
 namespace morvane::platform {
 
@@ -54,6 +54,7 @@ struct Hook {
 struct System {
   std::mutex mutex;
   std::map<std::uint32_t, std::shared_ptr<ThreadQueue>> queues;
+  std::map<std::thread::id, std::uint32_t> thread_ids;  // the system's thread → ours
   std::vector<Hook> hooks;  // newest first
   HookHandle next_handle = 1;
   bool fail_install = false;
@@ -82,32 +83,45 @@ std::uint32_t new_thread_id() {
   }
 }
 
-// The calling thread's id and queue; the queue goes with its thread, and so
-// do the thread's hooks, as on Windows.
-struct ThreadSlot {
-  std::uint32_t id = new_thread_id();
-  std::shared_ptr<ThreadQueue> queue;
-  ~ThreadSlot() {
-    if (!queue) return;
+// The end of a thread that has an id: its queue goes with it, and so do its
+// hooks, as on Windows. The destructor reads nothing of the object's own:
+// MinGW-w64 runs thread_local destructors after it has freed the thread's
+// storage, so the thread is found by the system's id instead.
+struct ThreadEnd {
+  ~ThreadEnd() {
     System& s = sys();
     std::lock_guard lock(s.mutex);
+    auto it = s.thread_ids.find(std::this_thread::get_id());
+    if (it == s.thread_ids.end()) return;
+    const std::uint32_t id = it->second;
+    s.thread_ids.erase(it);
     s.queues.erase(id);
     std::erase_if(s.hooks, [&](const Hook& h) { return h.thread_id == id; });
   }
 };
 
-// This thread's slot (not thread_local: see platform/thread_slot.h).
-ThreadSlot& this_slot() { return this_thread_object<ThreadSlot>(); }
+thread_local std::uint32_t t_thread_id = 0;  // none taken yet
+thread_local ThreadEnd t_thread_end;
 thread_local HookCall* t_current_call = nullptr;
 
-std::shared_ptr<ThreadQueue> own_queue() {
-  if (!this_slot().queue) {
-    this_slot().queue = std::make_shared<ThreadQueue>();
+std::uint32_t own_thread_id() {
+  if (t_thread_id == 0) {
+    t_thread_id = new_thread_id();
+    (void)&t_thread_end;  // its first use arranges its destructor at the thread's end
     System& s = sys();
     std::lock_guard lock(s.mutex);
-    s.queues[this_slot().id] = this_slot().queue;
+    s.thread_ids[std::this_thread::get_id()] = t_thread_id;
   }
-  return this_slot().queue;
+  return t_thread_id;
+}
+
+std::shared_ptr<ThreadQueue> own_queue() {
+  const std::uint32_t id = own_thread_id();
+  System& s = sys();
+  std::lock_guard lock(s.mutex);
+  std::shared_ptr<ThreadQueue>& queue = s.queues[id];
+  if (!queue) queue = std::make_shared<ThreadQueue>();
+  return queue;
 }
 
 bool is_down(std::uint32_t vk) { return vk < 256 && sys().down[vk].load(); }
@@ -174,12 +188,13 @@ HookHandle set_keyboard_hook(KeyboardHookProc proc) {
   if (gate) gate();
   if (!proc) return 0;
   auto queue = own_queue();
+  const std::uint32_t thread_id = own_thread_id();
   HookHandle handle = 0;
   {
     std::lock_guard lock(s.mutex);
     if (s.fail_install) return 0;
     handle = s.next_handle++;
-    s.hooks.insert(s.hooks.begin(), Hook{handle, proc, this_slot().id, queue});
+    s.hooks.insert(s.hooks.begin(), Hook{handle, proc, thread_id, queue});
   }
   // The outside door of the keyboard; a hook works without it.
   (void)sim::ensure_keyboard_feed();
@@ -208,7 +223,7 @@ std::int16_t get_key_state(std::uint32_t vk) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(state));
 }
 
-std::uint32_t current_thread_id() { return this_slot().id; }
+std::uint32_t current_thread_id() { return own_thread_id(); }
 
 int get_message(ThreadMessage& msg) {
   auto q = own_queue();
@@ -263,7 +278,7 @@ InjectResult inject_key(const KeyEvent& event) {
   KeyboardHookRecord rec;
   rec.vk_code = event.vk;
   rec.scan_code = event.scan_code;
-  rec.flags = event.down ? 0u : kLlkhfUp;
+  rec.flags = event.down ? 0u : 0x80u;
   rec.time = tick_ms();
 
   InjectResult result;

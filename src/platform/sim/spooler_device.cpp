@@ -9,6 +9,7 @@
 #include "platform/sim/spooler_handles.h"
 #include "platform/sim/spooler_sim.h"
 #include "platform/spooler.h"
+#include "platform/world.h"
 #include "text/utf16.h"
 
 namespace morvane::platform::sim {
@@ -86,11 +87,11 @@ void write_job_info(const DeviceObject& d, const char* status) {
                          {"page_px", {d.page.width_px, d.page.height_px}},
                          {"pages", d.pages},
                          {"status", status}};
-  // Written beside and moved over, so a reader of the jobs folder (the tests,
-  // the spooler tool) never sees half a file while the job goes on. The move
-  // replaces the file of the job's last step (std::rename does not on Windows).
-  const std::string path = d.job_dir + "/job.json", temporary = path + ".tmp";
-  if (write_file(temporary, info.dump(2) + "\n")) (void)move_replace_durable(temporary, path);
+  // Written beside and moved over the last one (the file layer's replace,
+  // which the C library's rename is not on Windows), so a reader of the jobs
+  // folder (the tests, the spooler tool) never sees half a file while the
+  // job goes on.
+  (void)world_write_atomic(d.job_dir + "/job.json", info.dump(2) + "\n");
 }
 
 }  // namespace morvane::platform::sim

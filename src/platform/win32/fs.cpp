@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "platform/win32/os_error.h"
+#include "platform/win32/owner_only.h"
 #include "platform/win32/sys_calls.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide.h"
@@ -57,23 +58,9 @@ OsResult<void> write_with(std::string_view path, std::string_view bytes, DWORD a
   return {};
 }
 
-// A protected DACL that grants the user of this process alone, as SDDL
-// ("D:P(A;;FA;;;SID)"): nothing inherited from the folder widens it.
-OsResult<std::wstring> owner_only_sddl() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return std::unexpected(last_os_error("OpenProcessToken"));
-  UniqueHandle owned(token);
-  DWORD size = 0;
-  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-  std::string buffer(size, '\0');
-  if (!GetTokenInformation(token, TokenUser, buffer.data(), size, &size))
-    return std::unexpected(last_os_error("GetTokenInformation"));
-  wchar_t* sid = nullptr;
-  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid))
-    return std::unexpected(last_os_error("ConvertSidToStringSidW"));
-  std::wstring sddl = L"D:P(A;;FA;;;" + std::wstring(sid) + L")";
-  LocalFree(sid);
-  return sddl;
+// A FILETIME as one number of 100 ns units since 1601.
+std::int64_t filetime_value(const FILETIME& t) {
+  return static_cast<std::int64_t>((std::uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime);
 }
 
 }  // namespace
@@ -86,6 +73,7 @@ OsResult<FileAttributes> file_attributes(std::string_view path) {
   a.is_directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   a.is_link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   a.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  a.last_write = filetime_value(data.ftLastWriteTime);
   return a;
 }
 
@@ -99,6 +87,7 @@ OsResult<FileAttributes> file_attributes_followed(std::string_view path) {
   FileAttributes a;
   a.is_directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   a.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  a.last_write = filetime_value(info.ftLastWriteTime);
   return a;
 }
 
@@ -156,7 +145,7 @@ OsResult<void> write_file_durable(std::string_view path, std::string_view bytes)
 }
 
 OsResult<void> write_file_private(std::string_view path, std::string_view bytes) {
-  auto sddl = owner_only_sddl();
+  auto sddl = win32::owner_only_sddl();
   if (!sddl) return std::unexpected(sddl.error());
   PSECURITY_DESCRIPTOR sd = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl->c_str(), SDDL_REVISION_1, &sd, nullptr))

@@ -51,7 +51,10 @@ OsResult<std::vector<DirEntry>> list_dir(std::string_view path) {
     DirEntry e;
     e.name = narrow(name);
     e.is_directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    e.is_link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    // dwReserved0 holds the reparse tag; only a name surrogate (symbolic
+    // link, junction) stands for another file. Other reparse points, such
+    // as cloud placeholders or deduplicated files, are the entries themselves.
+    e.is_link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(data.dwReserved0);
     out.push_back(std::move(e));
   } while (FindNextFileW(find, &data) || (err = GetLastError()) != ERROR_NO_MORE_FILES);
   FindClose(find);

@@ -36,11 +36,14 @@ class Win32PipeInstance final : public NamedPipeInstance {
         DWORD unused = 0;
         if (!GetOverlappedResult(pipe_.get(), &ov, &unused, TRUE))
           return std::unexpected(win32::last_os_error("ConnectNamedPipe"));
-      } else if (err != ERROR_PIPE_CONNECTED) {
+      } else if (err != ERROR_PIPE_CONNECTED && err != ERROR_NO_DATA) {
+        // (ERROR_NO_DATA: the client connected and closed its end before
+        // this call; what it wrote is still read, then the end of the stream.)
         return std::unexpected(os_error("ConnectNamedPipe", err));
       }
     }
     connected_ = true;
+    expired_ = false;
     if (client_deadline_.count() > 0) deadline_ = Clock::now() + client_deadline_;
     return {};
   }
@@ -99,13 +102,17 @@ class Win32PipeInstance final : public NamedPipeInstance {
   template <class Start>
   OsResult<DWORD> io(const char* call, Start start) {
     if (!connected_) return std::unexpected(os_error(call, ERROR_PIPE_NOT_CONNECTED));
-    if (deadline_ && Clock::now() >= *deadline_) return std::unexpected(os_error(call, kOsErrorTimeout));
+    if (expired_ || (deadline_ && Clock::now() >= *deadline_))
+      return std::unexpected(os_error(call, kOsErrorTimeout));
     OVERLAPPED ov = overlapped();
     DWORD n = 0;
     if (!start(&ov)) {
       const DWORD err = GetLastError();
       if (err != ERROR_IO_PENDING) return std::unexpected(os_error(call, err));
       if (WaitForSingleObject(event_.get(), wait_limit()) != WAIT_OBJECT_0) {
+        // The wait may end a little before the steady clock reaches the
+        // deadline; the deadline has passed for every later call all the same.
+        expired_ = true;
         CancelIoEx(pipe_.get(), &ov);
         // The cancelled call must end before `ov` and the buffer go away;
         // it may have completed meanwhile, and then its bytes count.
@@ -122,6 +129,7 @@ class Win32PipeInstance final : public NamedPipeInstance {
   std::chrono::milliseconds client_deadline_;
   std::optional<Clock::time_point> deadline_;
   bool connected_ = false;
+  bool expired_ = false;  // a wait ran into the deadline
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/fs.h"
 #include "platform/win32/sys_calls.h"
+#include "platform/win32/wine.h"
 #include "support/test_world.h"
 
 namespace morvane::platform {
@@ -61,7 +62,13 @@ TEST_F(Win32Files, ErrorsCarryTheSystemsTextAndTellNotFound) {
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().not_found);
   EXPECT_EQ(missing.error().code, 3) << missing.error().text();  // ERROR_PATH_NOT_FOUND
-  EXPECT_EQ(missing.error().text(), "The system cannot find the path specified. (os error 3)");
+  EXPECT_EQ(missing.error().call, "CreateFileW");
+  // The system's own text of the code (FormatMessageW); wine words its
+  // messages otherwise than Windows does ("Path not found.").
+  EXPECT_EQ(missing.error().text(), os_error_of(3).text());
+  if (!win32::running_under_wine()) {
+    EXPECT_EQ(missing.error().text(), "The system cannot find the path specified. (os error 3)");
+  }
   auto listed = list_dir(at("missing"));
   ASSERT_FALSE(listed);
   EXPECT_TRUE(listed.error().not_found) << listed.error().text();

@@ -7,6 +7,7 @@
 #include <future>
 #include <mutex>
 
+#include "platform/harness.h"
 #include "platform/pipe.h"
 #include "platform/process.h"
 #include "platform/single_instance.h"
@@ -62,6 +63,9 @@ TEST(Win32SingleInstance, ASilentClientDoesNotKeepTheNextLaunchOut) {
   auto launches = std::make_shared<Launches>();
   auto primary = acquire_single_instance(id, {}, [launches](SecondLaunch l) { launches->add(std::move(l)); });
   ASSERT_TRUE(primary) << primary.error();
+  // The guard's thread makes its pipe just after the mutex: the silent
+  // client takes that pipe's instance once it is there.
+  ASSERT_TRUE(pipe_wait_instance(id + ".instance", 10s));
   auto silent = pipe_connect(id + ".instance");
   ASSERT_TRUE(silent) << silent.error().text();
   auto second = hand_over_async(id, {{"--show"}, "C:\\"});

@@ -3,12 +3,18 @@
 // standard input and output (CreatePipe, handles inherited through
 // STARTUPINFOEXW's handle list only), WaitForSingleObject and
 // GetExitCodeProcess, GenerateConsoleCtrlEvent for Ctrl-C, TerminateProcess.
+// Each program gets a hidden console of its own (CREATE_NEW_CONSOLE), so
+// that a Ctrl-C can reach it whether or not we have a console: a test runner
+// often has none, and under wine it never has.
 #include "platform/harness.h"
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "platform/win32/harness/command_line.h"
@@ -38,7 +44,7 @@ OsResult<std::pair<UniqueHandle, UniqueHandle>> make_pipe() {
 }
 
 // Starts the program; with `piped`, its standard input and output are pipes
-// to us, else it shares ours. Only the handles it needs are inherited.
+// to us, else it writes to ours. Only the handles it needs are inherited.
 OsResult<Started> start(const std::string& program, const std::vector<std::string>& args, bool piped) {
   Started s;
   UniqueHandle child_in, child_out;
@@ -56,21 +62,20 @@ OsResult<Started> start(const std::string& program, const std::vector<std::strin
   }
   STARTUPINFOEXW si{};
   si.StartupInfo.cb = sizeof si;
+  // Its own console stays hidden; its standard handles are ours or the pipes.
+  si.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+  si.StartupInfo.wShowWindow = SW_HIDE;
+  si.StartupInfo.hStdInput = piped ? child_in.get() : GetStdHandle(STD_INPUT_HANDLE);
+  si.StartupInfo.hStdOutput = piped ? child_out.get() : GetStdHandle(STD_OUTPUT_HANDLE);
+  si.StartupInfo.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   HANDLE inherit[3] = {};
   DWORD count = 0;
-  if (piped) {
-    si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    si.StartupInfo.hStdInput = child_in.get();
-    si.StartupInfo.hStdOutput = child_out.get();
-    si.StartupInfo.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    inherit[count++] = child_in.get();
-    inherit[count++] = child_out.get();
-    HANDLE err = si.StartupInfo.hStdError;
+  for (HANDLE h : {si.StartupInfo.hStdInput, si.StartupInfo.hStdOutput, si.StartupInfo.hStdError}) {
     DWORD flags = 0;
-    if (err && err != INVALID_HANDLE_VALUE && GetHandleInformation(err, &flags)) {
-      SetHandleInformation(err, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-      inherit[count++] = err;
-    }
+    if (!h || h == INVALID_HANDLE_VALUE || !GetHandleInformation(h, &flags)) continue;
+    if (std::find(inherit, inherit + count, h) != inherit + count) continue;
+    SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    inherit[count++] = h;
   }
   SIZE_T attr_size = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &attr_size);
@@ -85,7 +90,7 @@ OsResult<Started> start(const std::string& program, const std::vector<std::strin
   std::wstring line = command_line_of(program, args);
   PROCESS_INFORMATION pi{};
   const BOOL ok = CreateProcessW(win32::wide_path(program).c_str(), line.data(), nullptr, nullptr, count > 0,
-                                 EXTENDED_STARTUPINFO_PRESENT | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr,
+                                 EXTENDED_STARTUPINFO_PRESENT | CREATE_NEW_CONSOLE, nullptr, nullptr,
                                  &si.StartupInfo, &pi);
   const DWORD err = GetLastError();
   DeleteProcThreadAttributeList(attrs);
@@ -94,6 +99,24 @@ OsResult<Started> start(const std::string& program, const std::vector<std::strin
   s.process = UniqueHandle(pi.hProcess);
   s.pid = pi.dwProcessId;
   return s;
+}
+
+// The Ctrl-C events we sent that are still to reach this process.
+std::atomic<int>& ctrl_c_to_swallow() {
+  static std::atomic<int> count{0};
+  return count;
+}
+
+BOOL WINAPI swallow_sent_ctrl_c(DWORD event) {
+  if (event != CTRL_C_EVENT) return FALSE;
+  for (int n = ctrl_c_to_swallow().load(); n > 0;)
+    if (ctrl_c_to_swallow().compare_exchange_weak(n, n - 1)) return TRUE;
+  return FALSE;  // a Ctrl-C of the user's: the other handlers decide
+}
+
+void swallow_own_ctrl_c() {
+  static std::once_flag once;
+  std::call_once(once, [] { SetConsoleCtrlHandler(swallow_sent_ctrl_c, TRUE); });
 }
 
 class Win32Process final : public Process {
@@ -111,9 +134,21 @@ class Win32Process final : public Process {
     return killed_ ? -1 : static_cast<int>(code);
   }
 
-  // The child runs in a process group of its own (CREATE_NEW_PROCESS_GROUP),
-  // which receives CTRL_BREAK_EVENT; Ctrl-C cannot be sent to another group.
-  void interrupt() override { GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, s_.pid); }
+  // A Ctrl-C goes to every process of a console (it cannot be sent to one
+  // group), so we join the program's console for the moment of the event
+  // and let our own handler take the copy that reaches us.
+  void interrupt() override {
+    static std::mutex one_at_a_time;
+    std::lock_guard lock(one_at_a_time);
+    swallow_own_ctrl_c();
+    FreeConsole();
+    if (AttachConsole(s_.pid)) {
+      ctrl_c_to_swallow().fetch_add(1);
+      if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) ctrl_c_to_swallow().fetch_sub(1);
+      FreeConsole();
+    }
+    AttachConsole(ATTACH_PARENT_PROCESS);  // the console we had, if any
+  }
 
   void kill() override {
     killed_ = true;
