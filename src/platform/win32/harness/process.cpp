@@ -136,18 +136,24 @@ class Win32Process final : public Process {
 
   // A Ctrl-C goes to every process of a console (it cannot be sent to one
   // group), so we join the program's console for the moment of the event
-  // and let our own handler take the copy that reaches us.
+  // and let our own handler take the copy that reaches us. A busy system may
+  // refuse the attach for a moment: a few more tries.
   void interrupt() override {
     static std::mutex one_at_a_time;
     std::lock_guard lock(one_at_a_time);
     swallow_own_ctrl_c();
-    FreeConsole();
-    if (AttachConsole(s_.pid)) {
-      ctrl_c_to_swallow().fetch_add(1);
-      if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) ctrl_c_to_swallow().fetch_sub(1);
+    for (int attempt = 0; attempt < 20; ++attempt) {
       FreeConsole();
+      bool sent = false;
+      if (AttachConsole(s_.pid)) {
+        ctrl_c_to_swallow().fetch_add(1);
+        sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+        if (!sent) ctrl_c_to_swallow().fetch_sub(1);
+        FreeConsole();
+      }
+      AttachConsole(ATTACH_PARENT_PROCESS);  // the console we had, if any
+      if (sent || WaitForSingleObject(s_.process.get(), 50) == WAIT_OBJECT_0) return;
     }
-    AttachConsole(ATTACH_PARENT_PROCESS);  // the console we had, if any
   }
 
   void kill() override {
