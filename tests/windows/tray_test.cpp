@@ -6,6 +6,8 @@
 
 #include "platform/fs.h"
 #include "platform/harness.h"
+#include "platform/registry.h"
+#include "platform/registry_text.h"
 #include "platform/win32/desktop_probe.h"
 #include "program_fixture.h"
 #include "support/eventually.h"
@@ -82,6 +84,20 @@ TEST_F(WindowsProgramTray, ClicksOpenThePageWithAFreshCodeAndQuitEndsTheProgram)
   EXPECT_EQ(state["ok"]["version"], "2.1.2");
   // A code is good for one trade.
   EXPECT_FALSE(trade_code(page_).has_value());
+  // The start registered the host in the real registry for the three
+  // browsers, and wrote no autostart entry, which the settings turn off.
+  const std::string manifest = platform::absolute_path(world_.data_dir() + "/ozon-native-host.json");
+  for (const char* browser : {"Google\\Chrome", "Yandex\\YandexBrowser", "Microsoft\\Edge"}) {
+    auto key = platform::registry_open_key(std::string("Software\\") + browser + "\\NativeMessagingHosts\\ru.tarvik.morvane",
+                                           platform::kKeyRead);
+    ASSERT_EQ(key.error, platform::kErrorSuccess) << browser;
+    EXPECT_EQ(platform::read_registry_string(*key.key, ""), (std::expected<std::string, std::uint32_t>(manifest)))
+        << browser;
+  }
+  auto run = platform::registry_open_key("Software\\Microsoft\\Windows\\CurrentVersion\\Run", platform::kKeyRead);
+  if (run.error == platform::kErrorSuccess) {
+    EXPECT_FALSE(platform::read_registry_string(*run.key, "Морвейн").has_value());
+  }
 
   ASSERT_TRUE(icon()) << "the icon is not in the notification area";
   expect_page_with_a_fresh_code(left_click_opens_page(), "the left click");
