@@ -2,9 +2,9 @@
 # compiler in syntax-only mode, so a posix idea above the platform layer (or
 # in the simulations, which must build on Windows too) fails here, not on the
 # Windows build:
-#   cmake -DCOMPILER=<g++> -DSRC_DIR=<src> -DFLAGS=<flags, space-separated> [-DFOLDER=<sub>] -P check_windows_syntax.cmake
-# FOLDER limits the check to one folder of the tree, so CTest runs the floors
-# side by side. The include path puts refused/ first: MinGW-w64 has headers
+#   cmake -DCOMPILER=<g++> -DSRC_DIR=<src> -DFLAGS=<flags, space-separated> -P check_windows_syntax.cmake
+# The Windows build refuses the same headers (cmake/windows.cmake); this
+# script shows the refusal on a small tree. The include path puts refused/ first: MinGW-w64 has headers
 # of its own under some POSIX names (unistd.h and the like), which a syntax
 # check would otherwise let through. fcntl.h and sys/stat.h are not refused:
 # the Windows C runtime has them too (and the bridge's HTTP library uses them).
@@ -15,19 +15,11 @@ if(NOT COMPILER OR NOT SRC_DIR)
 endif()
 
 separate_arguments(FLAGS UNIX_COMMAND "${FLAGS}")
-set(root ${SRC_DIR})
-if(FOLDER)
-  set(root ${SRC_DIR}/${FOLDER})
-endif()
-if(FOLDER STREQUAL ".")
-  file(GLOB sources RELATIVE ${SRC_DIR} ${SRC_DIR}/*.cpp)
-else()
-  file(GLOB_RECURSE sources RELATIVE ${SRC_DIR} ${root}/*.cpp)
-endif()
+file(GLOB_RECURSE sources RELATIVE ${SRC_DIR} ${SRC_DIR}/*.cpp)
 list(FILTER sources EXCLUDE REGEX "^platform/posix/")
 list(SORT sources)
 if(NOT sources)
-  message(FATAL_ERROR "no sources under ${root}")
+  message(FATAL_ERROR "no sources under ${SRC_DIR}")
 endif()
 
 set(faults)

@@ -105,7 +105,7 @@ OsResult<std::string> host_path(const std::string& path);
 // --- test printers ---------------------------------------------------------
 
 // One printer with one paper, as its description file gives it to the driver.
-struct TestPrinterSpec {
+struct TestPrinterPaper {
   std::string name;
   double width_mm = 58;  // the paper
   double height_mm = 40;
@@ -123,9 +123,9 @@ class TestPrinter {
 };
 
 // Under wine: AddPrinterDriverExW of wine's PostScript driver (wineps.drv)
-// with a PPD of the spec, and AddPrinterW with the output file as its port;
+// with a PPD of that paper, and AddPrinterW with the output file as its port;
 // a printer of that name left by an earlier run is replaced. Here: an error,
 // there being no real spooler.
-OsResult<std::unique_ptr<TestPrinter>> install_test_printer(const TestPrinterSpec& spec);
+OsResult<std::unique_ptr<TestPrinter>> install_test_printer(const TestPrinterPaper& paper_setup);
 
 }  // namespace morvane::platform

@@ -12,22 +12,22 @@
 
 namespace morvane::testing {
 
-platform::TestPrinterSpec printer_spec(std::string name, double width_mm, double height_mm, int dpi) {
-  platform::TestPrinterSpec spec;
-  spec.name = std::move(name);
-  spec.width_mm = width_mm;
-  spec.height_mm = height_mm;
-  spec.dpi = dpi;
-  return spec;
+platform::TestPrinterPaper printer_spec(std::string name, double width_mm, double height_mm, int dpi) {
+  platform::TestPrinterPaper paper_setup;
+  paper_setup.name = std::move(name);
+  paper_setup.width_mm = width_mm;
+  paper_setup.height_mm = height_mm;
+  paper_setup.dpi = dpi;
+  return paper_setup;
 }
 
-platform::TestPrinterSpec with_margins(platform::TestPrinterSpec spec, double left, double top, double right,
+platform::TestPrinterPaper with_margins(platform::TestPrinterPaper paper_setup, double left, double top, double right,
                                        double bottom) {
-  spec.margin_left_mm = left;
-  spec.margin_top_mm = top;
-  spec.margin_right_mm = right;
-  spec.margin_bottom_mm = bottom;
-  return spec;
+  paper_setup.margin_left_mm = left;
+  paper_setup.margin_top_mm = top;
+  paper_setup.margin_right_mm = right;
+  paper_setup.margin_bottom_mm = bottom;
+  return paper_setup;
 }
 
 TestPrinters::TestPrinters() {
@@ -46,13 +46,13 @@ TestPrinters::~TestPrinters() {
   std::filesystem::remove_all(dir_, ec);
 }
 
-std::string TestPrinters::install(platform::TestPrinterSpec spec) {
-  spec.name += " " + std::to_string(platform::current_process_id());
-  spec.output = output_of(spec.name);
-  auto printer = platform::install_test_printer(spec);
-  EXPECT_TRUE(printer.has_value()) << spec.name << ": " << printer.error().text();
+std::string TestPrinters::install(platform::TestPrinterPaper paper_setup) {
+  paper_setup.name += " " + std::to_string(platform::current_process_id());
+  paper_setup.output = output_of(paper_setup.name);
+  auto printer = platform::install_test_printer(paper_setup);
+  EXPECT_TRUE(printer.has_value()) << paper_setup.name << ": " << printer.error().text();
   if (printer) printers_.push_back(std::move(*printer));
-  return spec.name;
+  return paper_setup.name;
 }
 
 std::string TestPrinters::output_of(const std::string& name) const {

@@ -17,10 +17,10 @@
 namespace morvane::testing {
 
 // A printer of one paper (millimetres) at a resolution, with no margins.
-platform::TestPrinterSpec printer_spec(std::string name, double width_mm = 58, double height_mm = 40,
+platform::TestPrinterPaper printer_spec(std::string name, double width_mm = 58, double height_mm = 40,
                                        int dpi = 203);
 // The same with unprintable edges.
-platform::TestPrinterSpec with_margins(platform::TestPrinterSpec spec, double left, double top, double right,
+platform::TestPrinterPaper with_margins(platform::TestPrinterPaper paper_setup, double left, double top, double right,
                                        double bottom);
 
 class TestPrinters {
@@ -30,9 +30,9 @@ class TestPrinters {
   TestPrinters(const TestPrinters&) = delete;
   TestPrinters& operator=(const TestPrinters&) = delete;
 
-  // Installs a printer of the spec (its name given this process's id, its
+  // Installs a printer of the paper_setup (its name given this process's id, its
   // output set) and returns the printer's name; a failure fails the test.
-  std::string install(platform::TestPrinterSpec spec);
+  std::string install(platform::TestPrinterPaper paper_setup);
   // The file the printer's documents go to. Wine writes each document into
   // it without truncating it first: remove it before a page is expected.
   std::string output_of(const std::string& name) const;

@@ -8,7 +8,7 @@
 
 namespace morvane::platform {
 
-OsResult<std::unique_ptr<TestPrinter>> install_test_printer(const TestPrinterSpec&) {
+OsResult<std::unique_ptr<TestPrinter>> install_test_printer(const TestPrinterPaper&) {
   return std::unexpected(posix::os_error(ENOSYS, "install_test_printer"));
 }
 

@@ -29,7 +29,7 @@ std::string points(double mm) {
 
 // One paper, its printable area and the resolution. wineps reads "203dpi"
 // as 20 dpi: the resolution is written as X by Y.
-std::string ppd_text(const TestPrinterSpec& s) {
+std::string ppd_text(const TestPrinterPaper& s) {
   const std::string w = points(s.width_mm), h = points(s.height_mm);
   const std::string size = "\"<</PageSize[" + w + " " + h + "]/ImagingBBox null>>setpagedevice\"\n";
   const std::string area = points(s.margin_left_mm) + " " + points(s.margin_bottom_mm) + " " +
@@ -139,21 +139,21 @@ class WinePrinter final : public TestPrinter {
 
 }  // namespace
 
-OsResult<std::unique_ptr<TestPrinter>> install_test_printer(const TestPrinterSpec& spec) {
+OsResult<std::unique_ptr<TestPrinter>> install_test_printer(const TestPrinterPaper& paper_setup) {
   // One driver and PPD per printer: wineps keeps the PPD's one paper.
   static std::atomic<int> counter{0};
   const std::string id = std::to_string(current_process_id()) + "-" + std::to_string(++counter);
-  const std::wstring name = win32::wide(spec.name);
+  const std::wstring name = win32::wide(paper_setup.name);
   const std::wstring driver = win32::wide("Morvane test driver " + id);
   delete_printer(name);
 
   auto dir = driver_dir();
   if (!dir) return std::unexpected(dir.error());
   const std::string ppd = path_join(*dir, "morvane-test-" + id + ".ppd");
-  if (auto written = write_file(ppd, ppd_text(spec)); !written) return std::unexpected(written.error());
+  if (auto written = write_file(ppd, ppd_text(paper_setup)); !written) return std::unexpected(written.error());
   auto printer = std::make_unique<WinePrinter>(name, driver, ppd);  // cleans up from here on
   if (auto added = add_driver(driver, ppd); !added) return std::unexpected(added.error());
-  if (auto added = add_printer(name, driver, spec.output); !added) return std::unexpected(added.error());
+  if (auto added = add_printer(name, driver, paper_setup.output); !added) return std::unexpected(added.error());
   return std::unique_ptr<TestPrinter>(std::move(printer));
 }
 

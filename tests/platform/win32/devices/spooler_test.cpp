@@ -30,7 +30,7 @@ constexpr std::uint32_t kBoth = kPrinterEnumLocal | kPrinterEnumConnections;
 
 class Win32Spooler : public ::testing::Test {
  protected:
-  std::string install(TestPrinterSpec spec) { return printers_.install(std::move(spec)); }
+  std::string install(TestPrinterPaper paper_setup) { return printers_.install(std::move(paper_setup)); }
   std::string output_of(const std::string& name) const { return printers_.output_of(name); }
 
   testing::TestPrinters printers_;
@@ -142,7 +142,7 @@ TEST_F(Win32Spooler, DriverRecordCarriesThePpdPaperWhateverIsAsked) {
 
 struct PageCase {
   const char* name;
-  TestPrinterSpec spec;
+  TestPrinterPaper paper_setup;
 };
 
 void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
@@ -154,7 +154,7 @@ class Win32SpoolerPage : public Win32Spooler, public ::testing::WithParamInterfa
 int pixels(double mm, int dpi) { return static_cast<int>(mm * dpi / 25.4); }
 
 TEST_P(Win32SpoolerPage, DeviceReportsThePpdPageAndPrintableArea) {
-  const TestPrinterSpec& s = GetParam().spec;
+  const TestPrinterPaper& s = GetParam().paper_setup;
   const std::string name = install(s);
   const std::u16string wide = utf8_to_utf16(name);
   DeviceContext dc = create_dc(u"WINSPOOL", wide.c_str(), nullptr, nullptr);
@@ -194,7 +194,7 @@ std::vector<std::uint8_t> picture(std::uint32_t w, std::uint32_t h) {
 }
 
 TEST_P(Win32SpoolerPage, PrintedPageLandsInThePortFileWithTheBitmapOnThePrintableArea) {
-  const TestPrinterSpec& s = GetParam().spec;
+  const TestPrinterPaper& s = GetParam().paper_setup;
   const std::string name = install(s);
   const std::u16string wide = utf8_to_utf16(name);
   PrinterHandle printer = nullptr;

@@ -20,7 +20,7 @@
 namespace morvane::testing {
 namespace {
 
-using platform::TestPrinterSpec;
+using platform::TestPrinterPaper;
 
 class Win32PrinterOutput : public ::testing::Test {
  protected:
@@ -46,7 +46,7 @@ TEST_F(Win32PrinterOutput, PrinterListShowsTheTestPrinters) {
 
 struct LabelCase {
   const char* name;
-  TestPrinterSpec spec;
+  TestPrinterPaper paper_setup;
   const char* cell;
   bool vertical = false;
   bool underline = false;
@@ -58,8 +58,8 @@ class Win32LabelPage : public Win32PrinterOutput, public ::testing::WithParamInt
 
 TEST_P(Win32LabelPage, LabelLandsAsOnePageThatShowsTheCell) {
   const LabelCase& c = GetParam();
-  const std::string name = printers.install(c.spec);
-  Settings s = label_settings(name, c.spec.width_mm, c.spec.height_mm);
+  const std::string name = printers.install(c.paper_setup);
+  Settings s = label_settings(name, c.paper_setup.width_mm, c.paper_setup.height_mm);
   s.vertical = c.vertical;
   s.underline_number = c.underline;
   const auto raster = render_label(c.cell, s.width, s.height, s.vertical, s.underline_number, std::nullopt);
@@ -68,7 +68,7 @@ TEST_P(Win32LabelPage, LabelLandsAsOnePageThatShowsTheCell) {
   auto printed = print_on_windows_printer(s, *raster);
   ASSERT_TRUE(printed.has_value()) << printed.error();
 
-  auto pages = render_postscript(printers.output_of(name), c.spec.dpi);
+  auto pages = render_postscript(printers.output_of(name), c.paper_setup.dpi);
   ASSERT_TRUE(pages.has_value()) << pages.error();
   ASSERT_EQ(pages->size(), 1u);
   // The raster's dots where the stretch onto the printable area puts them;
