@@ -91,4 +91,7 @@ endif()
 list(APPEND harness_srcs ${device_harness_srcs})
 add_library(morvane_platform_harness STATIC ${harness_srcs})
 target_link_libraries(morvane_platform_harness PUBLIC morvane_platform)
+if(WIN32)
+  target_link_libraries(morvane_platform_harness PRIVATE version)  # a program file's version information
+endif()
 target_compile_options(morvane_platform_harness PRIVATE ${MORVANE_WARNINGS})

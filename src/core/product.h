@@ -1,4 +1,5 @@
-// The product's identity.
+// The product's identity. The build reads the title, the version and the
+// company from these lines (cmake/product.cmake): each is written here only.
 #pragma once
 
 namespace morvane::product {
@@ -6,6 +7,8 @@ namespace morvane::product {
 inline constexpr const char* kTitle = "Морвейн";
 inline constexpr const char* kVersion = "2.1.2";
 inline constexpr const char* kIdentifier = "ru.velmora.morvane";
+// The maker, as the program file's version information names it.
+inline constexpr const char* kCompany = "Tarvik Tools";
 
 // The Ozon pickup-point web application, named in the idle Ozon status and in
 // the window's extension help. The front-end build reads it from this line.
