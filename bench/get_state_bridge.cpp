@@ -59,7 +59,7 @@ int main() {
   auto app = std::make_shared<shell::HeadlessShell>();
   core->app.set(app);
   std::thread loop([app] { app->run_event_loop(); });
-  auto bridge = shell::start_app_bridge(app, make_command_table(core), shell::build_app_context(shell::web_assets(), shell::icon_assets()));
+  auto bridge = shell::start_app_bridge(app, make_command_table(core), shell::build_app_context(shell::web_assets()));
   if (!bridge) {
     std::fprintf(stderr, "bridge: %s\n", bridge.error().c_str());
     return 1;

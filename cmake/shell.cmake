@@ -1,6 +1,6 @@
 # What the desktop shell is built with beyond the subsystem table: the
-# embedded front end and icon, and the window and tray libraries of the posix
-# backend (private to it: nothing above the platform layer sees GTK).
+# embedded front end, and the window and tray libraries and the icon of the
+# posix backend (private to it: nothing above the platform layer sees GTK).
 include(cmake/embed_assets.cmake)
 
 # The posix desktop (GTK, WebKitGTK, the indicator) is a module of its own,
@@ -14,14 +14,24 @@ if(MORVANE_PLATFORM_BACKEND STREQUAL "posix")
   target_link_libraries(morvane_desktop_gtk PRIVATE PkgConfig::WEBKIT PkgConfig::AYATANA)
   target_compile_options(morvane_desktop_gtk PRIVATE ${MORVANE_WARNINGS})
   target_link_libraries(morvane_platform PRIVATE ${CMAKE_DL_LIBS})
+
+  # A program file has no resource section here: the backend compiles in the
+  # .ico that the Windows program carries as its icon resource.
+  set(program_icon_src ${CMAKE_BINARY_DIR}/generated/platform/program_icon_file.cpp)
+  add_custom_command(
+    OUTPUT ${program_icon_src}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/icons/icon.ico -DOUTPUT=${program_icon_src}
+            -DNAMESPACE=morvane::platform::posix -DFUNCTION=program_icon_file -P ${CMAKE_SOURCE_DIR}/cmake/embed_text.cmake
+    DEPENDS ${CMAKE_SOURCE_DIR}/icons/icon.ico ${CMAKE_SOURCE_DIR}/cmake/embed_text.cmake
+    COMMENT "Embedding the program's icon")
+  target_sources(morvane_platform PRIVATE ${program_icon_src})
 endif()
 
 # The front end's build output (the web build fills it through the target
 # morvane_web when that exists); whatever it holds is embedded.
 set(MORVANE_WEB_DIST "${CMAKE_BINARY_DIR}/web/dist" CACHE PATH "Folder of the built front end to embed")
 morvane_embed_folder(morvane_web_assets "${MORVANE_WEB_DIST}" morvane::shell::web_assets)
-morvane_embed_folder(morvane_icon_assets "${CMAKE_SOURCE_DIR}/icons" morvane::shell::icon_assets)
-target_link_libraries(morvane_app PUBLIC morvane_web_assets morvane_icon_assets)
+target_link_libraries(morvane_app PUBLIC morvane_web_assets)
 
 # The web target may be defined after this file; tie the order at the end.
 function(morvane_embed_after_web)

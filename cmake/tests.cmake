@@ -108,6 +108,12 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
   endif()
 endforeach()
 
+# The platform tests load the program's icon from their own program file,
+# which carries the program's resources for it.
+if(TARGET test_platform AND TARGET morvane_resources)
+  target_link_libraries(test_platform PRIVATE morvane_resources)
+endif()
+
 # The Win32 device tests start a program of their own (shell execute, the
 # browser's address, standard input and output through pipes), beside them.
 if(TARGET test_platform AND WIN32 AND NOT MORVANE_PLATFORM_SIM)

@@ -28,7 +28,7 @@ std::optional<std::string> choose_wb_path(const Settings& s) {
 
 shell::AppContext context_on_big_stack() {
   shell::AppContext ctx;
-  if (!platform::run_on_thread([&] { ctx = shell::build_app_context(shell::web_assets(), shell::icon_assets()); }, kContextStack))
+  if (!platform::run_on_thread([&] { ctx = shell::build_app_context(shell::web_assets()); }, kContextStack))
     platform::fatal("unable to create thread with 8MiB stack");
   return ctx;
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/app_icon.h"
+
 namespace morvane::platform {
 
 struct WindowLook {
@@ -27,7 +29,7 @@ struct WindowLook {
   // Navigation stays inside this origin ("http://127.0.0.1:PORT"): links to
   // elsewhere, new windows and dropped files never replace our page.
   std::string allowed_origin;
-  std::optional<std::string> icon_png;  // none: the system's default
+  std::optional<RgbaPicture> icon;  // none: the system's default
   // The browser engine's data folder (cookies, caches): a folder of the
   // user's own, "%LOCALAPPDATA%\\...". WebView2 otherwise puts it beside the
   // executable, which fails under Program Files; the WebKitGTK view here
@@ -38,7 +40,7 @@ struct WindowLook {
 struct TrayLook {
   std::string id;
   std::string tooltip;
-  std::optional<std::string> icon_png;  // none: an icon without a picture
+  std::optional<RgbaPicture> icon;  // none: an icon without a picture
   struct Item {
     std::string id, text;
   };

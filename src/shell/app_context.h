@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/app_icon.h"
 #include "shell/asset_provider.h"
 #include "shell/embedded_asset.h"
 
@@ -32,16 +33,15 @@ struct AppContext {
   std::string identifier;
   WindowConfig main_window;
   std::shared_ptr<const AssetProvider> assets;
-  // The default window icon as PNG bytes; none when the embedded icon is
-  // missing or is not a PNG. The tray uses it too.
-  std::optional<std::string> window_icon_png;
+  // The default window icon, the program's own icon resource; none when it
+  // cannot be loaded. The tray uses it too.
+  std::optional<platform::RgbaPicture> window_icon;
   // The updater's configuration, fixed by the build.
   std::string update_endpoint;    // https URL template
   std::string update_public_key;  // base64 of a minisign public-key file
 };
 
-// `web`: the front end; `icons`: the icons folder, whose "/icon.png" becomes
-// the default window icon.
-AppContext build_app_context(const AssetTable& web, const AssetTable& icons);
+// `web`: the front end.
+AppContext build_app_context(const AssetTable& web);
 
 }  // namespace morvane::shell

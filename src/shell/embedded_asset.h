@@ -24,7 +24,5 @@ struct AssetTable {
 
 // The program's own front end (generated from the web build output).
 const AssetTable& web_assets();
-// The program's icons folder ("/icon.png", "/icon.ico").
-const AssetTable& icon_assets();
 
 }  // namespace morvane::shell

@@ -19,7 +19,7 @@ std::string browser_data_folder() {
 }  // namespace
 
 WindowShell::WindowShell(std::unique_ptr<platform::DesktopLoop> desktop, const AppContext& ctx)
-    : desktop_(std::move(desktop)), window_(ctx.main_window), icon_png_(ctx.window_icon_png) {}
+    : desktop_(std::move(desktop)), window_(ctx.main_window), icon_(ctx.window_icon) {}
 
 std::expected<void, std::string> WindowShell::create_main_window(const std::string& page_url,
                                                                  const std::string& origin,
@@ -35,7 +35,7 @@ std::expected<void, std::string> WindowShell::create_main_window(const std::stri
   look.light_theme = window_.light_theme;
   look.url = page_url;
   look.allowed_origin = origin;
-  look.icon_png = icon_png_;
+  look.icon = icon_;
   look.browser_data_folder = browser_data_folder();
   auto made = desktop_->create_window(look, std::move(on_close_request));
   window_made_ = made.has_value();
@@ -55,7 +55,7 @@ void WindowShell::hide_main_window() {
 }
 
 std::expected<void, std::string> WindowShell::create_tray(Tray tray) {
-  platform::TrayLook look{"main", tray.tooltip, icon_png_, {}};
+  platform::TrayLook look{"main", tray.tooltip, icon_, {}};
   for (auto& item : tray.items) look.items.push_back({item.id, item.text});
   auto r = desktop_->create_tray(look, std::move(tray.on_menu));
   if (r) platform::observe_tray("created");

@@ -36,7 +36,7 @@ class WindowShell : public App {
  private:
   std::unique_ptr<platform::DesktopLoop> desktop_;
   WindowConfig window_;
-  std::optional<std::string> icon_png_;
+  std::optional<platform::RgbaPicture> icon_;
   bool window_made_ = false;
   std::function<void()> open_page_;  // main thread only
 };

@@ -1,8 +1,10 @@
-// The posix desktop module's web view under a virtual X server: our page
+// The posix desktop module under a virtual X server: in the web view our page
 // loads, a navigation inside our origin goes ahead, and neither a script's
-// navigation to another origin nor a new window ever reaches it.
+// navigation to another origin nor a new window ever reaches it; the tray's
+// indicator gets the program's picture.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <png.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,9 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/app_icon.h"
 #include "platform/desktop_loop.h"
 #include "platform/env.h"
+#include "platform/fs.h"
 #include "platform/harness.h"
+#include "platform/world.h"
 #include "support/test_world.h"
 #include "support/virtual_screen.h"
 #include "support/wait_limits.h"
@@ -83,7 +88,7 @@ TEST(DesktopWebView, NavigationStaysInsideOurOrigin) {
   ASSERT_TRUE(desktop);
   platform::WindowLook look{.title = "test", .width = 400, .height = 300, .min_width = 0, .min_height = 0,
                             .resizable = true, .centered = true, .light_theme = true,
-                            .url = ours.origin() + "/", .allowed_origin = ours.origin(), .icon_png = std::nullopt,
+                            .url = ours.origin() + "/", .allowed_origin = ours.origin(), .icon = std::nullopt,
                             .browser_data_folder = ""};
   ASSERT_TRUE(desktop->create_window(look, [] { return true; }));
   desktop->show_window();
@@ -103,6 +108,35 @@ TEST(DesktopWebView, NavigationStaysInsideOurOrigin) {
   EXPECT_TRUE(ours.asked("/")) << "our page never loaded";
   EXPECT_TRUE(ours.asked("/second")) << "the navigation inside our origin did not happen";
   EXPECT_EQ(foreign.paths(), std::vector<std::string>{});
+}
+
+// The indicator shows a picture from a file: the program's icon is written
+// into the platform folder as a PNG of the very same pixels.
+TEST(DesktopTray, TheIndicatorGetsTheProgramPictureAsAPng) {
+  if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  if (testing::kSanitizerBuild) GTEST_SKIP() << "GTK in process is not checked under the sanitizers";
+  testing::TestWorld world;
+  auto screen = testing::start_virtual_screen();
+  ASSERT_TRUE(screen);
+  platform::env_set("DISPLAY", screen->display);
+  auto desktop = platform::open_desktop();
+  ASSERT_TRUE(desktop);
+  auto icon = platform::load_app_icon();
+  ASSERT_TRUE(icon);
+  platform::TrayLook look{"main", "Морвейн — слушает сканер", icon, {{"open", "Открыть «Морвейн»"}}};
+  ASSERT_TRUE(desktop->create_tray(look, [](const std::string&) {}));
+  platform::env_unset("DISPLAY");
+
+  auto file = platform::read_file(platform::world_path("tray") + "/main.png");
+  ASSERT_TRUE(file) << file.error().text();
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_memory(&png, file->data(), file->size())) << png.message;
+  png.format = PNG_FORMAT_RGBA;
+  platform::RgbaPicture written{static_cast<int>(png.width), static_cast<int>(png.height), {}};
+  written.rgba.resize(PNG_IMAGE_SIZE(png));
+  ASSERT_TRUE(png_image_finish_read(&png, nullptr, written.rgba.data(), 0, nullptr)) << png.message;
+  EXPECT_EQ(written, *icon);
 }
 
 // A task the loop never ran (posted after it quit) is freed with the desktop,

@@ -5,7 +5,8 @@
 #pragma once
 
 #include <optional>
-#include <string_view>
+
+#include "platform/app_icon.h"
 
 namespace morvane::platform::win32 {
 
@@ -23,8 +24,11 @@ std::optional<bool> send_query_end_session();
 // returns once the window has handled it. False without a loop window.
 bool send_end_session(bool ending);
 
-// Whether the tray makes its picture from these PNG bytes.
-bool png_makes_icon(std::string_view png);
+// The icon the tray makes of `picture`, read back through its bitmaps as
+// the default window icon is read; none when the tray makes no icon of it.
+std::optional<RgbaPicture> tray_icon_picture(const RgbaPicture& picture);
+// What the screen shows inside `rect` (BitBlt of the screen's DC), opaque.
+std::optional<RgbaPicture> screen_picture(const ScreenRect& rect);
 
 // Shell_NotifyIconGetRect of this process's tray icon; none when the shell
 // cannot tell. Wine 8 does not implement the call (E_NOTIMPL): there the

@@ -1,7 +1,7 @@
 // The tray icon of platform/desktop_loop.h on Win32: Shell_NotifyIconW
 // (NIM_ADD, NIM_SETVERSION with NOTIFYICON_VERSION_4, NIM_DELETE), the picture
-// through CreateIconFromResourceEx from PNG bytes, and a popup menu with
-// CreatePopupMenu and TrackPopupMenuEx.
+// made an icon by win32/icon_picture.h, and a popup menu with CreatePopupMenu
+// and TrackPopupMenuEx.
 #include "platform/win32/desktop_tray.h"
 
 #include <shellapi.h>
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/win32/icon_picture.h"
 #include "platform/win32/os_error.h"
 #include "platform/win32/wide.h"
 
@@ -27,13 +28,6 @@ NOTIFYICONDATAW icon_data(HWND owner) {
 
 }  // namespace
 
-HICON icon_from_png(std::string_view png) {
-  if (png.empty()) return nullptr;
-  std::vector<BYTE> bits(png.begin(), png.end());  // the call wants a writable, aligned buffer of its own
-  return CreateIconFromResourceEx(bits.data(), static_cast<DWORD>(bits.size()), TRUE, 0x00030000,
-                                  GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR);
-}
-
 Tray::Tray(HWND owner, const TrayLook& look, std::function<void(const std::string&)> on_menu)
     : owner_(owner), look_(look), on_menu_(std::move(on_menu)) {}
 
@@ -48,9 +42,9 @@ std::expected<std::unique_ptr<Tray>, std::string> Tray::create(HWND owner, const
   }
   // The item a left click chooses is shown as the default (bold).
   if (!look.items.empty()) SetMenuDefaultItem(tray->menu_, 1, FALSE);
-  if (look.icon_png) tray->icon_ = icon_from_png(*look.icon_png);
-  tray->own_icon_ = tray->icon_ != nullptr;
-  if (!tray->icon_) tray->icon_ = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));  // IDI_APPLICATION
+  // The shell scales the picture to the notification area's size. No
+  // picture, or one that cannot be made an icon: the icon has none.
+  if (look.icon) tray->icon_ = icon_from_picture(*look.icon);
   if (!tray->add()) return std::unexpected(last_os_error("Shell_NotifyIconW").text());
   return tray;
 }
@@ -59,12 +53,12 @@ Tray::~Tray() {
   NOTIFYICONDATAW nid = icon_data(owner_);
   Shell_NotifyIconW(NIM_DELETE, &nid);
   if (menu_) DestroyMenu(menu_);
-  if (own_icon_) DestroyIcon(icon_);
+  if (icon_) DestroyIcon(icon_);
 }
 
 bool Tray::add() {
   NOTIFYICONDATAW nid = icon_data(owner_);
-  nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
+  nid.uFlags = NIF_MESSAGE | NIF_TIP | NIF_SHOWTIP | (icon_ ? NIF_ICON : 0u);
   nid.uCallbackMessage = kTrayMessage;
   nid.hIcon = icon_;
   const std::wstring tip = wide(look_.tooltip);

@@ -23,10 +23,6 @@ inline constexpr UINT kTrayMessage = WM_APP + 2;
 // The one icon of the loop's window.
 inline constexpr UINT kTrayIconId = 1;
 
-// The notification area's small icon from PNG bytes (Windows reads PNG icon
-// data since Vista); null when they are not a picture. The caller destroys it.
-HICON icon_from_png(std::string_view png);
-
 class Tray {
  public:
   // Adds the icon to the notification area; `owner` receives kTrayMessage.
@@ -51,8 +47,7 @@ class Tray {
   HWND owner_;
   TrayLook look_;
   std::function<void(const std::string&)> on_menu_;
-  HICON icon_ = nullptr;
-  bool own_icon_ = false;  // made from the PNG: destroyed with the tray
+  HICON icon_ = nullptr;  // made from the look's picture; none: the icon shows no picture
   HMENU menu_ = nullptr;
   bool version_4_ = false;  // the shell took NOTIFYICON_VERSION_4
 };

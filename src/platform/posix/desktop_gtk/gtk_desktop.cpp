@@ -66,7 +66,7 @@ class GtkDesktop final : public DesktopLoop {
     gtk_window_set_geometry_hints(w, nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_window_set_resizable(w, look.resizable);
     if (look.centered) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
-    if (GdkPixbuf* icon = posix::pixbuf_from_png(look.icon_png)) {
+    if (GdkPixbuf* icon = posix::pixbuf_from_picture(look.icon)) {
       gtk_window_set_icon(w, icon);
       g_object_unref(icon);
     }

@@ -12,8 +12,8 @@
 
 namespace morvane::platform::posix {
 
-// A picture from PNG bytes; nullptr when they are not a readable PNG.
-GdkPixbuf* pixbuf_from_png(const std::optional<std::string>& png);
+// The picture as a pixbuf; nullptr for none, or bytes that do not match its size.
+GdkPixbuf* pixbuf_from_picture(const std::optional<RgbaPicture>& picture);
 
 // A web view that loads `look.url` and refuses every navigation outside
 // `look.allowed_origin`, every new window and every dropped file.

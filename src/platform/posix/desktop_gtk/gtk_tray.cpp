@@ -3,7 +3,6 @@
 #include <libayatana-appindicator/app-indicator.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "platform/posix/desktop_gtk/gtk_parts.h"
 
@@ -22,15 +21,17 @@ void activated(GtkMenuItem*, gpointer data) {
 }
 
 // The indicator takes its picture from a file: the icon goes into `folder`
-// under the tray's id. The module links no platform code, so the file is
-// written here with the standard library.
+// as a PNG named for the tray's id. The module links no platform code, so
+// the folder is made with the standard library and the file by GdkPixbuf.
 std::optional<std::string> icon_folder(const TrayLook& look, const std::string& folder) {
-  if (!look.icon_png) return std::nullopt;
+  GdkPixbuf* pixbuf = pixbuf_from_picture(look.icon);
+  if (!pixbuf) return std::nullopt;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  std::ofstream out(folder + "/" + look.id + ".png", std::ios::binary | std::ios::trunc);
-  out.write(look.icon_png->data(), static_cast<std::streamsize>(look.icon_png->size()));
-  if (!out.flush()) return std::nullopt;
+  const std::string file = folder + "/" + look.id + ".png";
+  const bool saved = gdk_pixbuf_save(pixbuf, file.c_str(), "png", nullptr, nullptr) != FALSE;
+  g_object_unref(pixbuf);
+  if (!saved) return std::nullopt;
   return folder;
 }
 

@@ -2,6 +2,7 @@
 // WebKitWebView in a GTK window.
 #include <webkit2/webkit2.h>
 
+#include <cstring>
 #include <string_view>
 
 #include "platform/posix/desktop_gtk/gtk_parts.h"
@@ -49,19 +50,18 @@ GtkWidget* make_web_view(const WindowLook& look) {
   return view;
 }
 
-GdkPixbuf* pixbuf_from_png(const std::optional<std::string>& png) {
-  if (!png) return nullptr;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-  if (!loader) return nullptr;
-  GdkPixbuf* pixbuf = nullptr;
-  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png->data()), png->size(), nullptr) &&
-      gdk_pixbuf_loader_close(loader, nullptr)) {
-    pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
-    if (pixbuf) g_object_ref(pixbuf);
-  } else {
-    gdk_pixbuf_loader_close(loader, nullptr);
-  }
-  g_object_unref(loader);
+GdkPixbuf* pixbuf_from_picture(const std::optional<RgbaPicture>& picture) {
+  if (!picture || picture->width < 1 || picture->height < 1) return nullptr;
+  const auto row = static_cast<std::size_t>(picture->width) * 4;
+  if (picture->rgba.size() != row * static_cast<std::size_t>(picture->height)) return nullptr;
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, picture->width, picture->height);
+  if (!pixbuf) return nullptr;
+  // The pixbuf's rows may be longer than the picture's.
+  guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  const auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(pixbuf));
+  for (int y = 0; y < picture->height; ++y)
+    std::memcpy(pixels + static_cast<std::size_t>(y) * stride, picture->rgba.data() + static_cast<std::size_t>(y) * row,
+                row);
   return pixbuf;
 }
 

@@ -1,7 +1,8 @@
 // win32/desktop_probe.h: EnumWindows for this process's loop window,
 // SendMessageW of the session's end, Shell_NotifyIconGetRect (under wine the
-// client area of its tray window), and the open menu through its window
-// (class "#32768", MN_GETHMENU, GetMenuItemRect).
+// client area of its tray window), the open menu through its window
+// (class "#32768", MN_GETHMENU, GetMenuItemRect), the tray's icon read back
+// (win32/icon_picture.h) and the screen's pixels (BitBlt).
 #include "platform/win32/desktop_probe.h"
 
 #include <windows.h>
@@ -9,8 +10,10 @@
 #include <shellapi.h>
 
 #include <string_view>
+#include <utility>
 
 #include "platform/win32/desktop_tray.h"
+#include "platform/win32/icon_picture.h"
 #include "platform/win32/wine.h"
 
 namespace morvane::platform::win32 {
@@ -64,10 +67,47 @@ bool send_end_session(bool ending) {
   return true;
 }
 
-bool png_makes_icon(std::string_view png) {
-  HICON icon = icon_from_png(png);
-  if (icon) DestroyIcon(icon);
-  return icon != nullptr;
+std::optional<RgbaPicture> tray_icon_picture(const RgbaPicture& picture) {
+  HICON icon = icon_from_picture(picture);
+  if (!icon) return std::nullopt;
+  auto back = picture_of_icon(icon, picture.width, picture.height);
+  DestroyIcon(icon);
+  return back;
+}
+
+std::optional<RgbaPicture> screen_picture(const ScreenRect& rect) {
+  const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+  if (w < 1 || h < 1) return std::nullopt;
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP shot = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!shot) return std::nullopt;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HGDIOBJ before = SelectObject(dc, shot);
+  const bool copied = BitBlt(dc, 0, 0, w, h, screen, rect.left, rect.top, SRCCOPY) != FALSE;
+  GdiFlush();
+  std::optional<RgbaPicture> picture;
+  if (copied) {
+    picture = RgbaPicture{w, h, {}};
+    const auto* bgra = static_cast<const std::uint8_t*>(bits);
+    picture->rgba.assign(bgra, bgra + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    for (std::size_t i = 0; i < picture->rgba.size(); i += 4) {
+      std::swap(picture->rgba[i], picture->rgba[i + 2]);
+      picture->rgba[i + 3] = 255;
+    }
+  }
+  SelectObject(dc, before);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  DeleteObject(shot);
+  return picture;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "desktop_or_skip.h"
+#include "platform/app_icon.h"
 #include "platform/desktop_loop.h"
 #include "platform/file_lock.h"
 #include "platform/fs.h"
@@ -35,28 +36,25 @@ std::unique_ptr<FileLock> tray_turn() {
   return lock ? std::move(*lock) : nullptr;
 }
 
-std::optional<std::string> app_icon_png() {
-  auto png = read_file(std::string(MORVANE_SOURCE_DIR) + "/icons/icon.png");
-  if (!png) return std::nullopt;
-  return *png;
-}
+// The program's own icon, from the resources this test program carries.
+std::optional<RgbaPicture> app_icon() { return load_app_icon(); }
 
-TrayLook main_tray(std::optional<std::string> icon) {
+TrayLook main_tray(std::optional<RgbaPicture> icon) {
   return TrayLook{"main", "Морвейн — слушает сканер", std::move(icon),
                   {{"open", "Открыть «Морвейн»"}, {"quit", "Выход"}}};
 }
 
 struct LookCase {
   const char* name;
-  std::optional<std::string> icon;
+  std::optional<RgbaPicture> icon;
   std::string tooltip;
 };
 void PrintTo(const LookCase& c, std::ostream* os) { *os << c.name; }
 
 class Win32TrayLooks : public ::testing::TestWithParam<LookCase> {};
 
-// Every look makes an icon: a picture that is not a PNG, or none, gives the
-// system's application icon; a tooltip past the shell's 127 characters is cut.
+// Every look makes an icon: without a picture, or with one that cannot be
+// made an icon, it shows none; a tooltip past the shell's 127 characters is cut.
 TEST_P(Win32TrayLooks, MakeAnIcon) {
   auto turn = tray_turn();
   OPEN_DESKTOP_OR_SKIP(desktop);
@@ -68,19 +66,23 @@ TEST_P(Win32TrayLooks, MakeAnIcon) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, Win32TrayLooks,
-                         ::testing::Values(LookCase{"app_png", app_icon_png(), "Морвейн — слушает сканер"},
+                         ::testing::Values(LookCase{"app_icon", app_icon(), "Морвейн — слушает сканер"},
                                            LookCase{"no_picture", std::nullopt, "Морвейн"},
-                                           LookCase{"not_a_png", std::string("GIF89a not a png"), "Морвейн"},
-                                           LookCase{"long_tooltip", app_icon_png(), std::string(300, 'x')},
-                                           LookCase{"empty_tooltip", app_icon_png(), ""}),
+                                           LookCase{"bytes_short_of_size", RgbaPicture{32, 32, {1, 2, 3, 4}}, "Морвейн"},
+                                           LookCase{"long_tooltip", app_icon(), std::string(300, 'x')},
+                                           LookCase{"empty_tooltip", app_icon(), ""}),
                          testing::CaseName());
 
-TEST(Win32TrayIcon, ThePngBecomesTheIconPicture) {
-  auto png = app_icon_png();
-  ASSERT_TRUE(png);
-  EXPECT_TRUE(win32::png_makes_icon(*png));
-  EXPECT_FALSE(win32::png_makes_icon("GIF89a not a png"));
-  EXPECT_FALSE(win32::png_makes_icon(png->substr(0, 100)));  // cut short
+// The icon holds the picture pixel for pixel, its partly transparent edge
+// included; a picture whose bytes do not match its size makes no icon.
+TEST(Win32TrayIcon, ThePictureBecomesTheIconPicture) {
+  auto icon = app_icon();
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(win32::tray_icon_picture(*icon), icon);
+  RgbaPicture cut = *icon;
+  cut.rgba.resize(cut.rgba.size() - 4);
+  EXPECT_EQ(win32::tray_icon_picture(cut), std::nullopt);
+  EXPECT_EQ(win32::tray_icon_picture(RgbaPicture{}), std::nullopt);
 }
 
 // xdotool moves and clicks the X server's pointer: the clicks reach wine's
@@ -99,7 +101,7 @@ TEST(Win32TrayIcon, ALeftClickChoosesTheFirstItemAndTheMenuChoosesAnyItem) {
   OPEN_DESKTOP_OR_SKIP(desktop);
   std::mutex mutex;
   std::vector<std::string> chosen;
-  auto made = desktop->create_tray(main_tray(app_icon_png()), [&](const std::string& item) {
+  auto made = desktop->create_tray(main_tray(app_icon()), [&](const std::string& item) {
     {
       std::lock_guard lock(mutex);
       chosen.push_back(item);

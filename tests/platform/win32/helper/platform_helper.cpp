@@ -4,12 +4,15 @@
 //   platform_helper echo [crt]  copies native-messaging frames (4-byte
 //       little-endian length, body) from standard input to standard output
 //       until its end, through the platform's stdio calls (with "crt" written
-//       through the C runtime's stdout instead).
+//       through the C runtime's stdout instead);
+//   platform_helper app-icon  prints the size of the program's own icon
+//       ("32x32"), or "none": this program file carries no resources.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "platform/app_icon.h"
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/stdio.h"
@@ -44,6 +47,12 @@ int echo(bool through_crt) {
   }
 }
 
+int app_icon() {
+  auto icon = load_app_icon();
+  const std::string size = icon ? std::to_string(icon->width) + "x" + std::to_string(icon->height) : "none";
+  return stdout_write_flush(size) ? 0 : 4;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,5 +61,6 @@ int main(int argc, char** argv) {
   if (args.size() >= 3 && args[0] == "record") return record(args);
   if (args.size() == 1 && args[0] == "echo") return echo(false);
   if (args.size() == 2 && args[0] == "echo" && args[1] == "crt") return echo(true);
+  if (args.size() == 1 && args[0] == "app-icon") return app_icon();
   return 2;
 }

@@ -1,0 +1,35 @@
+// platform/app_icon.h on Win32: LoadImageW of the icon group 32512 from the
+// program's own module, read back through win32/icon_picture.h.
+#include "platform/app_icon.h"
+
+#include <windows.h>
+
+#include "platform/win32/icon_picture.h"
+
+namespace morvane::platform {
+
+namespace {
+
+constexpr int kAppIconGroup = 32512;
+
+int metric_or_32(int index) {
+  const int v = GetSystemMetrics(index);
+  return v < 1 ? 32 : v;
+}
+
+}  // namespace
+
+std::optional<RgbaPicture> load_app_icon() {
+  const int width = metric_or_32(SM_CXICON);
+  const int height = metric_or_32(SM_CYICON);
+  HMODULE self = GetModuleHandleW(nullptr);
+  if (!self) return std::nullopt;
+  auto icon = static_cast<HICON>(
+      LoadImageW(self, MAKEINTRESOURCEW(kAppIconGroup), IMAGE_ICON, width, height, LR_DEFAULTCOLOR));
+  if (!icon) return std::nullopt;
+  auto picture = win32::picture_of_icon(icon, width, height);
+  DestroyIcon(icon);
+  return picture;
+}
+
+}  // namespace morvane::platform
