@@ -118,7 +118,9 @@ class ScriptedPeer {
       }
       requests.push_back(line);
       (void)(*inst)->write_all(reply);
-      (void)(*inst)->flush();
+      // The relay closes once it has the reply line; one without its line
+      // feed it reads to the end of the stream, which the disconnect makes.
+      if (reply.find('\n') != std::string::npos) (void)(*inst)->wait_for_close();
       (void)(*inst)->disconnect();
     }
   }
