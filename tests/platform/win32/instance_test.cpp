@@ -60,6 +60,10 @@ TEST(Win32SingleInstance, ALaterLaunchHandsItsArgumentsToThePrimary) {
   EXPECT_EQ(launches->seen[0].cwd, "C:\\Рабочая");
 }
 
+// The later launch waits for the pipe's next instance. Under wine a
+// WaitNamedPipeW that began while the silent client's instance was closing
+// never sees the next one, where Windows wakes it: the client waits in
+// short slices, which both wake from.
 TEST(Win32SingleInstance, ASilentClientDoesNotKeepTheNextLaunchOut) {
   const std::string id = unique_id("silent");
   auto launches = std::make_shared<Launches>();
