@@ -23,6 +23,21 @@ std::string unique_pipe(const char* what) {
   return std::string("morvane-test-") + what + "-" + std::to_string(current_process_id());
 }
 
+// A server instance of `name` with its client connected.
+void connect_pair(const std::string& name, const NamedPipeParams& params, std::unique_ptr<NamedPipeInstance>& server,
+                  std::unique_ptr<PipeConnection>& client) {
+  auto instance = pipe_create_instance(name, params);
+  ASSERT_TRUE(instance) << instance.error().text();
+  // A client may open the instance before the server's connect, which then
+  // finds it there (ERROR_PIPE_CONNECTED).
+  auto opened = pipe_connect(name);
+  ASSERT_TRUE(opened) << opened.error().text();
+  auto connected = (*instance)->connect();
+  ASSERT_TRUE(connected) << connected.error().text();
+  server = std::move(*instance);
+  client = std::move(*opened);
+}
+
 // Reads until `size` bytes came or the peer closed its end.
 std::string read_up_to(PipeConnection& c, std::size_t size) {
   std::string all;
@@ -62,19 +77,16 @@ TEST(Win32Pipe, AClientThatNeverReadsIsLetGoAtItsDeadline) {
   const std::string name = unique_pipe("unread");
   NamedPipeParams params;
   params.client_deadline = 300ms;
-  auto instance = pipe_create_instance(name, params);
-  ASSERT_TRUE(instance) << instance.error().text();
-  auto connected = std::async(std::launch::async, [&] { return (*instance)->connect().has_value(); });
-  auto client = pipe_connect(name);
-  ASSERT_TRUE(client) << client.error().text();
-  ASSERT_TRUE(connected.get());
-  ASSERT_TRUE((*instance)->write_all("a reply nobody reads\n"));
-  auto closed = std::async(std::launch::async, [&] { return (*instance)->wait_for_close(); });
+  std::unique_ptr<NamedPipeInstance> instance;
+  std::unique_ptr<PipeConnection> client;
+  ASSERT_NO_FATAL_FAILURE(connect_pair(name, params, instance, client));
+  ASSERT_TRUE(instance->write_all("a reply nobody reads\n"));
+  auto closed = std::async(std::launch::async, [&] { return instance->wait_for_close(); });
   ASSERT_EQ(closed.wait_for(10s), std::future_status::ready) << "the server still waits for its client";
   auto r = closed.get();
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().code, kOsErrorTimeout) << r.error().text();
-  EXPECT_TRUE((*instance)->disconnect());
+  EXPECT_TRUE(instance->disconnect());
 }
 
 TEST(Win32Pipe, AWaitForAClientEndsAtItsLimitAndGoesOnAfter) {
@@ -131,19 +143,16 @@ TEST(Win32Pipe, ASilentClientRunsIntoTheDeadline) {
   const std::string name = unique_pipe("silent");
   NamedPipeParams params;
   params.client_deadline = 300ms;
-  auto instance = pipe_create_instance(name, params);
-  ASSERT_TRUE(instance) << instance.error().text();
-  auto connected = std::async(std::launch::async, [&] { return (*instance)->connect().has_value(); });
-  auto client = pipe_connect(name);
-  ASSERT_TRUE(client) << client.error().text();
-  ASSERT_TRUE(connected.get());
+  std::unique_ptr<NamedPipeInstance> instance;
+  std::unique_ptr<PipeConnection> client;
+  ASSERT_NO_FATAL_FAILURE(connect_pair(name, params, instance, client));
   const auto start = std::chrono::steady_clock::now();
-  auto read = (*instance)->read_some(16);
+  auto read = instance->read_some(16);
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error().code, kOsErrorTimeout) << read.error().text();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
   // Past the deadline every later call fails at once.
-  EXPECT_EQ((*instance)->write_all("x").error().code, kOsErrorTimeout);
+  EXPECT_EQ(instance->write_all("x").error().code, kOsErrorTimeout);
 }
 
 TEST(Win32Pipe, AClosedClientIsTheEndOfTheStream) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/win32/desktop_tray.h"
+#include "platform/win32/unique_handle.h"
 #include "platform/win32/wine.h"
 
 namespace morvane::platform::win32 {
@@ -65,9 +66,7 @@ bool send_end_session(bool ending) {
 }
 
 bool png_makes_icon(std::string_view png) {
-  HICON icon = icon_from_png(png);
-  if (icon) DestroyIcon(icon);
-  return icon != nullptr;
+  return static_cast<bool>(UniqueIcon(icon_from_png(png)));
 }
 
 namespace {
