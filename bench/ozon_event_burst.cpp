@@ -91,11 +91,7 @@ bool run_burst(const char* label, std::expected<SqliteHandle, std::string> db) {
   auto core = make_core(std::move(init));
   core->app.set(std::make_shared<shell::HeadlessShell>());
   std::thread worker(print_worker, std::move(rx), core);
-  auto served = std::make_shared<std::atomic<bool>>(false);
-  std::jthread server([core, served](std::stop_token stop) {
-    serve_ozon_pipe(*core, OzonPipeOptions{}, stop);
-    *served = true;
-  });
+  std::jthread server([core](std::stop_token stop) { serve_ozon_pipe(*core, OzonPipeOptions{}, stop); });
 
   const std::string accepted = R"({"accepted":true,"ok":true,"status":"connected"})" "\n";
   int wrong = 0;
@@ -106,13 +102,7 @@ bool run_burst(const char* label, std::expected<SqliteHandle, std::string> db) {
   while (core->queue_len.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const auto drained = Clock::now() - t0;
 
-  // A ping wakes an instance that waits; between two instances the loop ends
-  // by itself, and exchange() would wait for an instance that never comes.
   server.request_stop();
-  while (!*served) {
-    if (auto conn = platform::pipe_connect(kOzonPipeName)) (void)(*conn)->write_all("{\"type\":\"ping\"}\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
   server.join();
   {
     std::lock_guard lock(core->print_tx.mutex);

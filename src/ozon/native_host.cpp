@@ -50,6 +50,9 @@ enum class Exchange { ok, unreachable, too_long };
 Exchange exchange(const std::string& line, std::string& reply) {
   auto pipe = platform::pipe_connect(ozon::kPipeName);
   if (!pipe) return Exchange::unreachable;
+  // The pipe's name is the machine's: a server of another user is not our
+  // program, and neither the acceptance nor its answer may pass through it.
+  if (!(*pipe)->served_by_our_user()) return Exchange::unreachable;
   if (!(*pipe)->write_all(line)) return Exchange::unreachable;
   for (;;) {
     auto chunk = (*pipe)->read_some(8192);

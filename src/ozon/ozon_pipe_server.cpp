@@ -1,6 +1,6 @@
 #include "ozon/ozon_pipe_server.h"
 
-#include <condition_variable>
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -8,7 +8,7 @@
 
 #include "ozon/ozon_message.h"
 #include "ozon/ozon_reply.h"
-#include "platform/pipe.h"
+#include "ozon/pipe_instances.h"
 #include "platform/pipe_server.h"
 #include "text/utf8.h"
 
@@ -46,71 +46,59 @@ void sleep_unless_stopped(std::chrono::milliseconds delay, const std::stop_token
     std::this_thread::sleep_for(std::min(kStep, delay - waited));
 }
 
-void serve_one_client(platform::NamedPipeInstance& pipe, const OzonPipeOptions& options,
-                      const std::stop_token& stop, const PipeLineAnswer& answer) {
-  if (!pipe.connect()) return;
-  if (stop.stop_requested()) return;  // the stop's own wake-up, or a client that came with it
-  auto line = read_request_line(pipe, options.max_line_bytes);
-  if (!line || !is_valid_utf8(*line)) return;  // closed without a reply
-  std::string reply = answer(*line);
-  (void)pipe.write_all(reply);  // a client that went away loses its reply
-  (void)pipe.flush();
-  (void)pipe.disconnect();
+// Waits for the instance's client; false when the stop came first or the
+// connect failed. A loop that can be stopped looks at its stop between
+// short waits.
+bool wait_for_client(platform::NamedPipeInstance& pipe, const std::stop_token& stop) {
+  if (!stop.stop_possible()) return pipe.connect().has_value();
+  constexpr std::chrono::milliseconds kLook{50};
+  while (!stop.stop_requested()) {
+    auto came = pipe.connect_within(kLook);
+    if (!came) return false;
+    if (*came) return !stop.stop_requested();
+  }
+  return false;
 }
 
-// Wakes an instance that waits for a client once a stop is asked for, by
-// connecting to it. A thread that looks at the token every few milliseconds
-// rather than a std::stop_callback: with MinGW-w64's libstdc++ 12 the
-// callback's destructor, on the loop's thread, can wait forever for a
-// callback that ran on the stopping thread (its semaphore loses the wake-up).
-class StopWaker {
- public:
-  StopWaker(std::stop_token stop, std::string name) {
-    if (!stop.stop_possible()) return;  // a token nobody can stop needs no waker
-    thread_ = std::thread([this, stop = std::move(stop), name = std::move(name)] {
-      std::unique_lock lock(mutex_);
-      while (!done_ && !stop.stop_requested()) changed_.wait_for(lock, kLook);
-      if (done_) return;
-      lock.unlock();
-      (void)platform::pipe_connect(name);
-    });
+// One client on its own thread: its line, the reply made while no other
+// request is handled, and its close, all by its deadline. A client that
+// fails, floods or sends no UTF-8 is closed without a reply.
+void serve_one_client(platform::NamedPipeInstance& pipe, const OzonPipeOptions& options, std::mutex& answering,
+                      const PipeLineAnswer& answer) {
+  auto line = read_request_line(pipe, options.max_line_bytes);
+  if (!line || !is_valid_utf8(*line)) return;
+  std::string reply;
+  {
+    std::lock_guard lock(answering);
+    reply = answer(*line);
   }
-  ~StopWaker() {
-    if (!thread_.joinable()) return;
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-  StopWaker(const StopWaker&) = delete;
-  StopWaker& operator=(const StopWaker&) = delete;
-
- private:
-  static constexpr std::chrono::milliseconds kLook{5};
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool done_ = false;
-  std::thread thread_;
-};
+  // A client that went away loses its reply; one that never reads it loses
+  // it at its deadline.
+  if (pipe.write_all(reply)) (void)pipe.wait_for_close();
+  (void)pipe.disconnect();
+}
 
 }  // namespace
 
 void serve_pipe_lines(const OzonPipeOptions& options, std::stop_token stop, const PipeLineAnswer& answer) {
-  const platform::NamedPipeParams params = pipe_params(options);
-  // A stop that lands while an instance waits for a client is woken by a
-  // client of our own; one that lands before the instance exists finds none
-  // to wake, so the instance is made first and the stop looked at after it.
-  StopWaker wake(stop, options.name);
-  while (!stop.stop_requested()) {
-    auto pipe = platform::pipe_create_instance(options.name, params);
-    if (!pipe) {
+  // Several clients are served at once, each within its deadline, so clients
+  // that connect and stay silent (or never read their reply) hold only their
+  // own instance while the next client finds one waiting; the requests
+  // themselves are handled one after another.
+  std::mutex answering;
+  PipeInstances pipe(options.name, pipe_params(options), options.max_clients);
+  auto serve = [&](platform::NamedPipeInstance& client) { serve_one_client(client, options, answering, answer); };
+  while (pipe.wait_for_room(stop)) {
+    auto instance = pipe.make();
+    if (!instance) {
       sleep_unless_stopped(options.retry_delay, stop);
       continue;
     }
-    if (stop.stop_requested()) return;
-    serve_one_client(**pipe, options, stop, answer);
+    if (!wait_for_client(**instance, stop)) {
+      pipe.drop(std::move(*instance));
+      continue;
+    }
+    pipe.serve(std::move(*instance), serve);
   }
 }
 

@@ -1,6 +1,7 @@
 // The Ozon pipe server: the running program's end of \\.\pipe\NAME, to which
 // the native-messaging host relays each message of the Ozon extension as one
-// JSON line and from which it takes the one-line reply. One client at a time.
+// JSON line and from which it takes the one-line reply. Clients are served
+// side by side, their requests handled one at a time.
 #pragma once
 
 #include <chrono>
@@ -23,11 +24,15 @@ struct OzonPipeOptions {
   // A request line longer than this (line feed included) is dropped like a
   // failed read: no reply, the next client is served.
   std::size_t max_line_bytes = 8u << 20;
-  // The whole exchange with one client, from its connect to the last byte of
+  // The whole exchange with one client, from its connect to its close after
   // the reply, ends within this; a client that is slower (silent, trickling,
-  // not taking its reply) is dropped the same way, so no client holds the
-  // pipe for longer.
+  // never reading its reply) is dropped the same way, so no client holds its
+  // instance, or the loop's stop, for longer.
   std::chrono::milliseconds request_deadline{10'000};
+  // How many clients are served at once (each on a thread of its own, with
+  // an instance of the pipe), so that clients that hold their instance until
+  // their deadline leave room for the next; the pipe takes 255 instances.
+  std::size_t max_clients = 128;
   // Pause before the next try when the pipe cannot be created.
   std::chrono::milliseconds retry_delay{2'000};
 };
@@ -35,10 +40,11 @@ struct OzonPipeOptions {
 // The thread body that setup_app starts: serves the pipe until the process ends.
 [[noreturn]] void ozon_pipe_thread_start(std::shared_ptr<Core> core);
 
-// The serving loop: create an instance, wait for a client, read its line,
-// answer, disconnect; again until `stop` is requested. The stop ends the
-// loop whenever it lands: an instance that waits for a client is woken, a
-// client being served is finished first, a creation retry stops waiting.
+// The serving loop: create an instance, wait for a client, hand it to a
+// thread that reads its line, answers, waits for its close and disconnects;
+// again until `stop` is requested. The stop ends the loop whenever it lands:
+// a wait for a client or a creation retry looks at it every 50 ms, and the
+// clients being served are finished first, each by its deadline.
 void serve_ozon_pipe(Core& core, const OzonPipeOptions& options, std::stop_token stop);
 
 // The reply line to one request line.

@@ -1,6 +1,7 @@
 // Named-pipe client with Win32 semantics: byte mode, local only, the pipe
 // named \\.\pipe\NAME. Here the pipe is the Unix socket pipes/NAME under the
-// platform folder; connecting when nobody listens fails at once.
+// platform folder; connecting when nobody listens fails at once. On Windows a
+// pipe whose every instance has its client is waited for, up to 2 s.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,13 @@ class PipeConnection {
   virtual OsResult<void> write_all(std::string_view bytes) = 0;
   // Reads up to `max` bytes; an empty result means the peer closed its end.
   virtual OsResult<std::string> read_some(std::size_t max) = 0;
+  // Whether the pipe's server runs as the user of this process. A pipe name
+  // is the machine's on Windows, so another account that made it first would
+  // get what we send and could answer for our program. Windows:
+  // GetNamedPipeServerProcessId, then that process's token user (EqualSid
+  // with ours); here the peer's uid (SO_PEERCRED). A server whose user
+  // cannot be learnt is not ours.
+  virtual bool served_by_our_user() = 0;
 };
 
 // CreateFileW on \\.\pipe\NAME.

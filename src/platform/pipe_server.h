@@ -1,7 +1,8 @@
 // Named-pipe server with Win32 semantics: CreateNamedPipeW in byte mode with
 // PIPE_REJECT_REMOTE_CLIENTS, ConnectNamedPipe, ReadFile, WriteFile,
-// FlushFileBuffers, DisconnectNamedPipe, CloseHandle. One instance serves one
-// client; a client that opens the pipe while no instance waits fails at once.
+// DisconnectNamedPipe, CloseHandle. One instance serves one client; a client
+// that opens the pipe while no instance waits fails at once. Only the user of
+// this process may open the pipe or add instances to it.
 //
 // posix backend: the instance is a listening Unix socket at pipes/NAME under
 // the platform folder (see platform/posix/pipe_path.h). The folder is entered
@@ -14,12 +15,18 @@
 // connect before the client is accepted, so no client is ever queued on an
 // instance that is about to close. A stale socket
 // of ours (nobody listens on it) is replaced; a path that is anything else is
-// never unlinked and the creation fails.
+// never unlinked and the creation fails. A live socket at the path refuses
+// the creation whether or not first_instance is set: instances here follow
+// one another, the next made once the last has its client.
 //
-// Windows backend (to come): the data of a reply stays readable by the client
-// after DisconnectNamedPipe only when FlushFileBuffers ran first, so callers
-// call flush() before disconnect(). The I/O time-out needs an overlapped
-// handle (FILE_FLAG_OVERLAPPED, a wait on the event, CancelIoEx on expiry).
+// Windows backend: the instance is overlapped, so every wait on a client
+// ends by the client's deadline (a wait on the call's event, CancelIoEx on
+// expiry), and its DACL grants the user of this process alone (the default
+// one lets Everyone and Anonymous Logon open it for reading). The data of a
+// reply is lost by DisconnectNamedPipe unless the client has read it:
+// wait_for_close() lets it, where FlushFileBuffers, which waits for the same
+// and has neither a time-out nor a cancel that reaches it, would let a
+// client that never reads keep the server for good.
 #pragma once
 
 #include <chrono>
@@ -46,6 +53,11 @@ struct NamedPipeParams {
   // I/O has none). One deadline for the whole exchange, so a client that
   // trickles a byte at a time cannot hold the instance.
   std::chrono::milliseconds client_deadline{0};
+  // FILE_FLAG_FIRST_PIPE_INSTANCE: the creation fails when the name has an
+  // instance already (ours included), so a name that another program or
+  // account serves is never joined. Leave it off only for an instance made
+  // while another of ours is open, which keeps the name ours.
+  bool first_instance = true;
 };
 
 // A read or write once client_deadline passed fails with kOsErrorTimeout
@@ -60,14 +72,22 @@ class NamedPipeInstance {
   // or connected and already closed its end (ERROR_NO_DATA; its bytes are
   // still read), counts as success.
   virtual OsResult<void> connect() = 0;
+  // The same wait, ending after `limit` at the latest: true once a client
+  // has connected, false when none came in time (the next call goes on
+  // waiting for one), so a server can look at a stop between waits.
+  virtual OsResult<bool> connect_within(std::chrono::milliseconds limit) = 0;
   // ReadFile of up to `max` bytes; an empty result is the end of the stream
   // (the client closed its end, ERROR_BROKEN_PIPE). An interrupted read is
   // repeated.
   virtual OsResult<std::string> read_some(std::size_t max) = 0;
   // WriteFile until every byte is written; a partial write continues.
   virtual OsResult<void> write_all(std::string_view bytes) = 0;
-  // FlushFileBuffers: returns once the client has the written bytes.
-  virtual OsResult<void> flush() = 0;
+  // Waits until the client has closed its end (it reads its reply first),
+  // reading and dropping whatever else it sends, until the client's
+  // deadline at the latest; what was written stays readable for the client
+  // until then. Without a deadline it waits as long as the client keeps its
+  // end open, so a server of clients that may not close gives one.
+  virtual OsResult<void> wait_for_close() = 0;
   // DisconnectNamedPipe: ends this client's connection.
   virtual OsResult<void> disconnect() = 0;
 };

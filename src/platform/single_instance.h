@@ -34,6 +34,10 @@ struct InstanceResult {
 // only briefly: the primary drops a later launch that does not send its
 // arguments within 2 s, and a later launch that cannot hand over within 5 s
 // (the primary stopped, hung or busy with a silent client) gets an error.
+// Releasing the primary's guard (the program's quit) does not wait for
+// clients of its pipe. Only a process of the same user takes part: the
+// hand-over pipe is its user's alone, and on Windows a later launch hands
+// its command line only to a primary of its own user.
 std::expected<InstanceResult, std::string> acquire_single_instance(
     std::string_view identifier, const SecondLaunch& launch,
     std::function<void(SecondLaunch)> on_second);

@@ -7,8 +7,9 @@
 
 #include "ozon/extension_id.h"
 #include "ozon/native_host.h"
-#include "platform/pipe_server.h"
 #include "platform/harness.h"
+#include "platform/pipe_faults.h"
+#include "platform/pipe_server.h"
 #include "support/case_name.h"
 #include "support/program.h"
 #include "support/test_world.h"
@@ -100,7 +101,11 @@ class ScriptedPeer {
     // The relay does not wait for a busy pipe: be listening before it runs.
     for (int i = 0; i < 200 && !listening_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ~ScriptedPeer() { thread_.join(); }
+  ~ScriptedPeer() { join(); }
+  // Waits until every scripted reply is given.
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
   std::vector<std::string> requests;
 
  private:
@@ -118,7 +123,9 @@ class ScriptedPeer {
       }
       requests.push_back(line);
       (void)(*inst)->write_all(reply);
-      (void)(*inst)->flush();
+      // The relay closes once it has the reply line; one without its line
+      // feed it reads to the end of the stream, which the disconnect makes.
+      if (reply.find('\n') != std::string::npos) (void)(*inst)->wait_for_close();
       (void)(*inst)->disconnect();
     }
   }
@@ -145,6 +152,20 @@ TEST(NativeHostRelay, BadOrMissingReplyLinesAreBadResponses) {
     EXPECT_EQ(native_host_reply(R"({"requestId":1})"), R"({"ok":false,"replyTo":1,"status":"bad_response"})")
         << line.substr(0, 20);
   }
+}
+
+// A pipe name is the machine's: an account that made it first is answered
+// as if the program were not running, and gets nothing of the request.
+TEST(NativeHostRelay, AServerOfAnotherUserIsNotTheProgram) {
+  testing::TestWorld world(false);
+  ScriptedPeer peer({"{\"ok\":true,\"status\":\"connected\"}\n"});
+  {
+    platform::ForeignPipeServer other_account;
+    EXPECT_EQ(native_host_reply(R"({"requestId":1,"type":"ping"})"),
+              R"({"error":"program_not_found","ok":false,"replyTo":1,"status":"app_not_running"})");
+  }
+  peer.join();
+  EXPECT_EQ(peer.requests, std::vector<std::string>{""});
 }
 
 TEST(NativeHostRelay, ANonUtf8ReplyMeansNotRunning) {

@@ -77,21 +77,14 @@ void OzonPipeFixture::TearDown() { stop_server(); }
 
 void OzonPipeFixture::start_server(OzonPipeOptions options) {
   options_ = options;
-  server_done_ = std::make_shared<std::atomic<bool>>(false);
-  server_.emplace([core = core_, options, done = server_done_](std::stop_token stop) {
-    serve_ozon_pipe(*core, options, stop);
-    done->store(true);
-  });
+  server_.emplace([core = core_, options](std::stop_token stop) { serve_ozon_pipe(*core, options, stop); });
 }
 
 void OzonPipeFixture::stop_server() {
   if (!server_) return;
+  // The loop looks at its stop while it waits for a client and finishes the
+  // clients it serves, each by its deadline.
   server_->request_stop();
-  // The server waits in accept: a client that connects and leaves wakes it.
-  while (!server_done_->load()) {
-    if (auto conn = platform::pipe_connect(options_.name); conn) conn->reset();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
   server_.reset();
 }
 

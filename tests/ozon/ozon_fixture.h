@@ -2,7 +2,6 @@
 // a client that talks to the server over its socket.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,7 +48,6 @@ class OzonPipeFixture : public CoreFixture {
 
   std::string stats_path_;
   std::optional<std::jthread> server_;
-  std::shared_ptr<std::atomic<bool>> server_done_;
   OzonPipeOptions options_;
 };
 

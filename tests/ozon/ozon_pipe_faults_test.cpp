@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
 #include "ozon_fixture.h"
 #include "platform/pipe.h"
+#include "support/eventually.h"
+#include "support/wait_limits.h"
 
 namespace morvane::testing {
 namespace {
@@ -34,6 +37,17 @@ class OzonPipeFaultsTest : public OzonPipeFixture {
     }
   }
 
+  // The same, giving up after `limit`: null then.
+  static std::unique_ptr<platform::PipeConnection> connect_within(std::chrono::milliseconds limit) {
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      auto conn = platform::pipe_connect(kOzonPipeName);
+      if (conn) return std::move(*conn);
+      if (std::chrono::steady_clock::now() > give_up) return nullptr;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
   // Reads until the server closes; what it sent.
   static std::string read_to_end(platform::PipeConnection& conn) {
     std::string got;
@@ -56,6 +70,38 @@ TEST_F(OzonPipeFaultsTest, HalfALineThenSilenceIsDropped) {
   ASSERT_TRUE(slow->write_all("{\"type\":").has_value());
   EXPECT_EQ(read_to_end(*slow), "");
   EXPECT_EQ(pipe_exchange(kPing), kConnected);
+}
+
+// The reply of a client that never reads waits for it only until its
+// deadline, and the next client is served meanwhile.
+TEST_F(OzonPipeFaultsTest, AClientThatNeverReadsHoldsNobodyUp) {
+  auto deaf = connect();
+  ASSERT_TRUE(deaf->write_all(kPing).has_value());
+  ASSERT_TRUE(eventually([&] { return contact_seen(); }));
+  EXPECT_EQ(pipe_exchange(kPing), kConnected);
+  // Let go at its deadline: its reply may still be there to read (a socket
+  // keeps it), then the end of the stream.
+  auto ended = std::async(std::launch::async, [&] { return read_to_end(*deaf); });
+  EXPECT_EQ(ended.wait_for(wait_limit(std::chrono::seconds(10))), std::future_status::ready);
+}
+
+// Silent clients each hold an instance until their deadline (the
+// program's, 10 s); the next client finds another waiting.
+TEST_F(OzonPipeFaultsTest, SixtyFourSilentClientsLeaveRoomForTheNext) {
+  stop_server();
+  OzonPipeOptions o = test_options();
+  o.request_deadline = std::chrono::seconds(10);
+  start_server(o);
+  std::vector<std::unique_ptr<platform::PipeConnection>> silent;
+  for (int i = 0; i < 64; ++i) {
+    auto conn = connect_within(std::chrono::seconds(5));
+    ASSERT_TRUE(conn) << "silent client " << i << " finds no instance";
+    silent.push_back(std::move(conn));
+  }
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(pipe_exchange(kPing), kConnected);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  silent.clear();
 }
 
 TEST_F(OzonPipeFaultsTest, LineOverTheLimitIsDroppedWithoutAReply) {

@@ -8,11 +8,13 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "ozon/ozon_pipe_server.h"
 #include "platform/pipe.h"
 #include "support/eventually.h"
 #include "support/test_world.h"
+#include "support/wait_limits.h"
 
 namespace morvane::testing {
 namespace {
@@ -100,6 +102,36 @@ TEST(PipeServerStop, StopEndsTheLoopAtEveryMoment) {
       if (!ended) return;
     }
   }
+}
+
+// Clients that stay silent, or never read their reply, hold the stop no
+// longer than their deadline.
+TEST(PipeServerStop, StopWithClientsThatHoldOnEndsByTheirDeadline) {
+  TestWorld world(false);
+  const OzonPipeOptions o = options();
+  Server server(o);
+  std::vector<std::unique_ptr<platform::PipeConnection>> holding;
+  for (int i = 0; i < 4; ++i) {
+    std::unique_ptr<platform::PipeConnection> conn;
+    ASSERT_TRUE(eventually([&] {
+      auto c = platform::pipe_connect(o.name);
+      if (c) conn = std::move(*c);
+      return conn != nullptr;
+    }, 10s, 1ms));
+    // Half of them send a request and never read the reply.
+    if (i % 2 == 1) {
+      ASSERT_TRUE(conn->write_all("{\"type\":\"ping\"}\n"));
+    }
+    holding.push_back(std::move(conn));
+  }
+  const auto start = std::chrono::steady_clock::now();
+  server.thread.request_stop();
+  const bool ended = eventually([&] { return server.ended->load(); }, o.request_deadline + wait_limit(5s), 1ms);
+  EXPECT_TRUE(ended) << "the loop still waits for its clients";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, o.request_deadline + wait_limit(3s));
+  holding.clear();
+  if (!ended) server.rescue(o.name);
+  server.thread.join();
 }
 
 TEST(PipeServerStop, StopBeforeTheLoopStartsEndsItAtOnce) {

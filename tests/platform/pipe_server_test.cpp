@@ -51,7 +51,6 @@ TEST(PipeServer, OneClientPerInstanceAndReplyReadableAfterClose) {
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(*got, "ping\n");
   ASSERT_TRUE((*pipe)->write_all("pong\n").has_value());
-  ASSERT_TRUE((*pipe)->flush().has_value());
   ASSERT_TRUE((*pipe)->disconnect().has_value());
   pipe->reset();
   auto reply = (*client)->read_some(8192);

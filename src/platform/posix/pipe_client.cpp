@@ -1,5 +1,6 @@
 // posix backend of platform/pipe.h: a named pipe's client is a Unix domain
-// stream socket connected to pipes/NAME under the platform folder.
+// stream socket connected to pipes/NAME under the platform folder; who
+// serves it, by pipe_peer.h.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -11,6 +12,7 @@
 #include "platform/pipe.h"
 #include "platform/posix/os_error.h"
 #include "platform/posix/pipe_path.h"
+#include "platform/posix/pipe_peer.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/world.h"
 
@@ -57,6 +59,8 @@ class SocketPipe final : public PipeConnection {
     buf.resize(static_cast<std::size_t>(n));
     return buf;
   }
+
+  bool served_by_our_user() override { return posix::pipe_served_by_our_user(fd_.get()); }
 
  private:
   posix::UniqueFd fd_;

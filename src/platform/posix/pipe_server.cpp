@@ -47,23 +47,12 @@ class SocketPipeInstance final : public NamedPipeInstance {
   SocketPipeInstance& operator=(const SocketPipeInstance&) = delete;
 
   OsResult<void> connect() override {
-    if (client_) return {};  // ERROR_PIPE_CONNECTED
-    if (!listen_fd_) return std::unexpected(os_error(EBADF));
-    if (auto queued = wait_ready(listen_fd_.get(), POLLIN, std::nullopt); !queued) return queued;
-    // Refuse every later connect before taking this one: a connect that
-    // found the path a moment ago is refused now rather than queued on an
-    // instance that is about to close (queued connections stay acceptable).
-    ::shutdown(listen_fd_.get(), SHUT_RD);
-    UniqueFd fd(retry_on_eintr([&] { return ::accept4(listen_fd_.get(), nullptr, nullptr, SOCK_CLOEXEC); }));
-    const int err = errno;
-    // One instance serves one client: later clients find no pipe.
-    stop_listening();
-    if (!fd) return std::unexpected(os_error(err));
-    if (!peer_is_us(fd.get())) return std::unexpected(os_error(EACCES));
-    client_ = std::move(fd);
-    if (client_deadline_.count() > 0) deadline_ = Clock::now() + client_deadline_;
+    auto came = connect_by(std::nullopt);
+    if (!came) return std::unexpected(came.error());
     return {};
   }
+
+  OsResult<bool> connect_within(std::chrono::milliseconds limit) override { return connect_by(Clock::now() + limit); }
 
   OsResult<std::string> read_some(std::size_t max) override {
     if (!client_) return std::unexpected(os_error(ENOTCONN));
@@ -93,9 +82,15 @@ class SocketPipeInstance final : public NamedPipeInstance {
     return {};
   }
 
-  // A Unix socket hands written bytes to the peer's queue at once; they stay
-  // readable after we close.
-  OsResult<void> flush() override { return {}; }
+  // As on Windows, although a Unix socket's bytes would stay readable
+  // after we close: the client's end of the stream, by its deadline.
+  OsResult<void> wait_for_close() override {
+    for (;;) {
+      auto more = read_some(4096);
+      if (!more) return std::unexpected(more.error());
+      if (more->empty()) return {};
+    }
+  }
 
   OsResult<void> disconnect() override {
     if (!client_) return std::unexpected(os_error(ENOTCONN));
@@ -105,6 +100,29 @@ class SocketPipeInstance final : public NamedPipeInstance {
   }
 
  private:
+  // Waits for the client until `until` (none: for ever).
+  OsResult<bool> connect_by(std::optional<Clock::time_point> until) {
+    if (client_) return true;  // ERROR_PIPE_CONNECTED
+    if (!listen_fd_) return std::unexpected(os_error(EBADF));
+    if (auto queued = wait_ready(listen_fd_.get(), POLLIN, until); !queued) {
+      if (until && queued.error().code == kOsErrorTimeout) return false;
+      return std::unexpected(queued.error());
+    }
+    // Refuse every later connect before taking this one: a connect that
+    // found the path a moment ago is refused now rather than queued on an
+    // instance that is about to close (queued connections stay acceptable).
+    ::shutdown(listen_fd_.get(), SHUT_RD);
+    UniqueFd fd(retry_on_eintr([&] { return ::accept4(listen_fd_.get(), nullptr, nullptr, SOCK_CLOEXEC); }));
+    const int err = errno;
+    // One instance serves one client: later clients find no pipe.
+    stop_listening();
+    if (!fd) return std::unexpected(os_error(err));
+    if (!peer_is_us(fd.get())) return std::unexpected(os_error(EACCES));
+    client_ = std::move(fd);
+    if (client_deadline_.count() > 0) deadline_ = Clock::now() + client_deadline_;
+    return true;
+  }
+
   static bool peer_is_us(int fd) {
     ucred cred{};
     socklen_t len = sizeof cred;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "platform/win32/icon_picture.h"
+#include "platform/win32/unique_handle.h"
 
 namespace morvane::platform {
 
@@ -24,12 +25,10 @@ std::optional<RgbaPicture> load_app_icon() {
   const int height = metric_or_32(SM_CYICON);
   HMODULE self = GetModuleHandleW(nullptr);
   if (!self) return std::nullopt;
-  auto icon = static_cast<HICON>(
-      LoadImageW(self, MAKEINTRESOURCEW(kAppIconGroup), IMAGE_ICON, width, height, LR_DEFAULTCOLOR));
+  win32::UniqueIcon icon(static_cast<HICON>(
+      LoadImageW(self, MAKEINTRESOURCEW(kAppIconGroup), IMAGE_ICON, width, height, LR_DEFAULTCOLOR)));
   if (!icon) return std::nullopt;
-  auto picture = win32::picture_of_icon(icon, width, height);
-  DestroyIcon(icon);
-  return picture;
+  return win32::picture_of_icon(icon.get(), width, height);
 }
 
 }  // namespace morvane::platform

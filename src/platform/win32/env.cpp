@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/command_line_store.h"
+#include "platform/win32/unique_handle.h"
 #include "platform/win32/wide.h"
 
 namespace morvane::platform {
@@ -59,13 +60,12 @@ void set_command_line(int argc, char** argv) {
   auto& args = stored_command_line();
   args.clear();
   int count = 0;
-  LPWSTR* wargs = CommandLineToArgvW(GetCommandLineW(), &count);
+  win32::UniqueLocal<LPWSTR*> wargs(CommandLineToArgvW(GetCommandLineW(), &count));
   if (!wargs) {
     args.assign(argv, argv + argc);  // no better source left
     return;
   }
-  for (int i = 0; i < count; ++i) args.push_back(narrow(wargs[i]));
-  LocalFree(wargs);
+  for (int i = 0; i < count; ++i) args.push_back(narrow(wargs.get()[i]));
 }
 
 }  // namespace morvane::platform

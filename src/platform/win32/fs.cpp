@@ -6,7 +6,6 @@
 
 #include <windows.h>
 #include <aclapi.h>
-#include <sddl.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -145,28 +144,17 @@ OsResult<void> write_file_durable(std::string_view path, std::string_view bytes)
 }
 
 OsResult<void> write_file_private(std::string_view path, std::string_view bytes) {
-  auto sddl = win32::owner_only_sddl();
-  if (!sddl) return std::unexpected(sddl.error());
-  PSECURITY_DESCRIPTOR sd = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl->c_str(), SDDL_REVISION_1, &sd, nullptr))
-    return std::unexpected(last_os_error("ConvertStringSecurityDescriptorToSecurityDescriptorW"));
-  SECURITY_ATTRIBUTES sa{sizeof sa, sd, FALSE};
+  auto security = win32::owner_only_security();
+  if (!security) return std::unexpected(security.error());
   // A link at the path is opened itself, never followed.
-  UniqueHandle h(file_sys_calls().CreateFileW(wide_path(path).c_str(), GENERIC_WRITE | WRITE_DAC, kShareAll, &sa,
-                                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                                              nullptr));
-  if (!h) {
-    LocalFree(sd);
-    return std::unexpected(last_os_error("CreateFileW"));
-  }
+  UniqueHandle h(file_sys_calls().CreateFileW(wide_path(path).c_str(), GENERIC_WRITE | WRITE_DAC, kShareAll,
+                                              security->attributes(), CREATE_ALWAYS,
+                                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!h) return std::unexpected(last_os_error("CreateFileW"));
   // An existing file keeps its own descriptor through CREATE_ALWAYS: narrow it before writing.
-  BOOL present = FALSE, defaulted = FALSE;
-  PACL dacl = nullptr;
-  GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted);
   const DWORD set = SetSecurityInfo(h.get(), SE_FILE_OBJECT,
                                     DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                    dacl, nullptr);
-  LocalFree(sd);
+                                    security->dacl(), nullptr);
   if (set != ERROR_SUCCESS) return std::unexpected(win32::os_error("SetSecurityInfo", set));
   return write_all(h.get(), bytes);
 }

@@ -8,6 +8,7 @@
 
 #include "platform/fs.h"
 #include "platform/win32/os_error.h"
+#include "platform/win32/unique_handle.h"
 #include "platform/win32/wide.h"
 
 namespace morvane::platform {
@@ -40,9 +41,9 @@ std::wstring grow_until_fits(Fill fill) {
 OsResult<std::vector<DirEntry>> list_dir(std::string_view path) {
   std::wstring pattern = wide_path(path_join(path, "*"));
   WIN32_FIND_DATAW data{};
-  HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                 FIND_FIRST_EX_LARGE_FETCH);
-  if (find == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error("FindFirstFileExW"));
+  win32::UniqueFind find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                          FIND_FIRST_EX_LARGE_FETCH));
+  if (!find) return std::unexpected(last_os_error("FindFirstFileExW"));
   std::vector<DirEntry> out;
   DWORD err = ERROR_SUCCESS;
   do {
@@ -56,8 +57,7 @@ OsResult<std::vector<DirEntry>> list_dir(std::string_view path) {
     // as cloud placeholders or deduplicated files, are the entries themselves.
     e.is_link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(data.dwReserved0);
     out.push_back(std::move(e));
-  } while (FindNextFileW(find, &data) || (err = GetLastError()) != ERROR_NO_MORE_FILES);
-  FindClose(find);
+  } while (FindNextFileW(find.get(), &data) || (err = GetLastError()) != ERROR_NO_MORE_FILES);
   if (err != ERROR_NO_MORE_FILES && err != ERROR_SUCCESS) return std::unexpected(win32::os_error("FindNextFileW", err));
   return out;
 }

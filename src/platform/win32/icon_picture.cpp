@@ -2,6 +2,8 @@
 // and CreateIconIndirect.
 #include "platform/win32/icon_picture.h"
 
+#include "platform/win32/unique_handle.h"
+
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -74,7 +76,7 @@ HICON icon_from_picture(const RgbaPicture& picture) {
     return nullptr;
   BITMAPINFO bi = top_down_32(w, h);
   void* bits = nullptr;
-  HBITMAP colour = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  UniqueGdi<HBITMAP> colour(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!colour) return nullptr;
   auto* bgra = static_cast<std::uint8_t*>(bits);
   std::memcpy(bgra, picture.rgba.data(), picture.rgba.size());
@@ -86,18 +88,13 @@ HICON icon_from_picture(const RgbaPicture& picture) {
     for (int x = 0; x < w; ++x)
       if (picture.rgba[(static_cast<std::size_t>(y) * w + x) * 4 + 3] == 0)
         mask_bits[static_cast<std::size_t>(y) * stride + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-  HBITMAP mask = CreateBitmap(w, h, 1, 1, mask_bits.data());
-  HICON icon = nullptr;
-  if (mask) {
-    ICONINFO info{};
-    info.fIcon = TRUE;
-    info.hbmMask = mask;
-    info.hbmColor = colour;
-    icon = CreateIconIndirect(&info);  // copies both bitmaps
-    DeleteObject(mask);
-  }
-  DeleteObject(colour);
-  return icon;
+  UniqueGdi<HBITMAP> mask(CreateBitmap(w, h, 1, 1, mask_bits.data()));
+  if (!mask) return nullptr;
+  ICONINFO info{};
+  info.fIcon = TRUE;
+  info.hbmMask = mask.get();
+  info.hbmColor = colour.get();
+  return CreateIconIndirect(&info);  // copies both bitmaps
 }
 
 }  // namespace morvane::platform::win32

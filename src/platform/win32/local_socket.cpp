@@ -14,15 +14,16 @@
 #include "platform/local_socket.h"
 
 #include <windows.h>
-#include <sddl.h>
 
 #include <algorithm>
 #include <atomic>
 #include <optional>
 
 #include "platform/win32/os_error.h"
-#include "platform/win32/owner_only.h"
+#include "platform/win32/overlapped_io.h"
+#include "platform/win32/pipe_instance.h"
 #include "platform/win32/pipe_name.h"
+#include "platform/win32/pipe_open.h"
 #include "platform/win32/unique_handle.h"
 
 namespace morvane::platform {
@@ -30,6 +31,7 @@ namespace morvane::platform {
 namespace {
 
 using win32::os_error;
+using win32::OverlappedCall;
 using win32::UniqueHandle;
 
 constexpr std::string_view kRendezvousMark = "morvane local socket ";
@@ -37,21 +39,7 @@ constexpr DWORD kBuffer = 65536;
 constexpr std::size_t kMaxFrame = 1u << 20;  // a longer write goes as several frames
 constexpr DWORD kWsaAddressInUse = 10048;    // WSAEADDRINUSE, as bind() answers for a live socket
 constexpr DWORD kWsaConnectionRefused = 10061;  // WSAECONNREFUSED: nobody listens
-
-// One overlapped call, waited for to its end.
-template <class Start>
-OsResult<DWORD> overlapped_io(HANDLE h, HANDLE event, const char* call, Start start) {
-  OVERLAPPED ov{};
-  ResetEvent(event);
-  ov.hEvent = event;
-  DWORD n = 0;
-  if (!start(&ov)) {
-    const DWORD err = GetLastError();
-    if (err != ERROR_IO_PENDING) return std::unexpected(os_error(call, err));
-  }
-  if (!GetOverlappedResult(h, &ov, &n, TRUE)) return std::unexpected(win32::last_os_error(call));
-  return n;
-}
+constexpr std::chrono::milliseconds kBusyWait{2000};
 
 bool is_end_of_stream(DWORD code) {
   return code == ERROR_BROKEN_PIPE || code == ERROR_PIPE_NOT_CONNECTED || code == ERROR_NO_DATA;
@@ -59,7 +47,7 @@ bool is_end_of_stream(DWORD code) {
 
 class PipeStream final : public LocalStream {
  public:
-  PipeStream(UniqueHandle pipe, UniqueHandle event) : pipe_(std::move(pipe)), event_(std::move(event)) {}
+  PipeStream(UniqueHandle pipe, OverlappedCall io) : pipe_(std::move(pipe)), io_(std::move(io)) {}
 
   OsResult<void> write_all(std::string_view bytes) override {
     // An empty frame is the end of writing, so nothing is sent for no bytes.
@@ -112,9 +100,9 @@ class PipeStream final : public LocalStream {
 
   OsResult<void> write_raw(std::string_view bytes) {
     while (!bytes.empty()) {
-      auto n = overlapped_io(pipe_.get(), event_.get(), "WriteFile", [&](OVERLAPPED* ov) {
+      auto n = io_.run(pipe_.get(), "WriteFile", [&](OVERLAPPED* ov) {
         return WriteFile(pipe_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, ov);
-      });
+      }, {});
       if (!n) return std::unexpected(n.error());
       bytes.remove_prefix(*n);
     }
@@ -123,8 +111,8 @@ class PipeStream final : public LocalStream {
 
   // Up to `size` bytes; 0 when the peer has closed its end.
   OsResult<DWORD> read_raw(char* into, DWORD size) {
-    auto n = overlapped_io(pipe_.get(), event_.get(), "ReadFile",
-                           [&](OVERLAPPED* ov) { return ReadFile(pipe_.get(), into, size, nullptr, ov); });
+    auto n = io_.run(pipe_.get(), "ReadFile", [&](OVERLAPPED* ov) { return ReadFile(pipe_.get(), into, size, nullptr, ov); },
+                     {});
     if (!n && is_end_of_stream(static_cast<DWORD>(n.error().code))) return 0;
     return n;
   }
@@ -142,47 +130,23 @@ class PipeStream final : public LocalStream {
   }
 
   UniqueHandle pipe_;
-  UniqueHandle event_;  // manual-reset, the overlapped calls' completion
+  OverlappedCall io_;
   std::uint32_t frame_left_ = 0;  // bytes of the current frame still to read
   bool ended_ = false;            // the peer's empty frame, or its close, was read
 };
 
-OsResult<UniqueHandle> new_event() {
-  UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  if (!event) return std::unexpected(win32::last_os_error("CreateEventW"));
-  return event;
-}
-
 // One instance of the socket's pipe; the first refuses a name that exists.
 OsResult<UniqueHandle> new_instance(const std::wstring& pipe, bool first) {
-  auto sddl = win32::owner_only_sddl();
-  if (!sddl) return std::unexpected(sddl.error());
-  PSECURITY_DESCRIPTOR sd = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl->c_str(), SDDL_REVISION_1, &sd, nullptr))
-    return std::unexpected(win32::last_os_error("ConvertStringSecurityDescriptorToSecurityDescriptorW"));
-  SECURITY_ATTRIBUTES sa{sizeof sa, sd, FALSE};
-  UniqueHandle h(CreateNamedPipeW(pipe.c_str(),
-                                  PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
-                                  PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-                                  PIPE_UNLIMITED_INSTANCES, kBuffer, kBuffer, 0, &sa));
-  const DWORD err = GetLastError();
-  LocalFree(sd);
-  if (!h) return std::unexpected(os_error("CreateNamedPipeW", err));
-  return h;
+  win32::PipeInstanceShape shape;
+  shape.first = first;
+  return win32::create_pipe_instance(pipe, shape);
 }
 
 class PipeListener final : public LocalListener {
  public:
-  PipeListener(std::wstring pipe, UniqueHandle waiting, UniqueHandle event)
-      : pipe_(std::move(pipe)), waiting_(std::move(waiting)), event_(std::move(event)) {}
-
-  ~PipeListener() override {
-    if (!connecting_) return;
-    // The pending ConnectNamedPipe must end before its OVERLAPPED goes.
-    CancelIoEx(waiting_.get(), &connect_);
-    DWORD unused = 0;
-    GetOverlappedResult(waiting_.get(), &connect_, &unused, TRUE);
-  }
+  PipeListener(std::wstring pipe, UniqueHandle waiting, std::unique_ptr<win32::PendingConnect> connect)
+      : pipe_(std::move(pipe)), waiting_(std::move(waiting)), connect_(std::move(connect)) {}
+  ~PipeListener() override { connect_->cancel(); }  // before the waiting instance closes
   PipeListener(const PipeListener&) = delete;
   PipeListener& operator=(const PipeListener&) = delete;
 
@@ -192,32 +156,13 @@ class PipeListener final : public LocalListener {
       if (!next) return std::unexpected(next.error());
       waiting_ = std::move(*next);
     }
-    if (!connecting_) {
-      // The connect stays pending from one accept to the next until a client comes.
-      connect_ = OVERLAPPED{};
-      ResetEvent(event_.get());
-      connect_.hEvent = event_.get();
-      if (!ConnectNamedPipe(waiting_.get(), &connect_)) {
-        const DWORD err = GetLastError();
-        if (err == ERROR_IO_PENDING) {
-          connecting_ = true;
-        } else if (err != ERROR_PIPE_CONNECTED && err != ERROR_NO_DATA) {
-          // (ERROR_NO_DATA: a client that came and left before; it reads as the end.)
-          return std::unexpected(os_error("ConnectNamedPipe", err));
-        }
-      }
-    }
-    if (connecting_) {
-      const auto ms = static_cast<DWORD>(std::clamp<long long>(limit.count(), 0, INFINITE - 1));
-      if (WaitForSingleObject(event_.get(), ms) != WAIT_OBJECT_0) return std::unique_ptr<LocalStream>();
-      connecting_ = false;
-      DWORD unused = 0;
-      if (!GetOverlappedResult(waiting_.get(), &connect_, &unused, FALSE) && GetLastError() != ERROR_NO_DATA)
-        return std::unexpected(win32::last_os_error("ConnectNamedPipe"));
-    }
-    auto event = new_event();
-    if (!event) return std::unexpected(event.error());
-    auto stream = std::make_unique<PipeStream>(std::move(waiting_), std::move(*event));
+    // The connect stays pending from one accept to the next until a client comes.
+    auto came = connect_->wait(waiting_.get(), {std::chrono::steady_clock::now() + limit, nullptr});
+    if (!came) return std::unexpected(came.error());
+    if (!*came) return std::unique_ptr<LocalStream>();
+    auto io = OverlappedCall::make();
+    if (!io) return std::unexpected(io.error());
+    auto stream = std::make_unique<PipeStream>(std::move(waiting_), std::move(*io));
     // The next client finds an instance waiting.
     if (auto next = new_instance(pipe_, false)) waiting_ = std::move(*next);
     return std::unique_ptr<LocalStream>(std::move(stream));
@@ -226,9 +171,7 @@ class PipeListener final : public LocalListener {
  private:
   std::wstring pipe_;
   UniqueHandle waiting_;  // the instance the next client takes
-  UniqueHandle event_;    // the pending connect's completion
-  OVERLAPPED connect_{};
-  bool connecting_ = false;
+  std::unique_ptr<win32::PendingConnect> connect_;
 };
 
 // The pipe a rendezvous file names; none when the path holds no file of ours.
@@ -267,8 +210,8 @@ OsResult<std::unique_ptr<LocalListener>> local_listen(std::string_view path_text
   const std::string name = fresh_pipe_name();
   auto first = new_instance(win32::pipe_path(name), true);
   if (!first) return std::unexpected(first.error());
-  auto event = new_event();
-  if (!event) return std::unexpected(event.error());
+  auto connect = win32::PendingConnect::make();
+  if (!connect) return std::unexpected(connect.error());
   // Placed in one step that fails when another listener came first.
   const std::string temporary = path + "." + name + ".tmp";
   if (auto w = write_file_private(temporary, std::string(kRendezvousMark) + name + "\n"); !w)
@@ -277,7 +220,7 @@ OsResult<std::unique_ptr<LocalListener>> local_listen(std::string_view path_text
     (void)remove_file(temporary);
     return std::unexpected(os_error("MoveFileW", kWsaAddressInUse));
   }
-  return std::make_unique<PipeListener>(win32::pipe_path(name), std::move(*first), std::move(*event));
+  return std::make_unique<PipeListener>(win32::pipe_path(name), std::move(*first), std::move(*connect));
 }
 
 OsResult<std::unique_ptr<LocalStream>> local_connect(std::string_view path_text) {
@@ -288,21 +231,14 @@ OsResult<std::unique_ptr<LocalStream>> local_connect(std::string_view path_text)
   if (!pipe) return std::unexpected(os_error("CreateFileW", kWsaConnectionRefused));
   // A busy instance is waited for briefly: the listener makes the next one
   // as soon as it takes a client.
-  const ULONGLONG give_up = GetTickCount64() + 2000;
-  for (;;) {
-    UniqueHandle h(CreateFileW(pipe->c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_OVERLAPPED, nullptr));
-    if (h) {
-      auto event = new_event();
-      if (!event) return std::unexpected(event.error());
-      return std::unique_ptr<LocalStream>(new PipeStream(std::move(h), std::move(*event)));
-    }
-    const DWORD err = GetLastError();
-    if (err == ERROR_FILE_NOT_FOUND) return std::unexpected(os_error("CreateFileW", kWsaConnectionRefused));
-    const ULONGLONG now = GetTickCount64();
-    if (err != ERROR_PIPE_BUSY || now >= give_up) return std::unexpected(os_error("CreateFileW", err));
-    WaitNamedPipeW(pipe->c_str(), static_cast<DWORD>(give_up - now));
+  auto h = win32::open_pipe_client(*pipe, FILE_FLAG_OVERLAPPED, std::chrono::steady_clock::now() + kBusyWait);
+  if (!h) {
+    if (h.error().code == ERROR_FILE_NOT_FOUND) return std::unexpected(os_error("CreateFileW", kWsaConnectionRefused));
+    return std::unexpected(h.error());
   }
+  auto io = OverlappedCall::make();
+  if (!io) return std::unexpected(io.error());
+  return std::unique_ptr<LocalStream>(new PipeStream(std::move(*h), std::move(*io)));
 }
 
 }  // namespace morvane::platform

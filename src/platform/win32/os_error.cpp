@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "platform/win32/unique_handle.h"
 #include "platform/win32/wide.h"
 
 namespace morvane::platform::win32 {
@@ -13,9 +14,9 @@ std::optional<std::string> known_message(std::uint32_t code, const wchar_t* modu
   wchar_t* buffer = nullptr;
   const DWORD n = FormatMessageW(source | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, module, code,
                                  0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  UniqueLocal<wchar_t*> owned(buffer);
   if (n == 0 || !buffer) return std::nullopt;
   std::wstring text(buffer, n);
-  LocalFree(buffer);
   while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
     text.pop_back();
   return narrow(text);

@@ -1,14 +1,17 @@
 // The named-pipe client of platform/pipe.h on Win32: CreateFileW on
-// \\.\pipe\NAME, WaitNamedPipeW while every instance is busy, then ReadFile
-// and WriteFile in byte mode.
+// \\.\pipe\NAME, waiting briefly while every instance is busy (pipe_open.h),
+// then ReadFile and WriteFile in byte mode; who serves it, by pipe_peer.h.
 #include "platform/pipe.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/win32/os_error.h"
 #include "platform/win32/pipe_name.h"
+#include "platform/win32/pipe_open.h"
+#include "platform/win32/pipe_peer.h"
 #include "platform/win32/unique_handle.h"
 
 namespace morvane::platform {
@@ -17,7 +20,7 @@ namespace {
 
 // How long a client waits for a busy server's next instance: the server
 // makes it as soon as its current client is served.
-constexpr DWORD kBusyWaitMs = 2000;
+constexpr std::chrono::milliseconds kBusyWait{2000};
 
 class Win32PipeConnection final : public PipeConnection {
  public:
@@ -45,6 +48,8 @@ class Win32PipeConnection final : public PipeConnection {
     return buf;
   }
 
+  bool served_by_our_user() override { return win32::pipe_served_by_our_user(h_.get()); }
+
  private:
   win32::UniqueHandle h_;
 };
@@ -52,23 +57,9 @@ class Win32PipeConnection final : public PipeConnection {
 }  // namespace
 
 OsResult<std::unique_ptr<PipeConnection>> pipe_connect(std::string_view name) {
-  const std::wstring path = win32::pipe_path(name);
-  const ULONGLONG give_up = GetTickCount64() + kBusyWaitMs;
-  for (;;) {
-    win32::UniqueHandle h(
-        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (h) return std::unique_ptr<PipeConnection>(new Win32PipeConnection(std::move(h)));
-    const DWORD err = GetLastError();
-    // No instance at all fails at once (nobody serves the name); a busy one
-    // is waited for, briefly.
-    const ULONGLONG now = GetTickCount64();
-    if (err != ERROR_PIPE_BUSY || now >= give_up) return std::unexpected(win32::os_error("CreateFileW", err));
-    if (!WaitNamedPipeW(path.c_str(), static_cast<DWORD>(give_up - now))) {
-      const DWORD wait_err = GetLastError();
-      if (wait_err != ERROR_SEM_TIMEOUT && wait_err != ERROR_FILE_NOT_FOUND)
-        return std::unexpected(win32::os_error("WaitNamedPipeW", wait_err));
-    }
-  }
+  auto h = win32::open_pipe_client(win32::pipe_path(name), 0, std::chrono::steady_clock::now() + kBusyWait);
+  if (!h) return std::unexpected(h.error());
+  return std::unique_ptr<PipeConnection>(new Win32PipeConnection(std::move(*h)));
 }
 
 }  // namespace morvane::platform

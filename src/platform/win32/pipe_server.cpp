@@ -1,8 +1,8 @@
-// The named-pipe server of platform/pipe_server.h on Win32: CreateNamedPipeW
-// (byte mode, FILE_FLAG_OVERLAPPED, FILE_FLAG_FIRST_PIPE_INSTANCE,
-// PIPE_REJECT_REMOTE_CLIENTS), ConnectNamedPipe, ReadFile and WriteFile as
-// overlapped I/O waited on until the client's deadline (CancelIoEx on
-// expiry), FlushFileBuffers, DisconnectNamedPipe, CloseHandle.
+// The named-pipe server of platform/pipe_server.h on Win32: an overlapped
+// instance of pipe_instance.h (the owner-only DACL, FILE_FLAG_FIRST_PIPE_INSTANCE
+// when asked), ConnectNamedPipe kept pending between waits, ReadFile and
+// WriteFile waited on until the client's deadline (overlapped_io.h),
+// DisconnectNamedPipe, CloseHandle.
 #include "platform/pipe_server.h"
 
 #include <windows.h>
@@ -11,6 +11,8 @@
 #include <optional>
 
 #include "platform/win32/os_error.h"
+#include "platform/win32/overlapped_io.h"
+#include "platform/win32/pipe_instance.h"
 #include "platform/win32/pipe_name.h"
 #include "platform/win32/unique_handle.h"
 
@@ -19,33 +21,28 @@ namespace morvane::platform {
 namespace {
 
 using win32::os_error;
+using win32::OverlappedCall;
+using win32::PendingConnect;
 using win32::UniqueHandle;
 using Clock = std::chrono::steady_clock;
 
 class Win32PipeInstance final : public NamedPipeInstance {
  public:
-  Win32PipeInstance(UniqueHandle pipe, UniqueHandle event, std::chrono::milliseconds deadline)
-      : pipe_(std::move(pipe)), event_(std::move(event)), client_deadline_(deadline) {}
+  Win32PipeInstance(UniqueHandle pipe, OverlappedCall io, std::unique_ptr<PendingConnect> connect,
+                    std::chrono::milliseconds deadline)
+      : pipe_(std::move(pipe)), io_(std::move(io)), connect_(std::move(connect)), client_deadline_(deadline) {}
+  ~Win32PipeInstance() override { connect_->cancel(); }  // before the handle closes
+  Win32PipeInstance(const Win32PipeInstance&) = delete;
+  Win32PipeInstance& operator=(const Win32PipeInstance&) = delete;
 
   OsResult<void> connect() override {
-    if (connected_) return {};
-    OVERLAPPED ov = overlapped();
-    if (!ConnectNamedPipe(pipe_.get(), &ov)) {
-      const DWORD err = GetLastError();
-      if (err == ERROR_IO_PENDING) {
-        DWORD unused = 0;
-        if (!GetOverlappedResult(pipe_.get(), &ov, &unused, TRUE))
-          return std::unexpected(win32::last_os_error("ConnectNamedPipe"));
-      } else if (err != ERROR_PIPE_CONNECTED && err != ERROR_NO_DATA) {
-        // (ERROR_NO_DATA: the client connected and closed its end before
-        // this call; what it wrote is still read, then the end of the stream.)
-        return std::unexpected(os_error("ConnectNamedPipe", err));
-      }
-    }
-    connected_ = true;
-    expired_ = false;
-    if (client_deadline_.count() > 0) deadline_ = Clock::now() + client_deadline_;
+    auto came = connect_within_limit({});
+    if (!came) return std::unexpected(came.error());
     return {};
+  }
+
+  OsResult<bool> connect_within(std::chrono::milliseconds limit) override {
+    return connect_within_limit(win32::WaitLimit{Clock::now() + limit, nullptr});
   }
 
   OsResult<std::string> read_some(std::size_t max) override {
@@ -71,9 +68,13 @@ class Win32PipeInstance final : public NamedPipeInstance {
     return {};
   }
 
-  OsResult<void> flush() override {
-    if (!FlushFileBuffers(pipe_.get())) return std::unexpected(win32::last_os_error("FlushFileBuffers"));
-    return {};
+  OsResult<void> wait_for_close() override {
+    // The client's close ends our read with ERROR_BROKEN_PIPE, an empty read.
+    for (;;) {
+      auto more = read_some(4096);
+      if (!more) return std::unexpected(more.error());
+      if (more->empty()) return {};
+    }
   }
 
   OsResult<void> disconnect() override {
@@ -83,49 +84,33 @@ class Win32PipeInstance final : public NamedPipeInstance {
   }
 
  private:
-  OVERLAPPED overlapped() {
-    OVERLAPPED ov{};
-    ResetEvent(event_.get());
-    ov.hEvent = event_.get();
-    return ov;
+  OsResult<bool> connect_within_limit(const win32::WaitLimit& limit) {
+    if (connected_) return true;
+    auto came = connect_->wait(pipe_.get(), limit);
+    if (!came || !*came) return came;
+    connected_ = true;
+    expired_ = false;
+    deadline_.reset();
+    if (client_deadline_.count() > 0) deadline_ = Clock::now() + client_deadline_;
+    return true;
   }
 
-  // The milliseconds left until the deadline (INFINITE without one).
-  DWORD wait_limit() const {
-    if (!deadline_) return INFINITE;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline_ - Clock::now()).count();
-    return left <= 0 ? 0 : static_cast<DWORD>(std::min<long long>(left, INFINITE - 1));
-  }
-
-  // Starts one overlapped call and waits for it until the deadline; on
-  // expiry the call is cancelled and reaped, and the answer is ERROR_TIMEOUT.
-  template <class Start>
-  OsResult<DWORD> io(const char* call, Start start) {
+  // One call for the client, waited for until its deadline; past the
+  // deadline every later call fails at once.
+  OsResult<DWORD> io(const char* call, const win32::OverlappedStart& start) {
     if (!connected_) return std::unexpected(os_error(call, ERROR_PIPE_NOT_CONNECTED));
     if (expired_ || (deadline_ && Clock::now() >= *deadline_))
       return std::unexpected(os_error(call, kOsErrorTimeout));
-    OVERLAPPED ov = overlapped();
-    DWORD n = 0;
-    if (!start(&ov)) {
-      const DWORD err = GetLastError();
-      if (err != ERROR_IO_PENDING) return std::unexpected(os_error(call, err));
-      if (WaitForSingleObject(event_.get(), wait_limit()) != WAIT_OBJECT_0) {
-        // The wait may end a little before the steady clock reaches the
-        // deadline; the deadline has passed for every later call all the same.
-        expired_ = true;
-        CancelIoEx(pipe_.get(), &ov);
-        // The cancelled call must end before `ov` and the buffer go away;
-        // it may have completed meanwhile, and then its bytes count.
-        if (GetOverlappedResult(pipe_.get(), &ov, &n, TRUE)) return n;
-        return std::unexpected(os_error(call, kOsErrorTimeout));
-      }
-    }
-    if (!GetOverlappedResult(pipe_.get(), &ov, &n, FALSE)) return std::unexpected(win32::last_os_error(call));
+    auto n = io_.run(pipe_.get(), call, start, win32::WaitLimit{deadline_, nullptr});
+    // The wait may end a little before the steady clock reaches the
+    // deadline; the deadline has passed for every later call all the same.
+    if (!n && n.error().code == kOsErrorTimeout) expired_ = true;
     return n;
   }
 
   UniqueHandle pipe_;
-  UniqueHandle event_;  // manual-reset, the overlapped calls' completion
+  OverlappedCall io_;
+  std::unique_ptr<PendingConnect> connect_;
   std::chrono::milliseconds client_deadline_;
   std::optional<Clock::time_point> deadline_;
   bool connected_ = false;
@@ -136,18 +121,20 @@ class Win32PipeInstance final : public NamedPipeInstance {
 
 OsResult<std::unique_ptr<NamedPipeInstance>> pipe_create_instance(std::string_view name,
                                                                   const NamedPipeParams& params) {
-  // FILE_FLAG_FIRST_PIPE_INSTANCE: a name that another process already
-  // serves is refused, so nobody can sit in front of our server.
-  UniqueHandle pipe(CreateNamedPipeW(win32::pipe_path(name).c_str(),
-                                     PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                     PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-                                     params.max_instances, params.out_buffer, params.in_buffer,
-                                     params.default_timeout_ms, nullptr));
-  if (!pipe) return std::unexpected(win32::last_os_error("CreateNamedPipeW"));
-  UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  if (!event) return std::unexpected(win32::last_os_error("CreateEventW"));
+  win32::PipeInstanceShape shape;
+  shape.max_instances = params.max_instances;
+  shape.out_buffer = params.out_buffer;
+  shape.in_buffer = params.in_buffer;
+  shape.default_timeout_ms = params.default_timeout_ms;
+  shape.first = params.first_instance;
+  auto pipe = win32::create_pipe_instance(win32::pipe_path(name), shape);
+  if (!pipe) return std::unexpected(pipe.error());
+  auto io = OverlappedCall::make();
+  if (!io) return std::unexpected(io.error());
+  auto connect = PendingConnect::make();
+  if (!connect) return std::unexpected(connect.error());
   return std::unique_ptr<NamedPipeInstance>(
-      new Win32PipeInstance(std::move(pipe), std::move(event), params.client_deadline));
+      new Win32PipeInstance(std::move(*pipe), std::move(*io), std::move(*connect), params.client_deadline));
 }
 
 }  // namespace morvane::platform

@@ -8,17 +8,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/win32/unique_handle.h"
+
 namespace morvane::platform {
 
 int current_process_id() { return static_cast<int>(GetCurrentProcessId()); }
 
 bool process_running(int pid) {
   if (pid <= 0) return false;
-  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  win32::UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid)));
   if (!process) return GetLastError() == ERROR_ACCESS_DENIED;  // there, but not ours to inspect
-  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-  CloseHandle(process);
-  return running;
+  return WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
 }
 
 void exit_process(int code) {

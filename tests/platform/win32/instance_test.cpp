@@ -11,6 +11,8 @@
 #include "platform/pipe.h"
 #include "platform/process.h"
 #include "platform/single_instance.h"
+#include "platform/win32/harness/pipe_security.h"
+#include "platform/win32/instance_pipe.h"
 
 namespace morvane::platform {
 namespace {
@@ -58,6 +60,10 @@ TEST(Win32SingleInstance, ALaterLaunchHandsItsArgumentsToThePrimary) {
   EXPECT_EQ(launches->seen[0].cwd, "C:\\Рабочая");
 }
 
+// The later launch waits for the pipe's next instance. Under wine a
+// WaitNamedPipeW that began while the silent client's instance was closing
+// never sees the next one, where Windows wakes it: the client waits in
+// short slices, which both wake from.
 TEST(Win32SingleInstance, ASilentClientDoesNotKeepTheNextLaunchOut) {
   const std::string id = unique_id("silent");
   auto launches = std::make_shared<Launches>();
@@ -65,8 +71,8 @@ TEST(Win32SingleInstance, ASilentClientDoesNotKeepTheNextLaunchOut) {
   ASSERT_TRUE(primary) << primary.error();
   // The guard's thread makes its pipe just after the mutex: the silent
   // client takes that pipe's instance once it is there.
-  ASSERT_TRUE(pipe_wait_instance(id + ".instance", 10s));
-  auto silent = pipe_connect(id + ".instance");
+  ASSERT_TRUE(pipe_wait_instance(win32::instance_pipe_name(id), 10s));
+  auto silent = pipe_connect(win32::instance_pipe_name(id));
   ASSERT_TRUE(silent) << silent.error().text();
   auto second = hand_over_async(id, {{"--show"}, "C:\\"});
   ASSERT_EQ(second.wait_for(10s), std::future_status::ready) << "the second launch hangs";
@@ -74,6 +80,38 @@ TEST(Win32SingleInstance, ASilentClientDoesNotKeepTheNextLaunchOut) {
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->role, InstanceRole::handed_over);
   EXPECT_TRUE(launches->wait_for_one(5s));
+}
+
+// The guard's thread may be waiting on a silent client (up to 2 s) or for
+// the next one: the program's quit ends both at once.
+TEST(Win32SingleInstance, TheGuardGoesAtOnceWhateverClientsHoldItsPipe) {
+  const std::string id = unique_id("quit");
+  auto primary = acquire_single_instance(id, {}, [](SecondLaunch) {});
+  ASSERT_TRUE(primary) << primary.error();
+  ASSERT_TRUE(pipe_wait_instance(win32::instance_pipe_name(id), 10s));
+  auto silent = pipe_connect(win32::instance_pipe_name(id));
+  ASSERT_TRUE(silent) << silent.error().text();
+  auto released = std::async(std::launch::async, [&] {
+    const auto start = std::chrono::steady_clock::now();
+    primary->guard.reset();
+    return std::chrono::steady_clock::now() - start;
+  });
+  ASSERT_EQ(released.wait_for(20s), std::future_status::ready) << "the guard does not go";
+  EXPECT_LT(released.get(), 1500ms);
+}
+
+// Read back: wine keeps the DACL but does not enforce it.
+TEST(Win32SingleInstance, ThePipeIsItsUsersAlone) {
+  const std::string id = unique_id("dacl");
+  auto primary = acquire_single_instance(id, {}, [](SecondLaunch) {});
+  ASSERT_TRUE(primary) << primary.error();
+  const std::string pipe = win32::instance_pipe_name(id);
+  ASSERT_TRUE(pipe_wait_instance(pipe, 10s));
+  auto sid = win32::our_sid_text();
+  ASSERT_TRUE(sid) << sid.error().text();
+  auto dacl = win32::pipe_dacl_sddl(pipe);
+  ASSERT_TRUE(dacl) << dacl.error().text();
+  EXPECT_EQ(*dacl, "D:P(A;;FA;;;" + *sid + ")");
 }
 
 TEST(Win32SingleInstance, ReleasingTheGuardLetsTheNextProcessBePrimary) {

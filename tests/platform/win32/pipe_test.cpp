@@ -7,8 +7,10 @@
 #include <thread>
 
 #include "platform/pipe.h"
+#include "platform/pipe_faults.h"
 #include "platform/pipe_server.h"
 #include "platform/process.h"
+#include "platform/win32/harness/pipe_security.h"
 #include "platform/win32/wine.h"
 
 namespace morvane::platform {
@@ -21,35 +23,111 @@ std::string unique_pipe(const char* what) {
   return std::string("morvane-test-") + what + "-" + std::to_string(current_process_id());
 }
 
-// Reads until the peer closes its end.
-std::string read_to_end(PipeConnection& c) {
+// A server instance of `name` with its client connected.
+void connect_pair(const std::string& name, const NamedPipeParams& params, std::unique_ptr<NamedPipeInstance>& server,
+                  std::unique_ptr<PipeConnection>& client) {
+  auto instance = pipe_create_instance(name, params);
+  ASSERT_TRUE(instance) << instance.error().text();
+  // A client may open the instance before the server's connect, which then
+  // finds it there (ERROR_PIPE_CONNECTED).
+  auto opened = pipe_connect(name);
+  ASSERT_TRUE(opened) << opened.error().text();
+  auto connected = (*instance)->connect();
+  ASSERT_TRUE(connected) << connected.error().text();
+  server = std::move(*instance);
+  client = std::move(*opened);
+}
+
+// Reads until `size` bytes came or the peer closed its end.
+std::string read_up_to(PipeConnection& c, std::size_t size) {
   std::string all;
-  for (;;) {
+  while (all.size() < size) {
     auto chunk = c.read_some(4096);
     if (!chunk || chunk->empty()) return all;
     all += *chunk;
   }
+  return all;
 }
 
-TEST(Win32Pipe, AReplyFlushedBeforeDisconnectReachesTheClient) {
+TEST(Win32Pipe, TheReplyStaysReadableUntilTheClientCloses) {
   const std::string name = unique_pipe("reply");
   auto instance = pipe_create_instance(name, {});
   ASSERT_TRUE(instance) << instance.error().text();
+  const std::string reply = "ответ на пинг";
   auto server = std::async(std::launch::async, [&]() -> std::string {
     if (!(*instance)->connect()) return "connect failed";
     auto request = (*instance)->read_some(4096);
     if (!request) return request.error().text();
     if (!(*instance)->write_all("ответ на " + *request)) return "write failed";
-    if (!(*instance)->flush()) return "flush failed";
+    if (auto closed = (*instance)->wait_for_close(); !closed) return closed.error().text();
     if (!(*instance)->disconnect()) return "disconnect failed";
     return *request;
   });
   auto client = pipe_connect(name);
   ASSERT_TRUE(client) << client.error().text();
   ASSERT_TRUE((*client)->write_all("пинг"));
-  EXPECT_EQ(read_to_end(**client), "ответ на пинг");
+  EXPECT_EQ(read_up_to(**client, reply.size()), reply);
+  client->reset();
   ASSERT_EQ(server.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(server.get(), "пинг");
+}
+
+// FlushFileBuffers would wait here for as long as the client lives.
+TEST(Win32Pipe, AClientThatNeverReadsIsLetGoAtItsDeadline) {
+  const std::string name = unique_pipe("unread");
+  NamedPipeParams params;
+  params.client_deadline = 300ms;
+  std::unique_ptr<NamedPipeInstance> instance;
+  std::unique_ptr<PipeConnection> client;
+  ASSERT_NO_FATAL_FAILURE(connect_pair(name, params, instance, client));
+  ASSERT_TRUE(instance->write_all("a reply nobody reads\n"));
+  auto closed = std::async(std::launch::async, [&] { return instance->wait_for_close(); });
+  ASSERT_EQ(closed.wait_for(10s), std::future_status::ready) << "the server still waits for its client";
+  auto r = closed.get();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().code, kOsErrorTimeout) << r.error().text();
+  EXPECT_TRUE(instance->disconnect());
+}
+
+TEST(Win32Pipe, AWaitForAClientEndsAtItsLimitAndGoesOnAfter) {
+  const std::string name = unique_pipe("limit");
+  auto instance = pipe_create_instance(name, {});
+  ASSERT_TRUE(instance) << instance.error().text();
+  auto none = (*instance)->connect_within(50ms);
+  ASSERT_TRUE(none) << none.error().text();
+  EXPECT_FALSE(*none);
+  auto client = pipe_connect(name);
+  ASSERT_TRUE(client) << client.error().text();
+  auto came = (*instance)->connect_within(10s);
+  ASSERT_TRUE(came) << came.error().text();
+  EXPECT_TRUE(*came);
+  ASSERT_TRUE((*client)->write_all("x"));
+  EXPECT_EQ((*instance)->read_some(16).value_or("?"), "x");
+}
+
+// Wine keeps a pipe's DACL and gives it back, but lets every process open
+// the pipe whatever the DACL says (its processes all run as one user), so
+// the refusal itself is seen only on Windows; here the DACL is read back.
+TEST(Win32Pipe, ThePipeGrantsItsUserAlone) {
+  const std::string name = unique_pipe("dacl");
+  auto instance = pipe_create_instance(name, {});
+  ASSERT_TRUE(instance) << instance.error().text();
+  auto sid = win32::our_sid_text();
+  ASSERT_TRUE(sid) << sid.error().text();
+  auto dacl = win32::pipe_dacl_sddl(name);
+  ASSERT_TRUE(dacl) << dacl.error().text();
+  EXPECT_EQ(*dacl, "D:P(A;;FA;;;" + *sid + ")");
+}
+
+TEST(Win32Pipe, AClientLearnsThatItsServerIsOfItsOwnUser) {
+  const std::string name = unique_pipe("peer");
+  auto instance = pipe_create_instance(name, {});
+  ASSERT_TRUE(instance) << instance.error().text();
+  auto client = pipe_connect(name);
+  ASSERT_TRUE(client) << client.error().text();
+  EXPECT_TRUE((*client)->served_by_our_user());
+  ForeignPipeServer other_account;
+  EXPECT_FALSE((*client)->served_by_our_user());
 }
 
 TEST(Win32Pipe, NobodyServingTheNameIsNotFoundAtOnce) {
@@ -65,19 +143,16 @@ TEST(Win32Pipe, ASilentClientRunsIntoTheDeadline) {
   const std::string name = unique_pipe("silent");
   NamedPipeParams params;
   params.client_deadline = 300ms;
-  auto instance = pipe_create_instance(name, params);
-  ASSERT_TRUE(instance) << instance.error().text();
-  auto connected = std::async(std::launch::async, [&] { return (*instance)->connect().has_value(); });
-  auto client = pipe_connect(name);
-  ASSERT_TRUE(client) << client.error().text();
-  ASSERT_TRUE(connected.get());
+  std::unique_ptr<NamedPipeInstance> instance;
+  std::unique_ptr<PipeConnection> client;
+  ASSERT_NO_FATAL_FAILURE(connect_pair(name, params, instance, client));
   const auto start = std::chrono::steady_clock::now();
-  auto read = (*instance)->read_some(16);
+  auto read = instance->read_some(16);
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error().code, kOsErrorTimeout) << read.error().text();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
   // Past the deadline every later call fails at once.
-  EXPECT_EQ((*instance)->write_all("x").error().code, kOsErrorTimeout);
+  EXPECT_EQ(instance->write_all("x").error().code, kOsErrorTimeout);
 }
 
 TEST(Win32Pipe, AClosedClientIsTheEndOfTheStream) {
@@ -103,6 +178,11 @@ TEST(Win32Pipe, ASecondServerOfTheSameNameIsRefused) {
   const std::string name = unique_pipe("squat");
   auto first = pipe_create_instance(name, {});
   ASSERT_TRUE(first) << first.error().text();
+  // Our own further instance, made while the first is open, joins it.
+  NamedPipeParams more;
+  more.first_instance = false;
+  auto further = pipe_create_instance(name, more);
+  ASSERT_TRUE(further) << further.error().text();
   auto second = pipe_create_instance(name, {});
   // Windows refuses FILE_FLAG_FIRST_PIPE_INSTANCE on a name that exists
   // (ERROR_ACCESS_DENIED); wine 8 lets the second instance through.

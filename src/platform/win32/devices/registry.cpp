@@ -7,23 +7,21 @@
 #include <windows.h>
 
 #include "platform/win32/os_error.h"
+#include "platform/win32/unique_handle.h"
 #include "platform/win32/wide.h"
 
 namespace morvane::platform {
 
 class RegistryKey {
  public:
-  explicit RegistryKey(HKEY k) : key(k) {}
-  HKEY key;
+  explicit RegistryKey(HKEY k) : owned(k) {}
+  HKEY key() const { return owned.get(); }
+  win32::UniqueKey owned;
 };
 
 namespace {
 
-void close_key(RegistryKey* k) {
-  if (!k) return;
-  RegCloseKey(k->key);
-  delete k;
-}
+void close_key(RegistryKey* k) { delete k; }
 
 RegistryOpen opened(LSTATUS rc, HKEY key) {
   RegistryOpen r;
@@ -54,17 +52,17 @@ RegistryQuery registry_query_value(RegistryKey& key, std::u16string_view name, s
                                    std::uint32_t capacity) {
   DWORD type = 0;
   DWORD size = capacity;
-  const LSTATUS rc = RegQueryValueExW(key.key, value_name(name).c_str(), nullptr, &type, buffer, &size);
+  const LSTATUS rc = RegQueryValueExW(key.key(), value_name(name).c_str(), nullptr, &type, buffer, &size);
   return {static_cast<std::uint32_t>(rc), type, size};
 }
 
 std::uint32_t registry_set_value(RegistryKey& key, std::u16string_view name, std::uint32_t type,
                                  const std::uint8_t* data, std::uint32_t size) {
-  return static_cast<std::uint32_t>(RegSetValueExW(key.key, value_name(name).c_str(), 0, type, data, size));
+  return static_cast<std::uint32_t>(RegSetValueExW(key.key(), value_name(name).c_str(), 0, type, data, size));
 }
 
 std::uint32_t registry_delete_value(RegistryKey& key, std::u16string_view name) {
-  return static_cast<std::uint32_t>(RegDeleteValueW(key.key, value_name(name).c_str()));
+  return static_cast<std::uint32_t>(RegDeleteValueW(key.key(), value_name(name).c_str()));
 }
 
 }  // namespace morvane::platform

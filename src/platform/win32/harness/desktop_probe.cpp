@@ -14,6 +14,7 @@
 
 #include "platform/win32/desktop_tray.h"
 #include "platform/win32/icon_picture.h"
+#include "platform/win32/unique_handle.h"
 #include "platform/win32/wine.h"
 
 namespace morvane::platform::win32 {
@@ -68,11 +69,9 @@ bool send_end_session(bool ending) {
 }
 
 std::optional<RgbaPicture> tray_icon_picture(const RgbaPicture& picture) {
-  HICON icon = icon_from_picture(picture);
+  UniqueIcon icon(icon_from_picture(picture));
   if (!icon) return std::nullopt;
-  auto back = picture_of_icon(icon, picture.width, picture.height);
-  DestroyIcon(icon);
-  return back;
+  return picture_of_icon(icon.get(), picture.width, picture.height);
 }
 
 std::optional<RgbaPicture> screen_picture(const ScreenRect& rect) {

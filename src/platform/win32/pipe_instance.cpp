@@ -1,0 +1,22 @@
+// pipe_instance.h: CreateNamedPipeW with the owner-only security attributes.
+#include "platform/win32/pipe_instance.h"
+
+#include "platform/win32/os_error.h"
+#include "platform/win32/owner_only.h"
+
+namespace morvane::platform::win32 {
+
+OsResult<UniqueHandle> create_pipe_instance(const std::wstring& path, const PipeInstanceShape& shape) {
+  auto security = owner_only_security();
+  if (!security) return std::unexpected(security.error());
+  UniqueHandle h(CreateNamedPipeW(path.c_str(),
+                                  PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED |
+                                      (shape.first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
+                                  PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                                  shape.max_instances, shape.out_buffer, shape.in_buffer, shape.default_timeout_ms,
+                                  security->attributes()));
+  if (!h) return std::unexpected(last_os_error("CreateNamedPipeW"));
+  return h;
+}
+
+}  // namespace morvane::platform::win32

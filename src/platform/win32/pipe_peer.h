@@ -1,0 +1,28 @@
+// Who serves a pipe we opened as a client. Private to the win32 backend.
+#pragma once
+
+#include <windows.h>
+
+#include "platform/win32/user_sid.h"
+
+namespace morvane::platform::win32 {
+
+// Whether the server of the pipe whose client end is `client` runs as the
+// user of this process: GetNamedPipeServerProcessId, OpenProcess with
+// PROCESS_QUERY_LIMITED_INFORMATION (granted across integrity levels),
+// OpenProcessToken, its TokenUser and EqualSid with ours. False when any
+// step fails: a server that cannot be vouched for is not ours. A pipe name
+// is the machine's, so an account that made the name first would otherwise
+// receive what we send and answer for our program.
+bool pipe_served_by_our_user(HANDLE client);
+
+// The call that reads the server's user, replaceable so that a test can
+// play a server of another account (platform/pipe_faults.h). Not locked:
+// replace it only while no other thread opens a pipe.
+struct PipePeerCalls {
+  GetTokenInformationCall GetTokenInformation;
+};
+PipePeerCalls& pipe_peer_calls();
+const PipePeerCalls& real_pipe_peer_calls();
+
+}  // namespace morvane::platform::win32
