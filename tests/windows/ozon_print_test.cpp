@@ -7,14 +7,9 @@
 
 #include "core/stats_event.h"
 #include "program_fixture.h"
-#include "support/eventually.h"
-#include "support/program.h"
-#include "support/wait_limits.h"
 
 namespace morvane::testing {
 namespace {
-
-using namespace std::chrono_literals;
 
 class WindowsProgramOzon : public WindowsProgram {};
 

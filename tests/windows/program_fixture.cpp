@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "core/stats_event.h"
 #include "label/render_label.h"
 #include "platform/fs.h"
 #include "platform/win32/desktop_probe.h"
@@ -174,11 +175,6 @@ bool WindowsProgram::state_becomes(const std::function<bool(const nlohmann::json
       wait_limit(60s), 100ms);
 }
 
-bool WindowsProgram::scanning_with_the_database() const {
-  return state_becomes(
-      [](const nlohmann::json& s) { return s["scanning"] == true && s["dbProblem"] == "" && s["dbPath"] != ""; });
-}
-
 std::vector<StatsRow> WindowsProgram::stats_rows() const {
   std::vector<StatsRow> rows;
   sqlite3* db = nullptr;
@@ -210,7 +206,10 @@ std::vector<StatsRow> WindowsProgram::wait_for_rows(std::size_t count) const {
   return rows;
 }
 
-std::vector<StatsRow> WindowsProgram::scan_until_printed(const std::string& code) const {
+void WindowsProgram::expect_scan_prints(const std::string& code, const std::string& cell) const {
+  ASSERT_TRUE(state_becomes([](const nlohmann::json& s) {
+    return s["scanning"] == true && s["dbProblem"] == "" && s["dbPath"] != "";
+  })) << invoke("get_state").dump();
   // A pause above 50 ms that the loaded machine forces between two keys
   // splits the code, and its parts end as "not found" rows at their
   // deadline: such a try is typed again.
@@ -218,8 +217,7 @@ std::vector<StatsRow> WindowsProgram::scan_until_printed(const std::string& code
   std::vector<StatsRow> rows;
   for (int attempt = 0; attempt < 3; ++attempt) {
     auto typed = platform::type_keys(keys, 1ms);
-    EXPECT_TRUE(typed.has_value()) << typed.error().text();
-    if (!typed) break;
+    ASSERT_TRUE(typed.has_value()) << typed.error().text();
     const std::size_t before = rows.size();
     rows = wait_for_rows(before + 1);
     if (rows.size() > before && rows.back().result == "printed") break;
@@ -227,7 +225,9 @@ std::vector<StatsRow> WindowsProgram::scan_until_printed(const std::string& code
                      wait_limit(10s), 100ms);
     if (!rows.empty() && rows.back().result == "printed") break;
   }
-  return rows;
+  ASSERT_FALSE(rows.empty()) << "the scan wrote no statistics row";
+  // A WB label carries its cell as its full address too.
+  EXPECT_EQ(rows.back(), (StatsRow{code_hash(code), cell, "printed", "", 0, printer_, "wb", cell}));
 }
 
 nlohmann::json WindowsProgram::host_exchange(const nlohmann::json& request) {

@@ -80,17 +80,16 @@ class WindowsProgram : public ::testing::Test {
   nlohmann::json invoke(const std::string& cmd, const nlohmann::json& args = nlohmann::json::object()) const;
   // get_state's result until `ready` holds for it (false on time-out).
   bool state_becomes(const std::function<bool(const nlohmann::json&)>& ready) const;
-  // Until the hook runs and the WB database is found and usable.
-  bool scanning_with_the_database() const;
 
   // The rows of stats.sqlite in order; empty while it has none.
   std::vector<StatsRow> stats_rows() const;
   // Waits until stats.sqlite has at least `count` rows.
   std::vector<StatsRow> wait_for_rows(std::size_t count) const;
 
-  // Types `code` with SendInput at scanner speed until its row says
-  // "printed" (a try the loaded machine splits is typed again): the rows then.
-  std::vector<StatsRow> scan_until_printed(const std::string& code) const;
+  // Once the hook runs and the WB database is usable, types `code` with
+  // SendInput at scanner speed (again when the loaded machine splits a try)
+  // and expects its row: printed on the test printer with `cell`.
+  void expect_scan_prints(const std::string& code, const std::string& cell) const;
   // One exchange with `morvane.exe --native-messaging-host`, as the browser
   // makes it: the reply's body, or {"test": why there is none}.
   static nlohmann::json host_exchange(const nlohmann::json& request);

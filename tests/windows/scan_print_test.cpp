@@ -4,14 +4,10 @@
 // Windows printer as one page, with its statistics row.
 #include <gtest/gtest.h>
 
-#include "core/stats_event.h"
 #include "program_fixture.h"
-#include "support/wait_limits.h"
 
 namespace morvane::testing {
 namespace {
-
-using namespace std::chrono_literals;
 
 class WindowsProgramScan : public WindowsProgram {};
 
@@ -19,13 +15,7 @@ TEST_F(WindowsProgramScan, AScannedItemInAcceptancePrintsItsCellAndWritesItsRow)
   const std::string code = "4607123456";
   write_wb_database(accepted_just_now(code, 315));
   start_program();
-  ASSERT_TRUE(scanning_with_the_database()) << invoke("get_state").dump();
-
-  const std::vector<StatsRow> rows = scan_until_printed(code);
-  ASSERT_FALSE(rows.empty()) << "the scan wrote no statistics row";
-  // A WB label carries its cell as its full address too.
-  EXPECT_EQ(rows.back(), (StatsRow{code_hash(code), "315", "printed", "", 0, printer_, "wb", "315"}));
-
+  ASSERT_NO_FATAL_FAILURE(expect_scan_prints(code, "315"));
   expect_one_label_page("315");
 }
 

@@ -6,7 +6,6 @@
 // without its icon and shows it once the taskbar announces itself.
 #include <gtest/gtest.h>
 
-#include "core/stats_event.h"
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/harness.h"
@@ -15,7 +14,6 @@
 #include "platform/win32/desktop_probe.h"
 #include "program_fixture.h"
 #include "support/eventually.h"
-#include "support/program.h"
 #include "support/wait_limits.h"
 
 namespace morvane::testing {
@@ -128,10 +126,7 @@ TEST_F(WindowsProgramTray, StartedBeforeTheTaskbarItKeepsItsHookAndPipeAndShowsT
   start_program();
 
   // The keyboard hook: a scan prints its cell.
-  ASSERT_TRUE(scanning_with_the_database()) << invoke("get_state").dump();
-  const std::vector<StatsRow> rows = scan_until_printed(code);
-  ASSERT_FALSE(rows.empty()) << "the scan wrote no statistics row";
-  EXPECT_EQ(rows.back(), (StatsRow{code_hash(code), "315", "printed", "", 0, printer_, "wb", "315"}));
+  ASSERT_NO_FATAL_FAILURE(expect_scan_prints(code, "315"));
   // The Ozon pipe: the extension's ping is answered.
   EXPECT_EQ(host_exchange_with_program({{"type", "ping"}, {"requestId", "p-1"}}),
             (nlohmann::json{{"ok", true}, {"replyTo", "p-1"}, {"status", "connected"}, {"version", 1}}));

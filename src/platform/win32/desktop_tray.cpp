@@ -88,9 +88,9 @@ void Tray::add_or_retry() {
     next_pause_ = kTrayFirstRetry;
     return;
   }
+  const OsError refused = last_os_error("Shell_NotifyIconW");
   if (!std::exchange(told_refusal_, true))
-    error_output_line("the notification area refused the tray icon, offering it again: " +
-                      last_os_error("Shell_NotifyIconW").text());
+    error_output_line("the notification area refused the tray icon, offering it again: " + refused.text());
   // A timer that cannot be set leaves the icon to the next TaskbarCreated.
   SetTimer(owner_, kTrayRetryTimer, static_cast<UINT>(next_pause_.count()), nullptr);
   next_pause_ = std::min(next_pause_ * 2, kTrayLastRetry);
