@@ -6,6 +6,7 @@
 #include "app/shell_start.h"
 #include "app/startup.h"
 #include "core/data_dir.h"
+#include "core/fatal.h"
 #include "ozon/native_host.h"
 #include "platform/env.h"
 #include "platform/process.h"
@@ -29,7 +30,8 @@ std::optional<std::string> choose_wb_path(const Settings& s) {
 shell::AppContext context_on_big_stack() {
   shell::AppContext ctx;
   if (!platform::run_on_thread([&] { ctx = shell::build_app_context(shell::web_assets()); }, kContextStack))
-    platform::fatal("unable to create thread with 8MiB stack");
+    fatal("unable to create thread with 8MiB stack",
+          "«Морвейн» не запустился: не удалось создать поток для подготовки программы.");
   return ctx;
 }
 
@@ -60,7 +62,9 @@ void run() {
       [rx = std::make_shared<Channel<PrintJob>::Receiver>(std::move(print_rx)), core]() mutable {
         print_worker(std::move(*rx), core);
       });
-  if (!started) platform::fatal("failed to spawn the print worker thread: " + started.error());
+  if (!started)
+    fatal("failed to spawn the print worker thread: " + started.error(),
+          "«Морвейн» не запустился: не удалось запустить печать этикеток.");
 
   shell::AppContext ctx = context_on_big_stack();
   end_process(run_shell(core, ctx, args));

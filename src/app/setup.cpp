@@ -6,9 +6,11 @@
 #include "app/idle_status.h"
 #include "app/shell_start.h"
 #include "app/update_wiring.h"
+#include "core/fatal.h"
 #include "ozon/host_registration.h"
 #include "ozon/ozon_pipe_server.h"
 #include "platform/observe.h"
+#include "platform/stdio.h"
 #include "platform/thread.h"
 #include "scan/scan_hook.h"
 #include "wbdb/wb_discovery.h"
@@ -21,9 +23,11 @@ bool started_hidden(const std::vector<std::string>& args) {
   return std::find(args.begin(), args.end(), "--autostart") != args.end();
 }
 
-void start_thread(const char* what, std::function<void()> body) {
+// `what` names the thread for the error output, `for_user` in the user's words.
+void start_thread(const char* what, const char* for_user, std::function<void()> body) {
   if (auto r = platform::spawn_detached(std::move(body)); !r)
-    platform::fatal(std::string("failed to spawn the ") + what + " thread: " + r.error());
+    fatal(std::string("failed to spawn the ") + what + " thread: " + r.error(),
+          std::string("«Морвейн» не запустился: не удалось запустить ") + for_user + ".");
 }
 
 }  // namespace
@@ -40,16 +44,20 @@ std::expected<void, std::string> setup_app(std::shared_ptr<shell::App> app, std:
   shell::App::Tray tray{"Морвейн — слушает сканер",
                         {{"open", "Открыть «Морвейн»"}, {"quit", "Выход"}},
                         [app](const std::string& item) { on_tray_menu_event(*app, item); }};
-  if (auto r = app->create_tray(std::move(tray)); !r) return std::unexpected(r.error());
+  // Without a tray the program still listens to the scanner and the
+  // extension: the page opens from a second launch. (The Windows tray itself
+  // waits for a taskbar that is not there yet, at logon.)
+  if (auto r = app->create_tray(std::move(tray)); !r)
+    platform::error_output_line("the tray icon could not be made, running without it: " + r.error());
   ozon::register_native_host();
-  start_thread("Ozon pipe server", [core] { ozon_pipe_thread_start(core); });
+  start_thread("Ozon pipe server", "приём приёмок Ozon", [core] { ozon_pipe_thread_start(core); });
   {
     // The entry follows the setting; a failure here is reported by the next save.
     std::lock_guard lock(core->settings.mutex);
     (void)sync_autostart(core->settings.value.autostart);
   }
   if (!started_hidden(args)) app->show_main_window();
-  start_thread("WB database discovery", [core] { wb_db_discovery(core, wb_idle_status); });
+  start_thread("WB database discovery", "поиск базы WB", [core] { wb_db_discovery(core, wb_idle_status); });
   if (core->settings_copy().background) start_scanner(core);
   start_update_checks(core);
   return {};

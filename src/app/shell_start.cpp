@@ -1,15 +1,16 @@
 #include "app/shell_start.h"
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 
 #include "app/command_surface.h"
 #include "app/setup.h"
+#include "core/fatal.h"
 #include "platform/observe.h"
 #include "platform/desktop_loop.h"
 #include "platform/fs.h"
 #include "platform/single_instance.h"
+#include "platform/stdio.h"
 #include "platform/thread.h"
 #include "scan/scan_hook.h"
 #include "shell/app_bridge.h"
@@ -72,12 +73,17 @@ int run_shell(std::shared_ptr<Core> core, const shell::AppContext& ctx, const st
   auto guard = platform::acquire_single_instance(ctx.identifier, me, [app](platform::SecondLaunch) {
     app->post([app] { on_second_instance(*app); });
   });
-  if (!guard) platform::fatal("error while running the application: " + guard.error());
+  if (!guard)
+    fatal("error while running the application: " + guard.error(),
+          "«Морвейн» не запустился: не удалось связаться с уже запущенной копией программы. Если она зависла, "
+          "закройте её в диспетчере задач и запустите «Морвейн» снова.");
   if (guard->role == platform::InstanceRole::handed_over) return 0;
 
   current_app().store(app);
   auto bridge = shell::start_app_bridge(app, command_surface(core), ctx);
-  if (!bridge) platform::fatal("error while running the application: " + bridge.error());
+  if (!bridge)
+    fatal("error while running the application: " + bridge.error(),
+          "«Морвейн» не запустился: не удалось открыть связь со страницей программы.");
   if (shell.window) {
     auto made = shell.window->create_main_window((*bridge)->page_url(), (*bridge)->origin(), [app] {
       return hide_on_close(*app, WindowEvent::close_requested);
@@ -85,7 +91,7 @@ int run_shell(std::shared_ptr<Core> core, const shell::AppContext& ctx, const st
     // Without a window of its own (no WebView2 in the Windows build) the
     // program keeps its tray and opens the page in the user's default browser.
     if (!made) {
-      std::fprintf(stderr, "the main window could not be made, running without it: %s\n", made.error().c_str());
+      platform::error_output_line("the main window could not be made, running without it: " + made.error());
       shell.window->open_page_with([bridge = *bridge] { shell::open_page_in_browser(*bridge); });
     }
   } else {
@@ -93,7 +99,9 @@ int run_shell(std::shared_ptr<Core> core, const shell::AppContext& ctx, const st
     // second launch open the page in the user's default browser.
     shell.headless->open_page_with([bridge = *bridge] { shell::open_page_in_browser(*bridge); });
   }
-  if (auto r = setup_app(app, core, args); !r) platform::fatal("failed to set up the application: " + r.error());
+  if (auto r = setup_app(app, core, args); !r)
+    fatal("failed to set up the application: " + r.error(),
+          "«Морвейн» не запустился: не удалось подготовить программу к работе.");
   platform::observe("shell", {{"do", "ready"}});
   int code = shell.run_loop();
   shell::stop_app_bridge(**bridge);

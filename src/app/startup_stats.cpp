@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "core/fatal.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/thread.h"
@@ -11,7 +12,8 @@ namespace {
 
 SqliteHandle memory_or_die() {
   auto mem = open_memory_stats_db();
-  if (!mem) platform::fatal("temporary stats database");
+  if (!mem)
+    fatal("temporary stats database", "«Морвейн» не запустился: не удалось открыть даже временную историю печати.");
   return std::move(*mem);
 }
 

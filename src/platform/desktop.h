@@ -1,5 +1,6 @@
 // Outward desktop effects that are not the window: the warning beep, opening
-// a folder in the file manager and an address in the default browser. Each
+// a folder in the file manager and an address in the default browser, and
+// the box that tells the user of an error before the program ends. Each
 // backend makes the real call where it has one; where it has none (no sound,
 // no file manager, no browser), the simulation stands in and the effect shows
 // only in the record (platform/observe.h).
@@ -21,5 +22,12 @@ void open_folder(std::string_view path);
 // stays secret after its first use. Fails with the system's text when no
 // program takes the address.
 std::expected<void, std::string> open_in_browser(std::string_view url);
+
+// MessageBoxW(nullptr, text, caption, MB_OK | MB_ICONERROR | ...) brought to
+// the front, returning once the user has closed it. Where a test names a file
+// in MORVANE_ERROR_BOX_RECORD, the Win32 box is not shown but appended there
+// as one JSON line {"caption":…,"text":…} (a box nobody clicks would hold a
+// test's program for good); the simulation records it in actions.log.
+void show_error_box(std::string_view caption, std::string_view text);
 
 }  // namespace morvane::platform

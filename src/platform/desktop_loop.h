@@ -71,6 +71,12 @@ class DesktopLoop {
   virtual void show_window() = 0;
   virtual void hide_window() = 0;
 
+  // Puts the icon with its menu into the notification area. Where the
+  // notification area is not there yet (Windows at logon, before Explorer's
+  // taskbar exists) the icon follows once it is: offered again at growing
+  // intervals and when the taskbar announces itself, as after an Explorer
+  // restart. An error means the tray cannot be made at all; the program
+  // then runs on without it.
   virtual std::expected<void, std::string> create_tray(const TrayLook& look,
                                                        std::function<void(const std::string& item)> on_menu) = 0;
 };

@@ -1,5 +1,6 @@
 // The process's standard input and output as byte streams (the native-messaging
-// exchange of a browser runs over them).
+// exchange of a browser runs over them), and the error output, where the
+// lines go that only a developer needs.
 #pragma once
 
 #include <cstddef>
@@ -14,5 +15,13 @@ namespace morvane::platform {
 OsResult<std::string> stdin_read_exact(std::size_t n);
 // Writes all bytes and flushes them.
 OsResult<void> stdout_write_flush(std::string_view bytes);
+
+// Whether the process has an error output that something reads: the Windows
+// program (GUI subsystem) has none unless whoever started it gave it one (a
+// console, a redirection); a program here has descriptor 2 open.
+bool has_error_output();
+// Writes `line` and a line feed to the error output when there is one;
+// nothing happens otherwise (no log file stands in for it).
+void error_output_line(std::string_view line);
 
 }  // namespace morvane::platform

@@ -17,9 +17,20 @@ std::expected<void, std::string> spawn_detached(std::function<void()> body,
 std::expected<void, std::string> run_on_thread(std::function<void()> body,
                                                std::size_t stack_bytes);
 
-// Writes the message to the error output and ends the process at once:
-// no unwinding, no clean-up, no other thread goes on.
-[[noreturn]] void fatal(std::string_view message);
+// What the user is shown of a fatal error: one error box (desktop.h), for a
+// program whose error output nobody sees. None when the caption is empty.
+struct FatalBox {
+  std::string_view caption;
+  std::string_view text;
+};
+
+// Writes the message to the error output (when there is one), shows `box`
+// and ends the process with exit code 101: no unwinding, no clean-up. The
+// Windows program's box waits for the user to close it; until then the
+// desktop loop runs no more tasks (other threads may go on), and a second
+// fatal error on another thread waits for this end. The simulated devices
+// record the box (actions.log) and end at once.
+[[noreturn]] void fatal(std::string_view message, FatalBox box = {});
 
 // Calls `handler` (on a thread of its own) when the program is asked to end
 // from outside: Ctrl-C or the console closing (SetConsoleCtrlHandler), and

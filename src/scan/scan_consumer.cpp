@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "core/core.h"
+#include "core/fatal.h"
 #include "core/marketplace_status.h"
 #include "core/outcome.h"
 #include "core/recent_scans.h"
@@ -87,7 +88,8 @@ void consume_scan(const std::shared_ptr<Core>& core, const std::string& received
   set_status(*core, "wb", make_status("searching", "Ищу ячейку…", "ШК " + code_tail(code)));
   std::uint64_t number = next_scan_number(*core);
   if (auto r = platform::spawn_detached([code, number, core] { wb_scan_worker(code, number, core); }); !r)
-    platform::fatal("Не удалось запустить поиск скана: " + r.error());
+    fatal("Не удалось запустить поиск скана: " + r.error(),
+          "«Морвейн» будет закрыт: не удалось начать поиск скана.");
 }
 
 void wb_scan_consumer(Channel<std::string>::Receiver codes, std::shared_ptr<Core> core) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/channel.h"
+#include "core/fatal.h"
 #include "platform/keyboard.h"
 #include "platform/thread.h"
 #include "scan/key_table.h"
@@ -134,7 +135,8 @@ void start_hook(Channel<std::string>::Sender codes) {
   if (!spawn) return;
   std::uint64_t start = *spawn;
   if (auto r = platform::spawn_detached([start] { keyboard_hook_thread(start); }); !r)
-    platform::fatal("Не удалось запустить поток клавиатуры: " + r.error());
+    fatal("Не удалось запустить поток клавиатуры: " + r.error(),
+          "«Морвейн» будет закрыт: не удалось начать слушать сканер.");
 }
 
 void start_scanner(std::shared_ptr<Core> core) {
@@ -143,7 +145,8 @@ void start_scanner(std::shared_ptr<Core> core) {
   auto receiver = std::make_shared<Channel<std::string>::Receiver>(std::move(rx));
   if (auto r = platform::spawn_detached([receiver, core] { wb_scan_consumer(std::move(*receiver), core); });
       !r)
-    platform::fatal("Не удалось запустить обработку сканов: " + r.error());
+    fatal("Не удалось запустить обработку сканов: " + r.error(),
+          "«Морвейн» будет закрыт: не удалось запустить обработку сканов.");
 }
 
 void stop_scanner() {

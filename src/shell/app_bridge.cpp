@@ -1,9 +1,8 @@
 #include "shell/app_bridge.h"
 
-#include <cstdio>
-
 #include "platform/desktop.h"
 #include "platform/observe.h"
+#include "platform/stdio.h"
 
 namespace morvane::shell {
 
@@ -30,7 +29,7 @@ std::expected<std::shared_ptr<Bridge>, std::string> start_app_bridge(const std::
 void open_page_in_browser(Bridge& bridge) {
   // Nobody to answer but the error output: the tray item simply did nothing.
   if (auto opened = platform::open_in_browser(bridge.code_page_url()); !opened)
-    std::fprintf(stderr, "the page could not be opened in the browser: %s\n", opened.error().c_str());
+    platform::error_output_line("the page could not be opened in the browser: " + opened.error());
 }
 
 void stop_app_bridge(Bridge&) {

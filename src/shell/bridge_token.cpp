@@ -2,12 +2,15 @@
 
 #include <sodium.h>
 
+#include "core/fatal.h"
 #include "platform/thread.h"
 
 namespace morvane::shell {
 
 std::string new_bridge_token() {
-  if (sodium_init() < 0) platform::fatal("libsodium could not be initialised");
+  if (sodium_init() < 0)
+    fatal("libsodium could not be initialised",
+          "«Морвейн» не запустился: не удалось подготовить защиту связи со страницей программы.");
   unsigned char bytes[32];
   randombytes_buf(bytes, sizeof bytes);
   char hex[sizeof bytes * 2 + 1];

@@ -1,5 +1,6 @@
 #include "shell/task_pool.h"
 
+#include "core/fatal.h"
 #include "platform/thread.h"
 
 namespace morvane::shell {
@@ -7,7 +8,8 @@ namespace morvane::shell {
 TaskPool::TaskPool(std::size_t threads) : queue_(std::make_shared<Queue>()) {
   for (std::size_t i = 0; i < threads; ++i)
     if (auto r = platform::spawn_detached([q = queue_] { work(q); }); !r)
-      platform::fatal("failed to spawn a task pool thread: " + r.error());
+      fatal("failed to spawn a task pool thread: " + r.error(),
+            "«Морвейн» не запустился: не удалось запустить обработку команд.");
 }
 
 TaskPool::~TaskPool() {

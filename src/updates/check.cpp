@@ -3,6 +3,7 @@
 #include "updates/update_endpoint.h"
 #include "updates/updater.h"
 
+#include "core/fatal.h"
 #include "platform/thread.h"
 
 namespace morvane {
@@ -19,7 +20,8 @@ constexpr const char* kTooSlow = "Сервер обновлений не отв�
 TaskRunner thread_task_runner() {
   return [](std::function<void()> task) {
     if (auto r = platform::spawn_detached(std::move(task)); !r)
-      platform::fatal("failed to spawn an update task thread: " + r.error());
+      fatal("failed to spawn an update task thread: " + r.error(),
+            "«Морвейн» будет закрыт: не удалось запустить проверку обновлений.");
   };
 }
 

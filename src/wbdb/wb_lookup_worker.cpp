@@ -2,6 +2,7 @@
 #include <chrono>
 
 #include "platform/address_wait.h"
+#include "core/fatal.h"
 #include "platform/thread.h"
 #include "wbdb/wb_lookup.h"
 
@@ -48,7 +49,9 @@ platform::MonoTime register_lookup(const std::shared_ptr<WbDatabase>& wb, const 
   }
   if (!wb->lookup_running.exchange(true)) {
     auto started = platform::spawn_detached([wb] { wb_lookup(wb); });
-    if (!started) platform::fatal("Не удалось запустить поиск в базе WB: " + started.error());
+    if (!started)
+      fatal("Не удалось запустить поиск в базе WB: " + started.error(),
+            "«Морвейн» будет закрыт: не удалось запустить поиск в базе WB.");
   }
   return platform::mono_now() + wb->timing.worker_wait;
 }

@@ -67,7 +67,8 @@ TEST(Program, SecondLaunchHandsOverAndTheFirstShowsItsWindow) {
 }
 
 // The running instance is stopped (as a debugger or a hung system would
-// hold it): a second launch gives up with a message instead of hanging.
+// hold it): a second launch gives up with a message instead of hanging, on
+// the error output and in the one error box of a fatal end (recorded).
 TEST(Program, SecondLaunchThatCannotHandOverExitsWithAMessage) {
   testing::TestWorld world;
   auto first = platform::start_process(testing::program_path(), {"--autostart"});
@@ -80,9 +81,17 @@ TEST(Program, SecondLaunchThatCannotHandOverExitsWithAMessage) {
   auto second = platform::run_process("/bin/sh", {"-c", "timeout 30 \"$0\" 2>&1", testing::program_path()}, "");
   (void)platform::run_process("/bin/kill", {"-CONT", pid}, "");
   ASSERT_TRUE(second);
-  EXPECT_NE(second->exit_code, 0);
-  EXPECT_NE(second->exit_code, 124) << "the second launch hung";
+  EXPECT_EQ(second->exit_code, 101) << "not the fatal end (124: the second launch hung)";
   EXPECT_NE(second->out.find("the running instance did not answer"), std::string::npos) << second->out;
+  std::vector<nlohmann::json> boxes;
+  for (auto& action : testing::read_actions(world.platform_dir()))
+    if (action.value("action", "") == "error_box") boxes.push_back(action);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].value("caption", ""), "Морвейн");
+  EXPECT_EQ(boxes[0].value("text", ""),
+            "«Морвейн» не запустился: не удалось связаться с уже запущенной копией программы. Если она зависла, "
+            "закройте её в диспетчере задач и запустите «Морвейн» снова.\n\n"
+            "error while running the application: the running instance did not answer within 5 s");
   (*first)->interrupt();
   EXPECT_EQ((*first)->wait_for(10s), 0);
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "support/test_world.h"
+#include "support/wait_limits.h"
 #include "fixtures/wb_fixture.h"
 #include "wbdb/wb_lookup.h"
 
@@ -16,6 +17,7 @@ namespace morvane {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::wait_limit;
 using testing::WbFixture;
 using testing::WbGoods;
 using testing::WbVariant;
@@ -298,6 +300,9 @@ TEST_F(WbLookup, MissingColumnFailsUntilTheProbeClearsTheFlag) {
   EXPECT_FALSE(failed.result.cell_to_print);
 
   EXPECT_EQ(probe_wb_db(*wb), kWbDbNoMark);
+  // The short deadline only bounds the failing passes; the pass that must
+  // answer gets the time a loaded machine needs.
+  wb->timing.request_deadline = wait_limit(6000ms);
   auto a = scan("2040000000017");
   ASSERT_TRUE(a.result.cell_to_print);
   EXPECT_NE(a.details.find("· в базе WB нет отметки приёмки ·"), std::string::npos) << a.details;

@@ -7,25 +7,11 @@
 
 #include "core/stats_event.h"
 #include "program_fixture.h"
-#include "support/eventually.h"
-#include "support/program.h"
-#include "support/wait_limits.h"
 
 namespace morvane::testing {
 namespace {
 
-using namespace std::chrono_literals;
-
 class WindowsProgramOzon : public WindowsProgram {};
-
-nlohmann::json host_exchange(const nlohmann::json& request) {
-  auto r = platform::run_process(beside_this_program("morvane.exe"), {"--native-messaging-host"}, native_frame(request.dump()));
-  if (!r) return {{"test", "the host did not run: " + r.error().text()}};
-  if (r->exit_code != 0) return {{"test", "the host ended with " + std::to_string(r->exit_code)}};
-  auto bodies = native_unframe(r->out);
-  if (bodies.size() != 1) return {{"test", std::to_string(bodies.size()) + " frames: " + r->out}};
-  return nlohmann::json::parse(bodies[0], nullptr, false);
-}
 
 TEST_F(WindowsProgramOzon, AnAcceptanceFromTheExtensionPrintsTheShelfAndWritesItsRow) {
   start_program();
@@ -35,16 +21,10 @@ TEST_F(WindowsProgramOzon, AnAcceptanceFromTheExtensionPrintsTheShelfAndWritesIt
                                 {"shelfAddress", "B-7"},
                                 {"address", "Склад 1, стеллаж 4, B-7"},
                                 {"alreadyReceived", false}};
-  // The program's pipe comes a moment after its page: until then the host
-  // answers that no program runs, and the extension sends again.
-  nlohmann::json reply;
-  (void)eventually(
-      [&] {
-        reply = host_exchange(
-            {{"type", "event"}, {"requestId", "r-1"}, {"extensionVersion", "2.1.2"}, {"event", event}});
-        return reply.value("status", "") != "app_not_running";
-      },
-      wait_limit(30s), 200ms);
+  // Until the program's pipe is there the host answers that no program
+  // runs, and the extension sends again.
+  const nlohmann::json reply = host_exchange_with_program(
+      {{"type", "event"}, {"requestId", "r-1"}, {"extensionVersion", "2.1.2"}, {"event", event}});
   EXPECT_EQ(reply, (nlohmann::json{{"accepted", true}, {"ok", true}, {"replyTo", "r-1"}, {"status", "connected"}}));
 
   auto rows = wait_for_rows(1);

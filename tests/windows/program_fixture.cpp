@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "core/stats_event.h"
 #include "label/render_label.h"
 #include "platform/fs.h"
 #include "platform/win32/desktop_probe.h"
@@ -14,6 +15,8 @@
 #include "shell/bridge.h"
 #include "support/eventually.h"
 #include "support/printed_page.h"
+#include "support/program.h"
+#include "support/scanner_keys.h"
 #include "support/wait_limits.h"
 
 namespace morvane::testing {
@@ -65,6 +68,8 @@ void WindowsProgram::SetUp() {
   Settings s = start_settings();
   ASSERT_TRUE(save_settings_file(s)) << "settings.json";  // APPDATA is the world's
 
+  error_box_file_ = world_.root() + "/error-boxes.jsonl";
+  platform::env_set("MORVANE_ERROR_BOX_RECORD", error_box_file_);
   record_file_ = world_.root() + "/opened-page.txt";
   http_before_ = platform::win32::url_scheme_command("http");
   const std::uint32_t taken = platform::win32::register_url_scheme(
@@ -79,6 +84,7 @@ void WindowsProgram::TearDown() {
     EXPECT_EQ(wait_for_end(wait_limit(30s)), std::optional<int>(0)) << "the session's end did not end the program";
     program_.reset();
   }
+  EXPECT_EQ(take_error_boxes(), std::vector<nlohmann::json>{}) << "a program ended with a fatal error";
   if (http_taken_) {
     if (http_before_) (void)platform::win32::register_url_scheme("http", *http_before_);
     else platform::win32::unregister_url_scheme("http");
@@ -104,6 +110,20 @@ std::string WindowsProgram::wb_database_path() const {
 void WindowsProgram::write_wb_database(const WbFixture& fixture) {
   std::filesystem::create_directories(std::filesystem::path(wb_database_path()).parent_path());
   ASSERT_EQ(write_wb_fixture(wb_database_path(), fixture), "");
+}
+
+WbFixture WindowsProgram::accepted_just_now(const std::string& code, std::int64_t cell) {
+  WbGoods item;
+  item.item_uid = "e2e-" + code;
+  item.cell = cell;
+  item.status = std::string("GOODS_READY");
+  item.scanned_code = code;
+  item.acceptance = std::int64_t{std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count()};
+  WbFixture wb;
+  wb.goods.push_back(item);
+  return wb;
 }
 
 void WindowsProgram::start_program() {
@@ -184,6 +204,62 @@ std::vector<StatsRow> WindowsProgram::wait_for_rows(std::size_t count) const {
   std::vector<StatsRow> rows;
   (void)eventually([&] { return (rows = stats_rows()).size() >= count; }, wait_limit(60s), 50ms);
   return rows;
+}
+
+void WindowsProgram::expect_scan_prints(const std::string& code, const std::string& cell) const {
+  ASSERT_TRUE(state_becomes([](const nlohmann::json& s) {
+    return s["scanning"] == true && s["dbProblem"] == "" && s["dbPath"] != "";
+  })) << invoke("get_state").dump();
+  // A pause above 50 ms that the loaded machine forces between two keys
+  // splits the code, and its parts end as "not found" rows at their
+  // deadline: such a try is typed again.
+  const auto keys = scanner_keys(code);
+  std::vector<StatsRow> rows;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    auto typed = platform::type_keys(keys, 1ms);
+    ASSERT_TRUE(typed.has_value()) << typed.error().text();
+    const std::size_t before = rows.size();
+    rows = wait_for_rows(before + 1);
+    if (rows.size() > before && rows.back().result == "printed") break;
+    (void)eventually([&] { return (rows = stats_rows()).size() > before && rows.back().result == "printed"; },
+                     wait_limit(10s), 100ms);
+    if (!rows.empty() && rows.back().result == "printed") break;
+  }
+  ASSERT_FALSE(rows.empty()) << "the scan wrote no statistics row";
+  // A WB label carries its cell as its full address too.
+  EXPECT_EQ(rows.back(), (StatsRow{code_hash(code), cell, "printed", "", 0, printer_, "wb", cell}));
+}
+
+nlohmann::json WindowsProgram::host_exchange(const nlohmann::json& request) {
+  auto r = platform::run_process(beside_this_program("morvane.exe"), {"--native-messaging-host"},
+                                 native_frame(request.dump()));
+  if (!r) return {{"test", "the host did not run: " + r.error().text()}};
+  if (r->exit_code != 0) return {{"test", "the host ended with " + std::to_string(r->exit_code)}};
+  auto bodies = native_unframe(r->out);
+  if (bodies.size() != 1) return {{"test", std::to_string(bodies.size()) + " frames: " + r->out}};
+  return nlohmann::json::parse(bodies[0], nullptr, false);
+}
+
+nlohmann::json WindowsProgram::host_exchange_with_program(const nlohmann::json& request) {
+  nlohmann::json reply;
+  (void)eventually(
+      [&] {
+        reply = host_exchange(request);
+        return reply.value("status", "") != "app_not_running";
+      },
+      wait_limit(30s), 200ms);
+  return reply;
+}
+
+std::vector<nlohmann::json> WindowsProgram::take_error_boxes() {
+  std::vector<nlohmann::json> boxes;
+  auto text = platform::read_file(error_box_file_);
+  if (!text) return boxes;
+  (void)platform::remove_file(error_box_file_);
+  std::size_t from = 0;
+  for (std::size_t lf; (lf = text->find('\n', from)) != std::string::npos; from = lf + 1)
+    boxes.push_back(nlohmann::json::parse(text->substr(from, lf - from), nullptr, false));
+  return boxes;
 }
 
 void WindowsProgram::expect_one_label_page(const std::string& text) const {

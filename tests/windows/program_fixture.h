@@ -6,6 +6,8 @@
 // http association is taken over by a recorder of the test's own while it
 // runs, so the page the program opens in "the browser" lands in a file;
 // its one-time code, traded on the bridge, gives the token for commands.
+// Error boxes are recorded (MORVANE_ERROR_BOX_RECORD), not shown: a test
+// that expects none fails on one instead of waiting for a click.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -61,6 +63,9 @@ class WindowsProgram : public ::testing::Test {
   Settings start_settings() const;
   // Writes the WB database at %APPDATA%\com.example\wb_point_desktop.
   void write_wb_database(const WbFixture& fixture);
+  // A database with one item of `code` in `cell`, accepted just now (its
+  // mark inside the acceptance window).
+  static WbFixture accepted_just_now(const std::string& code, std::int64_t cell);
   std::string wb_database_path() const;
 
   // Starts morvane.exe (without --autostart, so it opens its page at once)
@@ -81,6 +86,21 @@ class WindowsProgram : public ::testing::Test {
   // Waits until stats.sqlite has at least `count` rows.
   std::vector<StatsRow> wait_for_rows(std::size_t count) const;
 
+  // Once the hook runs and the WB database is usable, types `code` with
+  // SendInput at scanner speed (again when the loaded machine splits a try)
+  // and expects its row: printed on the test printer with `cell`.
+  void expect_scan_prints(const std::string& code, const std::string& cell) const;
+  // One exchange with `morvane.exe --native-messaging-host`, as the browser
+  // makes it: the reply's body, or {"test": why there is none}.
+  static nlohmann::json host_exchange(const nlohmann::json& request);
+  // The same until the reply is not "app_not_running" (the program's pipe
+  // comes a moment after its page), or the time is up.
+  static nlohmann::json host_exchange_with_program(const nlohmann::json& request);
+
+  // The error boxes the started programs recorded, in order; the record is
+  // emptied (the tear-down expects none left).
+  std::vector<nlohmann::json> take_error_boxes();
+
   // The test printer's output is one page that shows the label of `text`
   // (the label's raster as the printable area stretches it).
   void expect_one_label_page(const std::string& text) const;
@@ -99,6 +119,7 @@ class WindowsProgram : public ::testing::Test {
 
  private:
   std::string record_file_;
+  std::string error_box_file_;
   std::optional<std::string> http_before_;  // the http association we replaced
   bool http_taken_ = false;
 };

@@ -1,12 +1,16 @@
 // The Windows program's tray as a user meets it under wine: the icon in
-// wine's notification area with the program's picture, a left click and the menu's "open" each hand the
-// shell the page with a new one-time code (which the bridge trades once for
-// the launch's token), and the menu's "quit" ends the program with code 0.
+// wine's notification area with the program's picture, a left click and the
+// menu's "open" each hand the shell the page with a new one-time code (which
+// the bridge trades once for the launch's token), and the menu's "quit" ends
+// the program with code 0.
+// Started at logon, before the taskbar takes icons, the program works on
+// without its icon and shows it once the taskbar announces itself.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/harness.h"
 #include "platform/registry.h"
@@ -145,6 +149,35 @@ TEST_F(WindowsProgramTray, ClicksOpenThePageWithAFreshCodeAndQuitEndsTheProgram)
   ASSERT_TRUE(choose_from_menu(1)) << "no menu with \"quit\" on the right click";
   EXPECT_EQ(wait_for_end(wait_limit(30s)), std::optional<int>(0));
   program_.reset();
+}
+
+// The tray here is wine's, which takes icons as soon as the program starts:
+// the shell's refusal at logon is the program's own test seam
+// (MORVANE_TRAY_REFUSED_WHILE), and Explorer's start and restart are its
+// TaskbarCreated broadcast and the icon it loses.
+TEST_F(WindowsProgramTray, StartedBeforeTheTaskbarItKeepsItsHookAndPipeAndShowsTheIconOnceTheTaskbarComes) {
+  const std::string no_taskbar = world_.root() + "/no-taskbar";
+  ASSERT_TRUE(platform::write_file(no_taskbar, ""));
+  platform::env_set("MORVANE_TRAY_REFUSED_WHILE", no_taskbar);
+  const std::string code = "4607123456";
+  write_wb_database(accepted_just_now(code, 315));
+  start_program();
+
+  // The keyboard hook: a scan prints its cell.
+  ASSERT_NO_FATAL_FAILURE(expect_scan_prints(code, "315"));
+  // The Ozon pipe: the extension's ping is answered.
+  EXPECT_EQ(host_exchange_with_program({{"type", "ping"}, {"requestId", "p-1"}}),
+            (nlohmann::json{{"ok", true}, {"replyTo", "p-1"}, {"status", "connected"}, {"version", 1}}));
+
+  // The taskbar comes and announces itself: the icon is there and answers.
+  ASSERT_TRUE(platform::remove_file(no_taskbar));
+  platform::win32::broadcast_taskbar_created();
+  expect_page_with_a_fresh_code(left_click_opens_page(), "the left click once the taskbar came");
+
+  // Explorer restarts: its new taskbar has lost the icon, which comes back.
+  ASSERT_TRUE(platform::win32::remove_tray_icon_of(program_->id())) << "the icon was not in the tray";
+  platform::win32::broadcast_taskbar_created();
+  expect_page_with_a_fresh_code(left_click_opens_page(), "the left click after Explorer's restart");
 }
 
 }  // namespace

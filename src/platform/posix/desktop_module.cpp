@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -12,6 +11,7 @@
 #include "platform/fs.h"
 #include "platform/posix/desktop_gtk/desktop_module.h"
 #include "platform/posix/env_lock.h"
+#include "platform/stdio.h"
 #include "platform/world.h"
 
 namespace morvane::platform {
@@ -27,7 +27,7 @@ OpenDesktop load_module() {
   const std::string path = path_parent(*exe) + "/" MORVANE_DESKTOP_MODULE_FILE;
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
-    std::fprintf(stderr, "the desktop could not be loaded, running without a window: %s\n", dlerror());
+    error_output_line(std::string("the desktop could not be loaded, running without a window: ") + dlerror());
     return nullptr;
   }
   return reinterpret_cast<OpenDesktop>(dlsym(module, MORVANE_DESKTOP_MODULE_ENTRY));

@@ -1,7 +1,10 @@
 // posix backend of platform/stdio.h: read(2)/write(2) on descriptors 0, 1, 2.
 #include "platform/stdio.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <string>
 
 #include "platform/posix/os_error.h"
 
@@ -31,6 +34,20 @@ OsResult<void> stdout_write_flush(std::string_view bytes) {
     done += static_cast<std::size_t>(r);
   }
   return {};
+}
+
+bool has_error_output() { return ::fcntl(2, F_GETFD) != -1; }
+
+void error_output_line(std::string_view line) {
+  if (!has_error_output()) return;
+  std::string text(line);
+  text += '\n';
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t r = retry_on_eintr([&] { return ::write(2, text.data() + done, text.size() - done); });
+    if (r <= 0) return;  // nobody to tell that the error output failed
+    done += static_cast<std::size_t>(r);
+  }
 }
 
 }  // namespace morvane::platform

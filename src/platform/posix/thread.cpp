@@ -12,6 +12,8 @@
 #include <memory>
 #include <thread>
 
+#include "platform/desktop.h"
+#include "platform/stdio.h"
 #include "platform/posix/os_error.h"
 
 namespace morvane::platform {
@@ -55,10 +57,13 @@ std::expected<void, std::string> run_on_thread(std::function<void()> body, std::
   return {};
 }
 
-void fatal(std::string_view message) {
-  std::string line(message);
-  line += '\n';
-  [[maybe_unused]] auto n = ::write(2, line.data(), line.size());
+void fatal(std::string_view message, FatalBox box) {
+  static std::atomic<bool> begun{false};
+  if (begun.exchange(true)) {
+    for (;;) ::pause();  // the first fatal error ends the process
+  }
+  error_output_line(message);
+  if (!box.caption.empty()) show_error_box(box.caption, box.text);  // the simulation's record
   std::_Exit(101);
 }
 

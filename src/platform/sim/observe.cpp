@@ -1,7 +1,7 @@
 // Simulation (platform/sim) of platform/observe.h and platform/desktop.h: each
 // effect is one JSON line of actions.log under the platform folder, on the
-// file contract; the beep, the opened folder and the address opened in the
-// browser have no other form here.
+// file contract; the beep, the opened folder, the address opened in the
+// browser and the error box have no other form here.
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -38,6 +38,10 @@ void open_folder(std::string_view path) { observe("open_folder", {{"path", path}
 std::expected<void, std::string> open_in_browser(std::string_view url) {
   observe("open_in_browser", {{"url", url}});
   return {};
+}
+
+void show_error_box(std::string_view caption, std::string_view text) {
+  observe("error_box", {{"caption", caption}, {"text", text}});
 }
 
 }  // namespace morvane::platform

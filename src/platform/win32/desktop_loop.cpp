@@ -1,7 +1,8 @@
 // platform/desktop_loop.h on Win32: the thread's message loop (GetMessageW),
 // a hidden top-level window of our own class that takes the posted tasks
-// (PostMessageW), the tray's messages, TaskbarCreated and the session's end
-// (WM_QUERYENDSESSION, WM_ENDSESSION), and the tray of desktop_tray.cpp.
+// (PostMessageW), the tray's messages and retry timer, TaskbarCreated and the
+// session's end (WM_QUERYENDSESSION, WM_ENDSESSION), and the tray of
+// desktop_tray.cpp.
 // The main window needs WebView2, which this build does not have: it is
 // refused, and the shell shows the page elsewhere.
 #include "platform/desktop_loop.h"
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/stdio.h"
 #include "platform/win32/desktop_tray.h"
 #include "platform/win32/interrupt.h"
 #include "platform/win32/os_error.h"
@@ -22,13 +24,6 @@ namespace {
 
 using win32::kTaskMessage;
 using win32::kTrayMessage;
-
-// Where the loop's one-time notices go: the error output.
-void tell(const std::string& line) {
-  const std::string text = line + "\n";
-  DWORD n = 0;
-  WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
-}
 
 class Win32Desktop final : public DesktopLoop {
  public:
@@ -92,6 +87,10 @@ std::expected<std::unique_ptr<Win32Desktop>, std::string> Win32Desktop::open() {
     return std::unexpected(win32::last_os_error("CreateWindowExW").text());
   }
   desktop->taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
+  // Explorer's broadcast must reach us also when we run elevated and it does
+  // not (user interface privilege isolation filters it otherwise).
+  if (desktop->taskbar_created_ != 0)
+    ChangeWindowMessageFilterEx(desktop->hwnd_, desktop->taskbar_created_, MSGFLT_ALLOW, nullptr);
   return desktop;
 }
 
@@ -171,7 +170,7 @@ int Win32Desktop::run() {
     const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
     if (got == 0) break;  // WM_QUIT
     if (got == -1) {
-      tell("the message loop failed: " + win32::last_os_error("GetMessageW").text());
+      error_output_line("the message loop failed: " + win32::last_os_error("GetMessageW").text());
       break;
     }
     TranslateMessage(&msg);
@@ -205,12 +204,17 @@ void Win32Desktop::end_session() {
 }
 
 LRESULT Win32Desktop::handle(UINT msg, WPARAM wparam, LPARAM lparam) {
+  // A fatal error's box is up and runs its own loop: nothing of ours runs.
+  if (win32::fatal_end_begun()) return DefWindowProcW(hwnd_, msg, wparam, lparam);
   switch (msg) {
     case kTaskMessage:
       run_tasks();
       return 0;
     case kTrayMessage:
       if (tray_) tray_->on_message(wparam, lparam);
+      return 0;
+    case WM_TIMER:
+      if (wparam == win32::kTrayRetryTimer && tray_) tray_->on_retry_timer();
       return 0;
     case WM_QUERYENDSESSION:
       return TRUE;  // nothing to save: the session may end
@@ -243,7 +247,7 @@ std::unique_ptr<DesktopLoop> open_desktop() {
   if (desktop) return std::move(*desktop);
   // Without a desktop to draw on (no display under wine, a service's
   // session), the program runs without a tray and window.
-  tell("the desktop could not be opened, running without a tray or window: " + desktop.error());
+  error_output_line("the desktop could not be opened, running without a tray or window: " + desktop.error());
   return nullptr;
 }
 

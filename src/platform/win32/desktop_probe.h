@@ -1,6 +1,7 @@
 // What the tests of the Win32 desktop do to it from outside, as Windows or a
-// user would: the session's end sent to this process's loop window, and
-// where the tray icon and the open tray menu's items are on the screen.
+// user would: the session's end sent to this process's loop window, where
+// the tray icon and the open tray menu's items are on the screen, and the
+// taskbar that refuses icons, loses them and announces itself again.
 // Built into the harness library (win32/harness/), which no product links.
 #pragma once
 
@@ -49,5 +50,30 @@ std::optional<ScreenRect> open_menu_item_rect_of(int process_id, int index, int 
 // (WM_QUERYENDSESSION, then WM_ENDSESSION ending, not awaited). False
 // without such a window.
 bool send_end_session_to(int process_id);
+
+// What Explorer does to the tray when it starts or restarts: it broadcasts
+// the registered message "TaskbarCreated" to every top-level window (a
+// message-only window does not hear it).
+void broadcast_taskbar_created();
+// The icon of that process's loop window taken out of the notification area
+// (NIM_DELETE), as an Explorer that ends loses every icon. False without
+// such a window, or when the shell had no such icon.
+bool remove_tray_icon_of(int process_id);
+
+// While one lives, the tray of this process finds its NIM_ADD refused (FALSE,
+// ERROR_TIMEOUT, as the shell answers before its taskbar exists) the first
+// `refusals` times, and the later ones handed to the shell; it counts both.
+// Made before the tray and kept until its loop has ended (the table it
+// replaces is not locked).
+class TrayRefusals {
+ public:
+  explicit TrayRefusals(int refusals);
+  ~TrayRefusals();
+  TrayRefusals(const TrayRefusals&) = delete;
+  TrayRefusals& operator=(const TrayRefusals&) = delete;
+
+  int refused() const;
+  int taken() const;  // NIM_ADDs the shell took
+};
 
 }  // namespace morvane::platform::win32

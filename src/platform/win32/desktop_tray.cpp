@@ -1,17 +1,21 @@
 // The tray icon of platform/desktop_loop.h on Win32: Shell_NotifyIconW
-// (NIM_ADD, NIM_SETVERSION with NOTIFYICON_VERSION_4, NIM_DELETE), the picture
-// made an icon by win32/icon_picture.h, and a popup menu with CreatePopupMenu
-// and TrackPopupMenuEx.
+// (NIM_ADD, NIM_SETVERSION with NOTIFYICON_VERSION_4, NIM_DELETE; through
+// tray_calls.h), offered again on SetTimer while refused, the picture made an
+// icon by win32/icon_picture.h, and a popup menu with CreatePopupMenu and
+// TrackPopupMenuEx.
 #include "platform/win32/desktop_tray.h"
 
 #include <shellapi.h>
 #include <windowsx.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
+#include "platform/stdio.h"
 #include "platform/win32/icon_picture.h"
 #include "platform/win32/os_error.h"
+#include "platform/win32/tray_calls.h"
 #include "platform/win32/wide.h"
 
 namespace morvane::platform::win32 {
@@ -45,13 +49,14 @@ std::expected<std::unique_ptr<Tray>, std::string> Tray::create(HWND owner, const
   // The shell scales the picture to the notification area's size. No
   // picture, or one that cannot be made an icon: the icon has none.
   if (look.icon) tray->icon_ = icon_from_picture(*look.icon);
-  if (!tray->add()) return std::unexpected(last_os_error("Shell_NotifyIconW").text());
+  tray->add_or_retry();
   return tray;
 }
 
 Tray::~Tray() {
+  KillTimer(owner_, kTrayRetryTimer);
   NOTIFYICONDATAW nid = icon_data(owner_);
-  Shell_NotifyIconW(NIM_DELETE, &nid);
+  tray_sys_calls().Shell_NotifyIconW(NIM_DELETE, &nid);
   if (menu_) DestroyMenu(menu_);
   if (icon_) DestroyIcon(icon_);
 }
@@ -64,13 +69,39 @@ bool Tray::add() {
   const std::wstring tip = wide(look_.tooltip);
   const std::size_t n = std::min(tip.size(), std::size(nid.szTip) - 1);  // longer tooltips are cut
   std::copy_n(tip.begin(), n, nid.szTip);
-  if (!Shell_NotifyIconW(NIM_ADD, &nid)) return false;
+  if (!tray_sys_calls().Shell_NotifyIconW(NIM_ADD, &nid)) return false;
   nid.uVersion = NOTIFYICON_VERSION_4;
-  version_4_ = Shell_NotifyIconW(NIM_SETVERSION, &nid) != FALSE;
+  version_4_ = tray_sys_calls().Shell_NotifyIconW(NIM_SETVERSION, &nid) != FALSE;
   return true;
 }
 
-void Tray::add_again() { (void)add(); }
+void Tray::add_or_retry() {
+  KillTimer(owner_, kTrayRetryTimer);
+  added_ = add();
+  if (added_) {
+    next_pause_ = kTrayFirstRetry;
+    return;
+  }
+  const OsError refused = last_os_error("Shell_NotifyIconW");
+  if (!std::exchange(told_refusal_, true))
+    error_output_line("the notification area refused the tray icon, offering it again: " + refused.text());
+  // A timer that cannot be set leaves the icon to the next TaskbarCreated.
+  SetTimer(owner_, kTrayRetryTimer, static_cast<UINT>(next_pause_.count()), nullptr);
+  next_pause_ = std::min(next_pause_ * 2, kTrayLastRetry);
+}
+
+void Tray::add_again() {
+  // The new taskbar has none of the old one's icons; should ours be there
+  // still, it goes first, as NIM_ADD refuses an icon that exists.
+  NOTIFYICONDATAW nid = icon_data(owner_);
+  tray_sys_calls().Shell_NotifyIconW(NIM_DELETE, &nid);
+  next_pause_ = kTrayFirstRetry;
+  add_or_retry();
+}
+
+void Tray::on_retry_timer() {
+  if (!added_) add_or_retry();
+}
 
 void Tray::on_message(WPARAM wparam, LPARAM lparam) {
   if (version_4_) {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <mutex>
+#include <string>
 
 #include "platform/win32/os_error.h"
 
@@ -67,6 +68,26 @@ OsResult<void> stdout_write_flush(std::string_view bytes) {
     done += n;
   }
   return {};
+}
+
+bool has_error_output() {
+  // A GUI program started without one has no handle; a handle that is no
+  // file, pipe or console (FILE_TYPE_UNKNOWN) is not read by anyone either.
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  return err && err != INVALID_HANDLE_VALUE && GetFileType(err) != FILE_TYPE_UNKNOWN;
+}
+
+void error_output_line(std::string_view line) {
+  if (!has_error_output()) return;
+  std::string text(line);
+  text += '\n';
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  std::size_t done = 0;
+  while (done < text.size()) {
+    DWORD n = 0;
+    if (!WriteFile(err, text.data() + done, static_cast<DWORD>(text.size() - done), &n, nullptr) || n == 0) return;
+    done += n;
+  }
 }
 
 }  // namespace morvane::platform

@@ -1,6 +1,6 @@
 // Threads of platform/thread.h on Win32: CreateThread with a stack size
 // (STACK_SIZE_PARAM_IS_A_RESERVATION), WaitForSingleObject to join, the
-// fatal exit through WriteFile on the error handle and TerminateProcess, and
+// fatal exit (the error output, the error box, TerminateProcess), and
 // the console's Ctrl-C through SetConsoleCtrlHandler (and the session's end
 // through win32/interrupt.h).
 #include "platform/thread.h"
@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/desktop.h"
+#include "platform/stdio.h"
 #include "platform/win32/interrupt.h"
 #include "platform/win32/os_error.h"
 #include "platform/win32/unique_handle.h"
@@ -42,6 +44,11 @@ std::function<void()>& interrupt_handler() {
   return handler;
 }
 
+std::atomic<bool>& fatal_begun() {
+  static std::atomic<bool> begun{false};
+  return begun;
+}
+
 std::atomic<bool>& interrupt_ready() {
   static std::atomic<bool> ready{false};
   return ready;
@@ -69,11 +76,13 @@ std::expected<void, std::string> run_on_thread(std::function<void()> body, std::
   return {};
 }
 
-void fatal(std::string_view message) {
-  std::string line(message);
-  line += '\n';
-  DWORD n = 0;
-  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &n, nullptr);
+void fatal(std::string_view message, FatalBox box) {
+  // One box, for the first fatal error: a second one waits for its end.
+  if (fatal_begun().exchange(true)) {
+    for (;;) Sleep(INFINITE);
+  }
+  error_output_line(message);
+  if (!box.caption.empty()) show_error_box(box.caption, box.text);
   TerminateProcess(GetCurrentProcess(), 101);
   ExitProcess(101);  // TerminateProcess of the own process does not return
 }
@@ -96,6 +105,8 @@ bool run_interrupt_handler() {
   std::thread([] { interrupt_handler()(); }).join();
   return true;
 }
+
+bool fatal_end_begun() { return fatal_begun().load(); }
 
 }  // namespace win32
 

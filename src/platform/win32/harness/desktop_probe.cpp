@@ -2,18 +2,22 @@
 // SendMessageW of the session's end, Shell_NotifyIconGetRect (under wine the
 // client area of its tray window), the open menu through its window
 // (class "#32768", MN_GETHMENU, GetMenuItemRect), the tray's icon read back
-// (win32/icon_picture.h) and the screen's pixels (BitBlt).
+// (win32/icon_picture.h), the screen's pixels (BitBlt), the taskbar's
+// broadcast (PostMessageW to HWND_BROADCAST), NIM_DELETE of another process's
+// icon, and the refused adds through the tray's call table (tray_calls.h).
 #include "platform/win32/desktop_probe.h"
 
 #include <windows.h>
 
 #include <shellapi.h>
 
+#include <atomic>
 #include <string_view>
 #include <utility>
 
 #include "platform/win32/desktop_tray.h"
 #include "platform/win32/icon_picture.h"
+#include "platform/win32/tray_calls.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wine.h"
 
@@ -165,5 +169,52 @@ std::optional<ScreenRect> open_menu_item_rect(int index) {
   if (!menu || !GetMenuItemRect(nullptr, menu, static_cast<UINT>(index), &r)) return std::nullopt;
   return of(r);
 }
+
+void broadcast_taskbar_created() {
+  const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+  if (message != 0) PostMessageW(HWND_BROADCAST, message, 0, 0);
+}
+
+bool remove_tray_icon_of(int process_id) {
+  HWND w = window_of(static_cast<DWORD>(process_id), kDesktopWindowClass);
+  if (!w) return false;
+  NOTIFYICONDATAW nid{};
+  nid.cbSize = sizeof nid;
+  nid.hWnd = w;
+  nid.uID = kTrayIconId;
+  return Shell_NotifyIconW(NIM_DELETE, &nid) != FALSE;
+}
+
+namespace {
+
+std::atomic<int> refusals_left{0};
+std::atomic<int> adds_refused{0};
+std::atomic<int> adds_taken{0};
+
+BOOL WINAPI refusing_notify_icon(DWORD message, PNOTIFYICONDATAW data) {
+  if (message != NIM_ADD) return real_tray_sys_calls().Shell_NotifyIconW(message, data);
+  if (refusals_left.fetch_sub(1) > 0) {
+    ++adds_refused;
+    SetLastError(ERROR_TIMEOUT);
+    return FALSE;
+  }
+  const BOOL taken = real_tray_sys_calls().Shell_NotifyIconW(message, data);
+  if (taken) ++adds_taken;
+  return taken;
+}
+
+}  // namespace
+
+TrayRefusals::TrayRefusals(int refusals) {
+  refusals_left = refusals;
+  adds_refused = 0;
+  adds_taken = 0;
+  tray_sys_calls().Shell_NotifyIconW = refusing_notify_icon;
+}
+
+TrayRefusals::~TrayRefusals() { tray_sys_calls() = real_tray_sys_calls(); }
+
+int TrayRefusals::refused() const { return adds_refused; }
+int TrayRefusals::taken() const { return adds_taken; }
 
 }  // namespace morvane::platform::win32

@@ -1,6 +1,8 @@
 // The Win32 tray icon against real Win32 (under wine, with a display, in
 // CI): the icon in the notification area, clicks of the X server's mouse as a
-// user makes them, the menu and its items, and quit from the menu.
+// user makes them, the menu and its items, and quit from the menu; an icon
+// the shell refuses at first, and one the taskbar loses when Explorer
+// restarts.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +17,7 @@
 #include "platform/file_lock.h"
 #include "platform/fs.h"
 #include "platform/harness.h"
+#include "platform/process.h"
 #include "platform/win32/desktop_probe.h"
 #include "platform/win32/wine.h"
 #include "support/case_name.h"
@@ -139,6 +142,37 @@ TEST(Win32TrayIcon, ALeftClickChoosesTheFirstItemAndTheMenuChoosesAnyItem) {
   // right click's menu (WM_CONTEXTMENU) chose "quit", which ended the loop.
   EXPECT_EQ(chosen, (std::vector<std::string>{"open", "quit"}));
   EXPECT_EQ(code, 0);
+}
+
+// At logon the shell refuses icons until its taskbar exists: the tray is
+// made all the same, and the icon is offered again after growing pauses
+// (1 s, then 2 s) until the shell takes it. Explorer's restart loses it, and
+// its TaskbarCreated broadcast brings it back.
+TEST(Win32TrayIcon, ARefusedIconIsOfferedAgainAndComesBackAfterExplorerRestarts) {
+  auto turn = tray_turn();
+  OPEN_DESKTOP_OR_SKIP(desktop);
+  win32::TrayRefusals refusals(2);
+  auto made = desktop->create_tray(main_tray(app_icon()), [](const std::string&) {});
+  ASSERT_TRUE(made) << made.error();
+  EXPECT_EQ(refusals.refused(), 1);
+  EXPECT_EQ(refusals.taken(), 0);
+
+  struct Seen {
+    bool offered_again = false, removed = false, back = false;
+  } seen;
+  std::thread taskbar([&] {
+    seen.offered_again = eventually([&] { return refusals.taken() == 1; }, wait_limit(30s), 50ms);
+    seen.removed = seen.offered_again && win32::remove_tray_icon_of(current_process_id());
+    if (seen.removed) win32::broadcast_taskbar_created();
+    seen.back = seen.removed && eventually([&] { return refusals.taken() == 2; }, wait_limit(30s), 50ms);
+    desktop->quit(0);
+  });
+  EXPECT_EQ(desktop->run(), 0);
+  taskbar.join();
+  EXPECT_TRUE(seen.offered_again) << "the refused icon was not offered again";
+  EXPECT_EQ(refusals.refused(), 2);
+  EXPECT_TRUE(seen.removed) << "the shell had not taken the icon";
+  EXPECT_TRUE(seen.back) << "TaskbarCreated did not bring the icon back";
 }
 
 }  // namespace
