@@ -5,8 +5,6 @@ foreach(bench_src ${MORVANE_BENCH_SOURCES})
   add_executable(bench_${bench_name} ${bench_src})
   target_link_libraries(bench_${bench_name} PRIVATE morvane_app morvane_test_support benchmark::benchmark)
   target_include_directories(bench_${bench_name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
-  target_compile_definitions(bench_${bench_name} PRIVATE
-    MORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}" MORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endforeach()
 
 # The update benchmarks sign with and talk to the local vendor's fixture set.

@@ -9,5 +9,6 @@ if(MORVANE_NODE)
   set_tests_properties(e2e.extension PROPERTIES
     ENVIRONMENT "MORVANE_PROGRAM=$<TARGET_FILE:morvane>"
     TIMEOUT 300
+    LABELS browser
     RUN_SERIAL TRUE)  # a burst of 20 labels through the real browser, timed by its resend pauses
 endif()

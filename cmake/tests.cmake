@@ -7,10 +7,18 @@ target_include_directories(morvane_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests
 target_link_libraries(morvane_test_support PUBLIC morvane_shell morvane_core morvane_platform morvane_platform_harness
                       morvane_fixture_writer
                       SQLite::SQLite3 GTest::gtest)
-target_compile_definitions(morvane_test_support PUBLIC
-  MORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}" MORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-  MORVANE_SIMULATED_DEVICES=$<BOOL:${MORVANE_PLATFORM_SIM}>
-  MORVANE_EXECUTABLE_SUFFIX="${CMAKE_EXECUTABLE_SUFFIX}")
+# The build tree's own values come in a header included before every test
+# file, not as definitions on the command line: a test file that does not use
+# them then compiles to the same object in every build tree, so the compiler
+# cache serves build-windows-sim with what build-windows compiled (and one
+# clone's trees with another's).
+if(MORVANE_PLATFORM_SIM)
+  set(MORVANE_SIMULATED_DEVICES_VALUE 1)
+else()
+  set(MORVANE_SIMULATED_DEVICES_VALUE 0)
+endif()
+configure_file(${CMAKE_SOURCE_DIR}/cmake/test_build.h.in ${CMAKE_BINARY_DIR}/generated/test_build.h @ONLY)
+target_compile_options(morvane_test_support PUBLIC "SHELL:-include ${CMAKE_BINARY_DIR}/generated/test_build.h")
 
 # The test suites of each Windows build (under wine in CI). With the simulated
 # devices (build-windows-sim) the subsystems' suites run on real files, pipes

@@ -2,7 +2,9 @@
 add_test(NAME web_unit COMMAND ${MORVANE_NPM} --prefix ${MORVANE_WEB_DIR} run --silent test
          WORKING_DIRECTORY ${MORVANE_WEB_DIR})
 # Page-only tests run no code of the program: the optimised build runs them, the
-# sanitizer build skips them (label "page").
+# sanitizer build skips them (label "page"). It skips the browser's tests of
+# the program too (label "browser"): the optimised build runs them, and the
+# sanitizers watch the same C++ in the unit and integration suites.
 set_tests_properties(web_unit PROPERTIES TIMEOUT 300 LABELS page)
 
 # The page's font draws every character of the program's texts that the
@@ -42,7 +44,7 @@ foreach(test_name program program-niimbot)
            WORKING_DIRECTORY ${MORVANE_E2E_DIR})
   # Alone on the machine: the scanner types at scanner speed, and a loaded
   # machine can stretch its keystrokes past the hook's 50 ms gap.
-  set_tests_properties(e2e_${ctest_name} PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE
+  set_tests_properties(e2e_${ctest_name} PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE LABELS browser
                        ENVIRONMENT "${MORVANE_E2E_ENV};MORVANE_PROGRAM=$<TARGET_FILE:morvane>")
 endforeach()
 
@@ -51,5 +53,5 @@ endforeach()
 add_test(NAME e2e_session
          COMMAND ${MORVANE_NODE} --test --test-concurrency=1 ${MORVANE_E2E_DIR}/session.test.mjs
          WORKING_DIRECTORY ${MORVANE_E2E_DIR})
-set_tests_properties(e2e_session PROPERTIES TIMEOUT 600
+set_tests_properties(e2e_session PROPERTIES TIMEOUT 600 LABELS browser
                      ENVIRONMENT "${MORVANE_E2E_ENV};MORVANE_PROGRAM=$<TARGET_FILE:morvane>")
