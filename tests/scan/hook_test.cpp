@@ -264,8 +264,8 @@ TEST_F(HookTest, FailedInstallLeavesTheScannerStopped) {
 }
 
 TEST_F(HookTest, KeyboardSocketFeedsTheHook) {
-  // The system clock again: the feed's delays are real.
-  platform::set_clock_override({});
+  // The feed's pauses are real, the fixture's clock stands still: the keys
+  // count as fast however long a loaded machine stretches the pauses.
   std::string lines;
   for (char c : std::string("8642")) {
     lines += sim::keyboard_feed_line(true, static_cast<std::uint32_t>(c), 2);
@@ -284,7 +284,9 @@ TEST_F(HookTest, KeyboardSocketFeedsTheHook) {
 TEST_F(HookTest, TheScannerToolTypesACode) {
   const std::string tool = testing::built_program("scanner");
   if (!std::filesystem::exists(tool)) GTEST_SKIP() << "the scanner tool is not built";
-  platform::set_clock_override({});
+  // The fixture's clock stands still, so the hook takes every key as fast
+  // whatever a loaded machine does to the tool's pauses: this test is about
+  // the keys the tool types; the 50 ms rule has tests of its own.
   // The tool's exit code, its output left aside.
   auto typed = [&](std::vector<std::string> args) {
     auto r = platform::run_process(tool, args, "");

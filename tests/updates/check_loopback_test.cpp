@@ -9,6 +9,7 @@
 #include "platform/env.h"
 #include "platform/harness.h"
 #include "support/case_name.h"
+#include "support/wait_limits.h"
 #include "updates/updater.h"
 
 namespace morvane {
@@ -48,7 +49,9 @@ TEST_P(HttpLoopbackCheck, SucceedsOnlyThroughTheAnchor) {
   config.public_key = "unused: nothing is downloaded";
   config.update_host = "localhost";
   config.trust_anchor = c.trusted ? ca_ : "";
-  config.check_deadline = 2500ms;  // the server stalls for 5 s
+  // The stall case needs a deadline inside the server's 5 s; every other case
+  // gets what a handshake needs on a loaded machine under wine.
+  config.check_deadline = c.path == "/stall" ? 2500ms : testing::wait_limit(10s);
   auto core = make_core(CoreInit{});
   auto updater = std::make_shared<Updater>(config);
   auto r = updater->check_for_update(core);
