@@ -13,7 +13,7 @@ add_compile_options(-I${CMAKE_SOURCE_DIR}/cmake/windows_syntax/refused)
 add_library(morvane_icu INTERFACE)
 target_link_libraries(morvane_icu INTERFACE ${MORVANE_WIN32_DEPS}/lib/libicuuc.a ${MORVANE_WIN32_DEPS}/lib/libicudt.a)
 target_compile_definitions(morvane_icu INTERFACE U_STATIC_IMPLEMENTATION)
-target_include_directories(morvane_icu INTERFACE ${MORVANE_WIN32_DEPS}/include)
+target_include_directories(morvane_icu SYSTEM INTERFACE ${MORVANE_WIN32_DEPS}/include)
 set(MORVANE_ICU_LIBS morvane_icu)
 
 # Registry and tokens (advapi32), command line and known folders (shell32,

@@ -69,8 +69,6 @@ struct Step {
   std::vector<std::string> batch;
 };
 
-std::ostream& operator<<(std::ostream& os, const Step& s) { return os << s.name; }
-
 const std::vector<std::string> kBatch = {"code-a", "code-b", "code-c", "code-p", "424242", "far-1", "absent"};
 
 std::vector<Step> steps() {

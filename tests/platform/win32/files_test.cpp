@@ -100,30 +100,30 @@ INSTANTIATE_TEST_SUITE_P(
     Calls, Win32FileFaults,
     ::testing::Values(
         Fault{"DiskFullOnWrite",
-              [](win32::FileSysCalls& t) {
-                t.WriteFile = [](HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED) -> BOOL {
+              [](win32::FileSysCalls& calls) {
+                calls.WriteFile = [](HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED) -> BOOL {
                   SetLastError(ERROR_DISK_FULL);
                   return FALSE;
                 };
               },
               112},
         Fault{"FlushFails",
-              [](win32::FileSysCalls& t) {
-                t.FlushFileBuffers = [](HANDLE) -> BOOL {
+              [](win32::FileSysCalls& calls) {
+                calls.FlushFileBuffers = [](HANDLE) -> BOOL {
                   SetLastError(ERROR_IO_DEVICE);
                   return FALSE;
                 };
               },
               1117},
         Fault{"ReplaceRefused",
-              [](win32::FileSysCalls& t) {
-                t.MoveFileExW = [](LPCWSTR, LPCWSTR, DWORD) -> BOOL {
+              [](win32::FileSysCalls& calls) {
+                calls.MoveFileExW = [](LPCWSTR, LPCWSTR, DWORD) -> BOOL {
                   SetLastError(ERROR_SHARING_VIOLATION);
                   return FALSE;
                 };
               },
               32}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace morvane::platform

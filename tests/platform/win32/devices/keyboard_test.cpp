@@ -215,7 +215,9 @@ TEST_F(Win32KeyboardHook, ScannerKeysArriveWithTheirCodesFlagsAndRisingTimes) {
   for (std::size_t i = 1; i < seen.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_GE(seen[i].record.time, seen[i - 1].record.time);
-    if (i % 2 == 0) EXPECT_GT(seen[i].record.time, seen[i - 2].record.time);
+    if (i % 2 == 0) {
+      EXPECT_GT(seen[i].record.time, seen[i - 2].record.time);
+    }
   }
 }
 
