@@ -207,3 +207,11 @@ if(WIN32 AND MORVANE_PLATFORM_SIM)
   # The prefix's %APPDATA% is the one wine gives every program of it.
   set_tests_properties(WindowsProgram.HeadlessUnderWine PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
 endif()
+
+# The tools of tools/ against half-written and broken world files (they run on
+# this machine; under wine their Windows copies read the same files).
+if(MORVANE_PLATFORM_SIM AND NOT WIN32)
+  add_test(NAME Tools.BrokenWorldFiles
+           COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/tools/broken_world_test.py ${CMAKE_BINARY_DIR})
+  set_tests_properties(Tools.BrokenWorldFiles PROPERTIES TIMEOUT 120)
+endif()
