@@ -9,7 +9,7 @@
 // KEY is a path below HKCU with backslashes, e.g.
 // 'Software\Microsoft\Windows\CurrentVersion\Run'. Errors are printed as the
 // program would see them and end with exit code 1.
-// The platform folder is $MORVANE_PLATFORM_DIR (see ARCHITECTURE.md).
+// The platform folder is $MORVANE_PLATFORM_DIR (see docs/architecture.md).
 #include <cstdio>
 #include <string>
 #include <vector>

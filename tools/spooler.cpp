@@ -9,7 +9,7 @@
 //       --margins L,T,R,B              unprintable edges (mm)
 //       --fail CALL                    a call that fails (repeatable)
 //   spooler jobs                       the printed documents and their pages
-// The platform folder is $MORVANE_PLATFORM_DIR (see ARCHITECTURE.md).
+// The platform folder is $MORVANE_PLATFORM_DIR (see docs/architecture.md).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
