@@ -27,7 +27,7 @@ target_compile_options(morvane_test_support PUBLIC "SHELL:-include ${CMAKE_BINAR
 # hook logic on the real keyboard hook and the printing suite prints through
 # wine's spooler, each with its tests that need no simulation.
 if(WIN32 AND MORVANE_PLATFORM_SIM)
-  set(MORVANE_WINDOWS_TEST_SUITES text platform core label wbdb stats niimbot printing scan ozon updates)
+  set(MORVANE_WINDOWS_TEST_SUITES text platform core label wbdb stats niimbot printing scan ozon updates shell)
 elseif(WIN32)
   set(MORVANE_WINDOWS_TEST_SUITES text platform scan printing updates)
 endif()
@@ -220,4 +220,12 @@ if(WIN32 AND MORVANE_PLATFORM_SIM)
                    ${CMAKE_SOURCE_DIR}/scripts/wine-run $<TARGET_FILE:morvane>)
   # The prefix's %APPDATA% is the one wine gives every program of it.
   set_tests_properties(WindowsProgram.HeadlessUnderWine PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
+endif()
+
+# The tools of tools/ against half-written and broken world files (they run on
+# this machine; under wine their Windows copies read the same files).
+if(MORVANE_PLATFORM_SIM AND NOT WIN32)
+  add_test(NAME Tools.BrokenWorldFiles
+           COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/tools/broken_world_test.py ${CMAKE_BINARY_DIR})
+  set_tests_properties(Tools.BrokenWorldFiles PROPERTIES TIMEOUT 120)
 endif()

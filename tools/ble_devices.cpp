@@ -14,6 +14,7 @@
 #include <iostream>
 #include <string>
 
+#include "guarded_main.h"
 #include "platform/sim/ble_sim.h"
 
 namespace sim = morvane::platform::sim;
@@ -115,16 +116,22 @@ int list() {
   return 0;
 }
 
+// Every readable label; one line for each that is not, and then exit code 1.
 int printed() {
   const auto labels = sim::sim_printed_labels();
+  int code = 0;
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const auto& l = labels[i];
+    if (!l.problem.empty()) {
+      code = fail("label " + std::to_string(i + 1) + ": " + l.problem);
+      continue;
+    }
     std::cout << i + 1 << "  " << l.address << "  " << l.width << "x" << l.height << " dots  "
               << l.transcript.size() << " bytes  " << l.base << ".png";
     if (l.meta.contains("errors") && !l.meta["errors"].empty()) std::cout << "  errors: " << l.meta["errors"].dump();
     std::cout << "\n";
   }
-  return 0;
+  return code;
 }
 
 // Two rows of dots per text line, scaled down to at most 100 columns.
@@ -133,6 +140,7 @@ int show(const std::string& which) {
   const auto n = std::strtoul(which.c_str(), nullptr, 10);
   if (n == 0 || n > labels.size()) return fail("no label " + which);
   const auto& l = labels[n - 1];
+  if (!l.problem.empty()) return fail(l.problem);
   const std::uint32_t step = l.width > 100 ? (l.width + 99) / 100 : 1;
   for (std::uint32_t y = 0; y < l.height; y += 2 * step) {
     std::string line;
@@ -146,9 +154,7 @@ int show(const std::string& which) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   if (argc < 2) return usage();
   const std::string cmd = argv[1];
   auto arg = [&](int i) { return i < argc ? std::string(argv[i]) : std::string(); };
@@ -168,4 +174,10 @@ int main(int argc, char** argv) {
     });
   }
   return usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return morvane::tools::guarded_main("ble_devices", [&] { return run(argc, argv); });
 }

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "guarded_main.h"
 #include "platform/sim/bridge_address.h"
 #include "shell/bridge.h"
 
@@ -87,9 +88,7 @@ int listen(const BridgeAddress& a, std::vector<std::string> events) {
   return res ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return usage();
   auto address = morvane::platform::sim::read_published_bridge();
@@ -101,4 +100,10 @@ int main(int argc, char** argv) {
     return invoke(*address, args[1], args.size() == 3 ? args[2] : "{}");
   if (args[0] == "listen") return listen(*address, {args.begin() + 1, args.end()});
   return usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return morvane::tools::guarded_main("bridge", [&] { return run(argc, argv); });
 }

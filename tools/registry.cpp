@@ -9,11 +9,12 @@
 // KEY is a path below HKCU with backslashes, e.g.
 // 'Software\Microsoft\Windows\CurrentVersion\Run'. Errors are printed as the
 // program would see them and end with exit code 1.
-// The platform folder is $MORVANE_PLATFORM_DIR (see ARCHITECTURE.md).
+// The platform folder is $MORVANE_PLATFORM_DIR (see docs/architecture.md).
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "guarded_main.h"
 #include "platform/sim/registry_sim.h"
 #include "platform/registry.h"
 #include "platform/registry_text.h"
@@ -82,11 +83,11 @@ int faults(const std::string& what, const std::string& arg) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::vector<std::string> a(argv + 1, argv + argc);
+int run(const std::vector<std::string>& a) {
   if (a.empty()) return usage();
+  // A hive that the simulation would read as empty is not shown as empty,
+  // nor replaced by the first change.
+  if (auto ok = sim::registry_check_world(); !ok) return fail("registry: " + ok.error());
   const std::string& cmd = a[0];
   if (cmd == "show" && a.size() == 1) {
     std::printf("%s\n", sim::registry_read_world().dump(2).c_str());
@@ -97,4 +98,10 @@ int main(int argc, char** argv) {
   if (cmd == "delete" && a.size() == 3) return delete_value(a[1], a[2]);
   if ((cmd == "deny" || cmd == "allow" || cmd == "read-only") && a.size() == 2) return faults(cmd, a[1]);
   return usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return morvane::tools::guarded_main("registry", [&] { return run({argv + 1, argv + argc}); });
 }

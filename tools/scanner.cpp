@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "guarded_main.h"
 #include "platform/keyboard.h"
 #include "platform/sim/keyboard_feed.h"
 #include "platform/sim/keyboard_sim.h"
@@ -56,9 +57,7 @@ int usage() {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   std::optional<std::string> code;
   double delay_ms = 10;
   bool enter = true;
@@ -89,4 +88,10 @@ int main(int argc, char** argv) {
   }
   std::fputs(answer->c_str(), stdout);
   return answer->starts_with("done ") ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return morvane::tools::guarded_main("scanner", [&] { return run(argc, argv); });
 }

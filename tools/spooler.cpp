@@ -9,12 +9,13 @@
 //       --margins L,T,R,B              unprintable edges (mm)
 //       --fail CALL                    a call that fails (repeatable)
 //   spooler jobs                       the printed documents and their pages
-// The platform folder is $MORVANE_PLATFORM_DIR (see ARCHITECTURE.md).
+// The platform folder is $MORVANE_PLATFORM_DIR (see docs/architecture.md).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "guarded_main.h"
 #include "platform/sim/spooler_sim.h"
 
 namespace {
@@ -28,6 +29,11 @@ int usage() {
                "       [--fixed WxH] [--min WxH] [--max WxH] [--default WxH]\n"
                "       [--margins L,T,R,B] [--fail CALL]...\n");
   return 2;
+}
+
+int fail(const std::string& text) {
+  std::fprintf(stderr, "spooler: %s\n", text.c_str());
+  return 1;
 }
 
 // "58x40" or "1,2,3,4" into numbers; false when it is not that.
@@ -77,35 +83,42 @@ int add_printer(const std::vector<std::string>& args) {
       return usage();
     }
   }
-  if (auto r = sim::spooler_add_printer(p); !r) {
-    std::fprintf(stderr, "spooler: %s\n", r.error().c_str());
-    return 1;
-  }
+  if (auto r = sim::spooler_add_printer(p); !r) return fail(r.error());
   std::printf("added %s\n", p.dump().c_str());
   return 0;
 }
 
 int list_printers() {
+  if (auto ok = sim::spooler_check_config(); !ok) return fail(ok.error());
   const json config = sim::spooler_read_config();
   for (const auto& p : config["printers"]) std::printf("%s\n", p.dump().c_str());
   return 0;
 }
 
-int jobs() {
-  for (const auto& job : sim::spooler_list_jobs()) {
-    const json& info = job.info;
-    std::printf("%d\t%s\t%s\t%s\n", job.number, info.value("status", std::string("?")).c_str(),
-                info.value("printer", std::string()).c_str(),
-                info.contains("devmode") ? info["devmode"].dump().c_str() : "{}");
-    for (const auto& page : job.pages) std::printf("\t%s\n", page.c_str());
-  }
-  return 0;
+// A text member of job.json, or `otherwise` when it has none.
+std::string text_of(const json& info, const char* key, const char* otherwise) {
+  auto it = info.find(key);
+  return it != info.end() && it->is_string() ? it->get<std::string>() : otherwise;
 }
 
-}  // namespace
+// Every readable job; one line for each that is not, and then exit code 1.
+int jobs() {
+  int code = 0;
+  for (const auto& job : sim::spooler_list_jobs()) {
+    if (!job.problem.empty()) {
+      code = fail("job " + std::to_string(job.number) + ": " + job.problem);
+      continue;
+    }
+    const json& info = job.info;
+    auto devmode = info.find("devmode");
+    std::printf("%d\t%s\t%s\t%s\n", job.number, text_of(info, "status", "?").c_str(),
+                text_of(info, "printer", "").c_str(), devmode != info.end() ? devmode->dump().c_str() : "{}");
+    for (const auto& page : job.pages) std::printf("\t%s\n", page.c_str());
+  }
+  return code;
+}
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+int run(std::vector<std::string> args) {
   if (args.empty()) return usage();
   const std::string command = args[0];
   args.erase(args.begin());
@@ -113,4 +126,10 @@ int main(int argc, char** argv) {
   if (command == "jobs") return jobs();
   if (command == "add") return add_printer(args);
   return usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return morvane::tools::guarded_main("spooler", [&] { return run({argv + 1, argv + argc}); });
 }

@@ -27,6 +27,7 @@
 #include <string>
 
 #include "fixtures/wb_fixture.h"
+#include "guarded_main.h"
 
 namespace {
 
@@ -140,13 +141,17 @@ int journal(char** argv) {
   return usage();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   if (argc < 3) return usage();
   std::string cmd = argv[1];
   if (cmd == "write") return write(argc, argv);
   if (cmd == "accept" && argc == 5) return accept(argv);
   if (cmd == "journal" && argc == 4) return journal(argv);
   return usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return morvane::tools::guarded_main("wb_fixture", [&] { return run(argc, argv); });
 }

@@ -35,7 +35,7 @@ export default defineConfig({
   },
   server: { fs: { allow: [".", fontFile] } },
   test: {
-    include: ["test/**/*.test.ts"],
+    include: ["test/**/*.test.{ts,tsx}"],
     environment: "node",
   },
 });

@@ -133,7 +133,7 @@ int Url::port_or_default() const {
 
 std::string Url::target() const { return query_.empty() ? path_ : path_ + "?" + query_; }
 
-std::expected<Url, std::string> parse_url(std::string_view text) {
+std::expected<Url, std::string> parse_url(std::string_view text, Userinfo userinfo) {
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos || !valid_scheme(text.substr(0, colon))) return std::unexpected(kNoScheme);
   if (!printable_ascii(text)) return std::unexpected(kBadChar);
@@ -144,7 +144,12 @@ std::expected<Url, std::string> parse_url(std::string_view text) {
   const std::size_t authority_end = std::min(rest.find_first_of("/?#"), rest.size());
   std::string_view authority = rest.substr(0, authority_end);
   rest.remove_prefix(authority_end);
-  if (authority.find('@') != std::string_view::npos) return std::unexpected(kUserinfo);
+  // As browsers read it, the host follows the last "@".
+  const std::size_t at = authority.rfind('@');
+  if (at != std::string_view::npos) {
+    if (userinfo == Userinfo::refused) return std::unexpected(kUserinfo);
+    authority.remove_prefix(at + 1);
+  }
 
   std::string_view host, port_text;
   if (authority.starts_with('[')) {
@@ -174,6 +179,7 @@ std::expected<Url, std::string> parse_url(std::string_view text) {
   u.scheme_ = ascii_lower(text.substr(0, colon));
   u.host_ = ascii_lower(host);
   u.port_ = *port;
+  u.has_userinfo_ = at != std::string_view::npos;
   u.path_ = query_at == 0 ? "/" : std::string(path_and_query.substr(0, query_at));
   if (query_at < path_and_query.size()) u.query_ = path_and_query.substr(query_at + 1);
   u.text_ = u.scheme_ + "://" + u.host_ + (u.port_ ? ":" + std::to_string(*u.port_) : "") + u.target();

@@ -11,7 +11,10 @@
 //   anywhere is refused (an internationalised host is written in punycode);
 // - user name and password ("user:pass@host") are refused: the program never
 //   logs in through a URL, and "https://vendor@other/" reads as the vendor's
-//   address to a person while it names another host;
+//   address to a person while it names another host. A caller that judges an
+//   address handed to it by a server (Userinfo::kept) gets such a URL parsed,
+//   marked, and without the user information in any of its parts, so that it
+//   can refuse it in its own words;
 // - the host is a DNS name (letters, digits, "-", "_", "." with no empty
 //   label; one trailing dot is kept as written) or an IPv6 literal in
 //   brackets, kept with its brackets and without a zone;
@@ -25,6 +28,9 @@
 #include <string_view>
 
 namespace morvane::platform {
+
+// Whether user information before the host fails the parse or is marked.
+enum class Userinfo { refused, kept };
 
 class Url {
  public:
@@ -46,15 +52,19 @@ class Url {
   const std::string& query() const { return query_; }
   // What the request line names: the path and, when there is one, "?" and the query.
   std::string target() const;
+  // The text held user information ("user@" or "user:pass@" before the host),
+  // which no part keeps.
+  bool has_userinfo() const { return has_userinfo_; }
 
  private:
-  friend std::expected<Url, std::string> parse_url(std::string_view text);
+  friend std::expected<Url, std::string> parse_url(std::string_view text, Userinfo userinfo);
   std::string text_, scheme_, host_, path_, query_;
   std::optional<int> port_;
+  bool has_userinfo_ = false;
 };
 
 // Parses an absolute URL; the error is a user-facing text of its own
 // ("Неверный адрес: ...").
-std::expected<Url, std::string> parse_url(std::string_view text);
+std::expected<Url, std::string> parse_url(std::string_view text, Userinfo userinfo = Userinfo::refused);
 
 }  // namespace morvane::platform

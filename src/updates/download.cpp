@@ -19,7 +19,9 @@ constexpr const char* kBadAddress = "Сервер предложил недоп�
 std::expected<std::string, std::string> Updater::fetch_file(const FoundUpdate& found,
                                                             const std::shared_ptr<Core>& core) {
   const platform::Url& url = found.download_url;
-  if (url.scheme() != "https" || url.host().empty() || url.host() != config_.update_host)
+  // A user name before the vendor's host would be sent to it, or would make
+  // another host read as the vendor's ("https://vendor@other/").
+  if (url.scheme() != "https" || url.host().empty() || url.host() != config_.update_host || url.has_userinfo())
     return std::unexpected(kBadAddress);
 
   platform::HttpRequest request;

@@ -56,7 +56,8 @@ std::expected<Entry, std::string> read_entry(const json& obj, const char* missin
   if (!url_text) return std::unexpected(url_text.error());
   auto signature = text_member(obj, "signature");
   if (!signature) return std::unexpected(signature.error());
-  auto url = platform::parse_url(*url_text);
+  // User information is part of a URL; the download's address test refuses it.
+  auto url = platform::parse_url(*url_text, platform::Userinfo::kept);
   if (!url) return std::unexpected(url.error());
   return Entry{std::move(*url), std::move(*signature)};
 }

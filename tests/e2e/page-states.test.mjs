@@ -153,7 +153,52 @@ describe("events", () => {
   });
 });
 
+describe("statistics while they load", () => {
+  it("every counter shows that it loads until its answer, then its value; none shows 0", async () => {
+    let release;
+    const held = new Promise((r) => (release = r));
+    const s = await session({}, { get_stats: async () => (await held, s.world.handlers.get_stats()) });
+    const loading = s.page.locator("b.loading[aria-busy=true]");
+    await s.page.getByRole("heading", { name: "Сегодня" }).waitFor();
+    await until(async () => (await loading.count()) === 3);
+    assert.equal(await s.page.locator(".mini-stats b").getByText("0", { exact: true }).count(), 0);
+    await s.page.locator(".empty").getByText("Загружаю…", { exact: true }).waitFor();
+    await screenshot(s.page, "state-stats-loading");
+    await s.page.getByRole("button", { name: "Статистика", exact: true }).click();
+    await until(async () => (await loading.count()) === 6);
+    release();
+    await until(async () => (await loading.count()) === 0);
+    const tiles = await s.page.locator(".stat-cards > div").allInnerTexts();
+    assert.deepEqual(tiles.map((t) => t.replace(/\s+/g, " ").trim()).slice(0, 2), ["Получено 7", "Напечатано 3"]);
+    await s.end();
+  });
+});
+
 describe("lost connection", () => {
+  it("no chip or dot stays green on either page until the program answers again", async () => {
+    const s = await session();
+    // The chips and the status card; the day's rows stay as they were recorded.
+    const greens = () => s.page.locator(".chip .dot, .hero .dot").evaluateAll((dots) => dots.filter((d) => d.style.background === "var(--ok)").length);
+    const chip = (t) => s.page.locator(".chip").getByText(t, { exact: true });
+    await chip("В очереди: 0").waitFor();
+    assert.ok((await greens()) > 0);
+    s.bridge.refuseStreams(true);
+    s.bridge.dropStreams();
+    await chip("Принтер: нет связи с программой").waitFor({ timeout: 15000 });
+    await chip("Очередь: нет связи с программой").waitFor();
+    assert.equal(await greens(), 0);
+    await screenshot(s.page, "state-connection-lost-chips");
+    await s.page.getByRole("button", { name: "Ozon", exact: true }).click();
+    await chip("Расширение: нет связи с программой").waitFor();
+    assert.equal(await chip("Расширение подключено").count(), 0);
+    assert.equal(await greens(), 0);
+    s.bridge.refuseStreams(false);
+    await chip("Расширение подключено").waitFor({ timeout: 15000 });
+    await chip("В очереди: 0").waitFor();
+    assert.ok((await greens()) > 0);
+    await s.end();
+  });
+
   it("a stream gone for a few seconds shows Нет связи с программой over the statuses until a snapshot comes", async () => {
     const s = await session();
     const hero = s.page.locator(".hero");

@@ -215,11 +215,17 @@ describe("a program that ends under its page", () => {
       const hero = s.page.locator(".hero", { has: s.page.getByText("Готов к сканированию", { exact: true }) });
       await hero.waitFor();
       assert.equal(await hero.locator(".dot").evaluate((el) => el.style.background), "var(--ok)");
+      const chipDots = () => s.page.locator(".chip .dot").evaluateAll((dots) => dots.map((d) => d.style.background));
+      assert.ok((await chipDots()).includes("var(--ok)"));
       await own.world.stopProgram();
       const lost = s.page.locator(".hero", { has: s.page.getByText("Нет связи с программой", { exact: true }) });
       await lost.waitFor({ timeout: 15000 });
       assert.equal(await lost.locator(".dot").evaluate((el) => el.style.background), "var(--bad)");
       assert.equal(await s.page.getByText("Готов к сканированию", { exact: true }).count(), 0);
+      // No chip keeps the printer's green, nor the queue's count.
+      assert.ok(!(await chipDots()).includes("var(--ok)"));
+      await text(s.page, "Принтер: нет связи с программой").waitFor();
+      await text(s.page, "Очередь: нет связи с программой").waitFor();
       await screenshot(s.page, "program-ended");
     } finally {
       await own.stop();

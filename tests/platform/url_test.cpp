@@ -136,5 +136,48 @@ TEST(Url, TheTargetIsThePathAndTheQuery) {
   EXPECT_EQ(parse_url("http://h")->port_or_default(), 80);
 }
 
+struct UserinfoUrl {
+  std::string name, input;
+  std::string host;
+  std::optional<int> port;
+  std::string text;
+};
+
+void PrintTo(const UserinfoUrl& c, std::ostream* os) { *os << c.name << " " << shown(c.input); }
+
+class UrlUserinfoKept : public ::testing::TestWithParam<UserinfoUrl> {};
+
+// An address from a server is parsed for its caller to judge: the host is
+// the one after the user information, which no part keeps.
+TEST_P(UrlUserinfoKept, NamesTheRealHostAndMarksTheUrl) {
+  const UserinfoUrl& c = GetParam();
+  auto u = parse_url(c.input, Userinfo::kept);
+  ASSERT_TRUE(u) << u.error();
+  EXPECT_TRUE(u->has_userinfo());
+  EXPECT_EQ(u->host(), c.host);
+  EXPECT_EQ(u->port(), c.port);
+  EXPECT_EQ(u->text(), c.text);
+  EXPECT_EQ(parse_url(c.input).error(), kUserinfo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Url, UrlUserinfoKept,
+    ::testing::Values(UserinfoUrl{"user", "https://user@h/f", "h", std::nullopt, "https://h/f"},
+                      UserinfoUrl{"user_and_password", "https://u:p@h:1/f?q", "h", 1, "https://h:1/f?q"},
+                      UserinfoUrl{"empty", "https://@h/", "h", std::nullopt, "https://h/"},
+                      UserinfoUrl{"vendor_host_and_port_as_user", "https://mrvn.test:443@127.0.0.1:8443/f", "127.0.0.1",
+                                  8443, "https://127.0.0.1:8443/f"},
+                      UserinfoUrl{"last_at_counts", "https://a@b@c.test/", "c.test", std::nullopt, "https://c.test/"},
+                      UserinfoUrl{"ipv6_after_user", "https://u@[::1]:2/", "[::1]", 2, "https://[::1]:2/"}),
+    morvane::testing::CaseName());
+
+TEST(Url, APlainUrlKeptForItsUserinfoIsNotMarked) {
+  auto u = parse_url("https://h/f", Userinfo::kept);
+  ASSERT_TRUE(u) << u.error();
+  EXPECT_FALSE(u->has_userinfo());
+  EXPECT_EQ(parse_url("https://u@/p", Userinfo::kept).error(), kNoHost);
+  EXPECT_EQ(parse_url("https://u@h:0/", Userinfo::kept).error(), kBadPort);
+}
+
 }  // namespace
 }  // namespace morvane::platform

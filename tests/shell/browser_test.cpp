@@ -7,20 +7,25 @@
 
 #include "platform/harness.h"
 #include "shell/bridge_fixture.h"
+#include "support/wait_limits.h"
 
 namespace morvane {
 namespace {
 
-// The document after the page's scripts ran.
+// The document after the page's scripts ran. Chromium is a program of the
+// machine the tests run on, the Windows build's bridge under wine included.
 std::string dump_dom(const testing::TestWorld& world, const std::string& url) {
   auto profile = world.root() + "/chromium-profile";
   std::filesystem::create_directories(profile);
-  auto r = platform::run_process("/usr/bin/chromium",
-                                 {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                                  "--user-data-dir=" + profile, "--virtual-time-budget=5000", "--dump-dom", url},
-                                 "");
-  return r ? r->out : "";
+  auto host_profile = platform::host_path(profile);
+  if (!host_profile) return "no host path for " + profile;
+  auto r = platform::run_host_program("/usr/bin/chromium",
+                                      {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                                       "--disable-background-networking", "--disable-component-update",
+                                       "--disable-sync", "--user-data-dir=" + *host_profile,
+                                       "--virtual-time-budget=5000", "--dump-dom", url},
+                                      testing::wait_limit(std::chrono::seconds(60)));
+  return r ? r->out : "chromium did not run: " + r.error().text();
 }
 
 TEST(Browser, LoadsThePageThroughTheBridgeAndRunsItsModuleScript) {

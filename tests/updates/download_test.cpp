@@ -101,7 +101,8 @@ class DownloadAddress : public DownloadTest, public ::testing::WithParamInterfac
 
 TEST_P(DownloadAddress, OnlyTheVendorHostOverHttpsIsFetched) {
   std::string url = GetParam().url;
-  url.replace(url.find("PORT"), 4, std::to_string(vendor.port()));
+  for (auto at = url.find("PORT"); at != std::string::npos; at = url.find("PORT"))
+    url.replace(at, 4, std::to_string(vendor.port()));
   vendor::ReleaseOffer release;
   release.url = url;
   offer(release);
@@ -122,7 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"http", "http://localhost:PORT/files/setup.exe", false},
                       AddressCase{"subdomain", "https://cdn.localhost:PORT/files/setup.exe", false},
                       AddressCase{"trailing_dot", "https://localhost.:PORT/files/setup.exe", false},
-                      AddressCase{"other_host", "https://127.0.0.1:PORT/files/setup.exe", false}),
+                      AddressCase{"other_host", "https://127.0.0.1:PORT/files/setup.exe", false},
+                      AddressCase{"vendor_as_user_of_other_host", "https://localhost:PORT@127.0.0.1:PORT/files/setup.exe",
+                                  false},
+                      AddressCase{"user_on_vendor_host", "https://user@localhost:PORT/files/setup.exe", false},
+                      AddressCase{"password_on_vendor_host", "https://u:p@localhost:PORT/files/setup.exe", false}),
     morvane::testing::CaseName());
 
 TEST_F(DownloadTest, AnUpdateUrlPointingElsewhereGetsNoFileFromThere) {

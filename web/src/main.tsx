@@ -1,6 +1,6 @@
 import { createRoot } from "react-dom/client";
 import { createBridge } from "./bridge/bridge";
-import { exchangeCode, sessionToken, takeCredential } from "./bridge/session";
+import { exchangeCode, sessionToken, tabSession, takeCredential, tokenTaken } from "./bridge/session";
 import { AppShell } from "./shell/AppShell";
 import { CrashGuard } from "./shell/CrashGuard";
 import { installDocumentRules } from "./shell/document-rules";
@@ -16,7 +16,12 @@ const doFetch = window.fetch.bind(window);
 // CrashGuard writes the failure to the console itself.
 const root = createRoot(document.getElementById("root")!, { onCaughtError: () => {} });
 root.render(<LoadingScreen />);
-void sessionToken(credential, (code) => exchangeCode(doFetch, base, code)).then((token) => {
+const ways = {
+  exchange: (code: string) => exchangeCode(doFetch, base, code),
+  taken: (token: string) => tokenTaken(doFetch, base, token),
+  kept: tabSession(() => window.sessionStorage),
+};
+void sessionToken(credential, ways).then((token) => {
   if (token === null) return root.render(<SessionRefusedScreen />);
   const bridge = createBridge({ base, token, fetch: doFetch });
   const store = new SnapshotStore(bridge.invoke);

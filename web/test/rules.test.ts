@@ -1,12 +1,15 @@
 import { describe, expect, it } from "vitest";
 import {
   detailLine,
+  extensionChips,
   extensionOutdated,
   fullAddressColumn,
   isLongNumber,
   ozonConnection,
+  printerChip,
   printerChipText,
   printerChosen,
+  queueChip,
   recentPlace,
   rowDayTime,
   rowTime,
@@ -109,6 +112,34 @@ describe("Ozon extension", () => {
   ])("$name", ({ installed, bundled, outdated }) =>
     expect(extensionOutdated({ ozonExtensionVersion: installed, bundledExtensionVersion: bundled })).toBe(outdated),
   );
+});
+
+describe("header chips", () => {
+  // A snapshot where every chip would be green or say something.
+  const snap = { queue: 2, ozonSeen: 3, ozonExtensionVersion: "1.0.0", bundledExtensionVersion: "1.1.0" };
+  const chosen = settings({ printer: "Godex" });
+
+  it("show the snapshot while the program answers", () => {
+    expect(printerChip(chosen, false)).toEqual({ dot: "--ok", text: "Godex · 40×30" });
+    expect(printerChip(settings({}), false)).toEqual({ dot: "--bad", text: "Принтер не выбран · 40×30" });
+    expect(queueChip(snap, false)).toEqual({ text: "В очереди: 2" });
+    expect(extensionChips(snap, false)).toEqual({
+      connection: { dot: "--ok", text: "Расширение подключено" },
+      outdated: { text: "Расширение устарело: 1.0.0" },
+    });
+    expect(extensionChips({ ...snap, ozonSeen: null }, false).connection.dot).toBe("--grey");
+  });
+
+  it("show that the program does not answer, and no state of their own, while it does not", () => {
+    const chips = [printerChip(chosen, true), queueChip(snap, true), extensionChips(snap, true).connection];
+    expect(chips.map((c) => c.text)).toEqual([
+      "Принтер: нет связи с программой",
+      "Очередь: нет связи с программой",
+      "Расширение: нет связи с программой",
+    ]);
+    for (const chip of chips) expect([undefined, "--grey"]).toContain(chip.dot);
+    expect(extensionChips(snap, true).outdated).toBeNull();
+  });
 });
 
 describe("statistics times and places", () => {

@@ -4,9 +4,13 @@ import {
   credentialFromFragment,
   exchangeCode,
   sessionToken,
+  tabSession,
   takeCredential,
+  tokenTaken,
   type Credential,
+  type KeptSession,
   type Place,
+  type SessionWays,
 } from "../src/bridge/session";
 
 describe("credential in the address fragment", () => {
@@ -101,29 +105,142 @@ describe("code exchange", () => {
   });
 });
 
+// A tab's kept session in memory, as the page's storage holds it.
+function memorySession(token: string | null = null): KeptSession & { token: string | null } {
+  return {
+    token,
+    get() {
+      return this.token;
+    },
+    set(t) {
+      this.token = t;
+    },
+    clear() {
+      this.token = null;
+    },
+  };
+}
+
+type TestWays = Partial<Omit<SessionWays, "kept">> & { kept?: ReturnType<typeof memorySession> };
+
+function ways(over: TestWays = {}) {
+  return {
+    exchange: vi.fn(async (code: string) => `token-for-${code}`),
+    taken: vi.fn(async () => true),
+    kept: memorySession(),
+    ...over,
+  };
+}
+
 describe("the page's token", () => {
-  it("a token is used as it is, without an exchange", async () => {
-    const exchange = vi.fn(async () => "other");
-    await expect(sessionToken({ token: "abc" }, exchange)).resolves.toBe("abc");
-    expect(exchange).not.toHaveBeenCalled();
+  it("a token is used as it is, without an exchange, and is not kept", async () => {
+    const w = ways();
+    await expect(sessionToken({ token: "abc" }, w)).resolves.toBe("abc");
+    expect(w.exchange).not.toHaveBeenCalled();
+    expect(w.kept.token).toBeNull();
   });
 
-  it("a code is exchanged once for the token", async () => {
-    const exchange = vi.fn(async (code: string) => `token-for-${code}`);
-    await expect(sessionToken({ code: "c0de" }, exchange)).resolves.toBe("token-for-c0de");
-    expect(exchange).toHaveBeenCalledTimes(1);
+  it("a code is exchanged once for the token, which the tab keeps", async () => {
+    const w = ways();
+    await expect(sessionToken({ code: "c0de" }, w)).resolves.toBe("token-for-c0de");
+    expect(w.exchange).toHaveBeenCalledTimes(1);
+    expect(w.kept.token).toBe("token-for-c0de");
+    expect(w.taken).not.toHaveBeenCalled();
   });
 
   it.each([
     { name: "refused", failure: new CommandRefused("Ссылка для входа уже использована или устарела") },
     { name: "no answer", failure: new NoAnswer() },
-  ])("a code that fails to trade ($name) leaves the page without a token", async ({ failure }) => {
-    await expect(sessionToken({ code: "c0de" }, () => Promise.reject(failure))).resolves.toBeNull();
+  ])("a code that fails to trade ($name) leaves a tab without a session without a token", async ({ failure }) => {
+    const w = ways({ exchange: () => Promise.reject(failure) });
+    await expect(sessionToken({ code: "c0de" }, w)).resolves.toBeNull();
+    expect(w.kept.token).toBeNull();
   });
 
-  it("no credential leaves the page without a token and asks nobody", async () => {
-    const exchange = vi.fn(async () => "t");
-    await expect(sessionToken(null, exchange)).resolves.toBeNull();
-    expect(exchange).not.toHaveBeenCalled();
+  it("a spent code in a tab that has a session opens that session", async () => {
+    const w = ways({ exchange: () => Promise.reject(new CommandRefused("used")), kept: memorySession("kept") });
+    await expect(sessionToken({ code: "old" }, w)).resolves.toBe("kept");
+  });
+
+  it("a reload (no fragment) opens the kept session once the program takes it", async () => {
+    const w = ways({ kept: memorySession("kept") });
+    await expect(sessionToken(null, w)).resolves.toBe("kept");
+    expect(w.taken).toHaveBeenCalledWith("kept");
+    expect(w.exchange).not.toHaveBeenCalled();
+  });
+
+  it("a kept token the program refuses (another launch) is forgotten", async () => {
+    const w = ways({ kept: memorySession("old-launch"), taken: vi.fn(async () => false) });
+    await expect(sessionToken(null, w)).resolves.toBeNull();
+    expect(w.kept.token).toBeNull();
+  });
+
+  it("no credential and no kept session leaves the page without a token and asks nobody", async () => {
+    const w = ways();
+    await expect(sessionToken(null, w)).resolves.toBeNull();
+    expect(w.exchange).not.toHaveBeenCalled();
+    expect(w.taken).not.toHaveBeenCalled();
+  });
+});
+
+describe("whether the program takes a kept token", () => {
+  it("asks get_state with the token header", async () => {
+    const { fetcher, requests } = fakeFetch(json({ ok: { version: "2.1.2" } }));
+    await expect(tokenTaken(fetcher, base, "t0k")).resolves.toBe(true);
+    const { url, init } = requests[0]!;
+    expect(url).toBe(base + "/invoke");
+    expect(JSON.parse(String(init?.body))).toEqual({ cmd: "get_state", args: {} });
+    expect(init?.headers).toEqual({ "Content-Type": "application/json", "X-Morvane-Token": "t0k" });
+  });
+
+  it.each([
+    {
+      name: "the bridge's refusal",
+      reply: () => Promise.resolve(Response.json({ err: "forbidden: missing or wrong token" }, { status: 403 })),
+      taken: false,
+    },
+    { name: "no program", reply: () => Promise.reject(new TypeError("Failed to fetch")), taken: true },
+  ])("$name", async ({ reply, taken }) => {
+    const { fetcher } = fakeFetch(reply);
+    await expect(tokenTaken(fetcher, base, "t0k")).resolves.toBe(taken);
+  });
+});
+
+// Storage as the browser gives it; one that refuses every call stands for a
+// browser that keeps nothing.
+function storage(): Storage {
+  const items = new Map<string, string>();
+  return {
+    get length() {
+      return items.size;
+    },
+    clear: () => items.clear(),
+    getItem: (k) => items.get(k) ?? null,
+    key: (i) => [...items.keys()][i] ?? null,
+    removeItem: (k) => void items.delete(k),
+    setItem: (k, v) => void items.set(k, v),
+  };
+}
+
+describe("the tab's session storage", () => {
+  it("keeps one token under the page's own key and forgets it", () => {
+    const s = storage();
+    const kept = tabSession(() => s);
+    expect(kept.get()).toBeNull();
+    kept.set("t0k");
+    expect(kept.get()).toBe("t0k");
+    expect(s.length).toBe(1);
+    kept.clear();
+    expect(kept.get()).toBeNull();
+    expect(s.length).toBe(0);
+  });
+
+  it("a browser that refuses storage keeps nothing and breaks nothing", () => {
+    const kept = tabSession(() => {
+      throw new DOMException("denied", "SecurityError");
+    });
+    expect(() => kept.set("t0k")).not.toThrow();
+    expect(kept.get()).toBeNull();
+    expect(() => kept.clear()).not.toThrow();
   });
 });

@@ -116,6 +116,9 @@ struct SimPrintedLabel {
   std::vector<std::uint8_t> pixels;  // width * height, 1 black
   std::vector<std::uint8_t> transcript;
   nlohmann::json meta;
+  // Why the label's files could not be read (a half-written .json or .png);
+  // empty when they were.
+  std::string problem;
 };
 // The printed labels in the order they were printed.
 std::vector<SimPrintedLabel> sim_printed_labels();

@@ -94,12 +94,15 @@ std::vector<SimPrintedLabel> sim_printed_labels() {
     SimPrintedLabel l;
     l.base = (fs::path(dir) / name).string();
     l.meta = nlohmann::json::parse(read_all(l.base + ".json"), nullptr, false);
+    if (!l.meta.is_object()) l.problem = l.base + ".json: not a JSON object (half-written?)";
     if (l.meta.is_object() && l.meta.contains("address") && l.meta["address"].is_string())
       l.address = l.meta["address"].get<std::string>();
     if (auto g = read_gray_png(l.base + ".png")) {
       l.width = g->width;
       l.height = g->height;
       l.pixels = dots_of(*g);
+    } else if (l.problem.empty()) {
+      l.problem = l.base + ".png: " + g.error();
     }
     const std::string t = read_all(l.base + ".bin");
     l.transcript.assign(t.begin(), t.end());

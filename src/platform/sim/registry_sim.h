@@ -47,6 +47,9 @@ namespace morvane::platform::sim {
 std::string registry_json_path();
 // registry.json as a value ({"keys":{},"faults":{}} when missing or unreadable).
 nlohmann::json registry_read_world();
+// Whether registry.json is missing or readable as the simulation reads it
+// (the error names the file and what is wrong with it).
+std::expected<void, std::string> registry_check_world();
 // Replaces registry.json (written readable, two-space indent).
 std::expected<void, std::string> registry_write_world(const nlohmann::json& world);
 

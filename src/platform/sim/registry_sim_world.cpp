@@ -8,6 +8,7 @@
 #include "platform/fs.h"
 #include "platform/sim/registry_sim.h"
 #include "platform/sim/registry_sim_model.h"
+#include "platform/sim/world_json.h"
 #include "platform/world.h"
 #include "text/utf16.h"
 
@@ -52,6 +53,10 @@ json registry_read_world() {
   if (!world.contains("keys") || !world["keys"].is_object()) world["keys"] = json::object();
   if (!world.contains("faults") || !world["faults"].is_object()) world["faults"] = json::object();
   return world;
+}
+
+std::expected<void, std::string> registry_check_world() {
+  return check_world_object(registry_json_path(), {{"keys", json::value_t::object}, {"faults", json::value_t::object}});
 }
 
 std::expected<void, std::string> registry_write_world(const json& world) {

@@ -5,6 +5,7 @@
 #include "platform/fs.h"
 #include "platform/sim/spooler_model.h"
 #include "platform/sim/spooler_sim.h"
+#include "platform/sim/world_json.h"
 #include "platform/world.h"
 #include "text/utf16.h"
 
@@ -62,7 +63,12 @@ std::expected<void, std::string> spooler_write_config(const json& config) {
   return world_write_atomic(spooler_printers_path(), config.dump(2) + "\n");
 }
 
+std::expected<void, std::string> spooler_check_config() {
+  return check_world_object(spooler_printers_path(), {{"printers", json::value_t::array}});
+}
+
 std::expected<void, std::string> spooler_add_printer(const json& printer) {
+  if (auto ok = spooler_check_config(); !ok) return ok;
   json config = spooler_read_config();
   config["printers"].push_back(printer);
   return spooler_write_config(config);

@@ -1,6 +1,7 @@
 // Simulation (platform/sim) of platform/spooler.h on the file contract.
 // The simulated EnumPrintersW (level 4) and the job listing of the world.
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "platform/fs.h"
 #include "platform/sim/spooler_model.h"
 #include "platform/sim/spooler_sim.h"
+#include "platform/sim/world_json.h"
 #include "platform/spooler.h"
 
 namespace morvane::platform::sim {
@@ -51,16 +53,26 @@ std::vector<SpoolerJob> spooler_list_jobs() {
   auto entries = list_dir(root);
   if (!entries) return jobs;
   for (const auto& e : *entries) {
-    if (!e.is_directory || e.name.empty() ||
-        !std::all_of(e.name.begin(), e.name.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      continue;
     SpoolerJob job;
-    job.number = std::stoi(e.name);
+    const char* end = e.name.data() + e.name.size();
+    auto [at, error] = std::from_chars(e.name.data(), end, job.number);
+    if (!e.is_directory || e.name.empty() || error != std::errc() || at != end) continue;
     const std::string dir = root + "/" + e.name;
-    if (auto text = read_file(dir + "/job.json"))
-      job.info = nlohmann::json::parse(*text, nullptr, false);
-    const int pages = job.info.is_object() ? job.info.value("pages", 0) : 0;
-    for (int k = 1; k <= pages; ++k) job.pages.push_back(dir + "/page-" + std::to_string(k) + ".png");
+    const std::string file = dir + "/job.json";
+    if (auto info = read_world_json(file); !info)
+      job.problem = info.error();
+    else if (!*info)
+      job.problem = file + ": missing (the document is still being written?)";
+    else if (!(*info)->is_object())
+      job.problem = file + ": not a JSON object";
+    else
+      job.info = std::move(**info);
+    // A count written by hand may be anything; no document here has more pages.
+    constexpr std::uint64_t kMostPages = 1000;
+    std::uint64_t count = 0;
+    if (auto pages = job.info.find("pages"); pages != job.info.end() && pages->is_number_unsigned())
+      count = std::min(pages->get<std::uint64_t>(), kMostPages);
+    for (std::uint64_t k = 1; k <= count; ++k) job.pages.push_back(dir + "/page-" + std::to_string(k) + ".png");
     jobs.push_back(std::move(job));
   }
   std::sort(jobs.begin(), jobs.end(),

@@ -68,9 +68,13 @@ std::string spooler_jobs_dir();
 
 // printers.json as a value ({"printers": []} when missing or unreadable).
 nlohmann::json spooler_read_config();
+// Whether printers.json is missing or readable as the simulation reads it
+// (the error names the file and what is wrong with it).
+std::expected<void, std::string> spooler_check_config();
 // Writes printers.json (replacing it).
 std::expected<void, std::string> spooler_write_config(const nlohmann::json& config);
-// Appends one printer description to printers.json.
+// Appends one printer description to printers.json; a file that
+// spooler_check_config refuses stays as it is.
 std::expected<void, std::string> spooler_add_printer(const nlohmann::json& printer);
 
 // Printer handles and device contexts open right now in this process.
@@ -82,6 +86,9 @@ struct SpoolerJob {
   int number = 0;
   nlohmann::json info;  // job.json
   std::vector<std::string> pages;  // paths of page-1.png, page-2.png, ...
+  // Why job.json could not be read (missing while the document is still
+  // being written, half-written, not an object); empty when it was read.
+  std::string problem;
 };
 // Every document, in job-number order.
 std::vector<SpoolerJob> spooler_list_jobs();

@@ -2,9 +2,10 @@
 // printing, the extension help and the day's operations.
 import { useEffect } from "react";
 import { Checkbox } from "../shared/Checkbox";
-import { extensionOutdated, ozonConnection, ozonConnectionText } from "../shared/rules";
+import { extensionChips } from "../shared/rules";
 import { useShared } from "../shared/context";
 import { ExtensionHelpCard } from "./ExtensionHelpCard";
+import { HeaderChip } from "./HeaderChip";
 import { ManualPrintCard } from "./ManualPrintCard";
 import { QueueChip } from "./QueueChip";
 import { RecentOperationsCard } from "./RecentOperationsCard";
@@ -51,22 +52,18 @@ function WhatToPrintCard() {
 }
 
 export function OzonPage() {
-  const { snap, refresh } = useShared();
+  const { snap, refresh, connectionLost } = useShared();
   useEffect(() => {
     const timer = setInterval(() => void refresh(), OZON_POLL_MS);
     return () => clearInterval(timer);
   }, [refresh]);
-  const connection = ozonConnection(snap);
-  const outdated = extensionOutdated(snap);
+  const chips = extensionChips(snap, connectionLost);
   return (
     <>
       <div className="head">
         <h1>Ozon</h1>
-        <span className="chip">
-          <span className="dot" style={{ background: connection === "connected" ? "var(--ok)" : "var(--grey)" }} />
-          {ozonConnectionText[connection]}
-        </span>
-        {outdated ? <span className="chip warn-text">{"Расширение устарело: " + snap.ozonExtensionVersion}</span> : null}
+        <HeaderChip chip={chips.connection} />
+        {chips.outdated ? <HeaderChip chip={chips.outdated} className="warn-text" /> : null}
         <QueueChip />
       </div>
       <StatusHero marketplace="ozon" />

@@ -1,6 +1,8 @@
 import { useShared } from "../shared/context";
+import { queueChip } from "../shared/rules";
+import { HeaderChip } from "./HeaderChip";
 
 export function QueueChip() {
-  const { snap } = useShared();
-  return <span className="chip">{"В очереди: " + snap.queue}</span>;
+  const { snap, connectionLost } = useShared();
+  return <HeaderChip chip={queueChip(snap, connectionLost)} />;
 }

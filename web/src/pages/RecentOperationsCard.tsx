@@ -1,4 +1,5 @@
 // The day's latest six operations of one marketplace.
+import { LOADING_TEXT } from "../shared/Counter";
 import { resultLabel } from "../shared/format";
 import { recentPlace, rowTime } from "../shared/rules";
 import { useStatsReport } from "../shared/stats-loader";
@@ -10,7 +11,8 @@ export function RecentOperationsCard({ marketplace }: { marketplace: Marketplace
   const report = useStatsReport(invoke, "today", marketplace, statsTick);
   const rows = report?.events ?? [];
   let body;
-  if (report?.error) body = <div className="error-text">Не удалось загрузить операции. Откройте раздел ещё раз.</div>;
+  if (!report) body = <div className="empty">{LOADING_TEXT}</div>;
+  else if (report.error) body = <div className="error-text">Не удалось загрузить операции. Откройте раздел ещё раз.</div>;
   else if (!rows.length) body = <div className="empty">Сегодня ещё ничего не сканировали</div>;
   else
     body = rows.slice(0, 6).map((row, index) => {

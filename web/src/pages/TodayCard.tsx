@@ -1,4 +1,5 @@
 // Today's three counters of one marketplace.
+import { Counter } from "../shared/Counter";
 import { useStatsReport } from "../shared/stats-loader";
 import { useShared } from "../shared/context";
 import type { Marketplace } from "../bridge/types";
@@ -7,10 +8,10 @@ export function TodayCard({ marketplace }: { marketplace: Marketplace }) {
   const { invoke, statsTick, go } = useShared();
   const report = useStatsReport(invoke, "today", marketplace, statsTick);
   const summary = report?.summary;
-  const tiles: [number, string][] = [
-    [summary?.printed ?? 0, "напечатано"],
-    [summary?.skipped ?? 0, "пропущено"],
-    [summary?.notFound ?? 0, "не найдено"],
+  const tiles: [number | undefined, string][] = [
+    [summary?.printed, "напечатано"],
+    [summary?.skipped, "пропущено"],
+    [summary?.notFound, "не найдено"],
   ];
   return (
     <section className="card">
@@ -23,7 +24,7 @@ export function TodayCard({ marketplace }: { marketplace: Marketplace }) {
       <div className="mini-stats">
         {tiles.map(([count, word]) => (
           <div key={word}>
-            <b>{count}</b>
+            <Counter value={count} />
             <span className="xs muted">{word}</span>
           </div>
         ))}

@@ -1,7 +1,8 @@
 // The Wildberries page: what the last scan did, manual printing, the day.
 import type { ReactNode } from "react";
-import { printerChipText, printerChosen } from "../shared/rules";
+import { printerChip } from "../shared/rules";
 import { useShared, type Shared } from "../shared/context";
+import { HeaderChip } from "./HeaderChip";
 import { ManualPrintCard } from "./ManualPrintCard";
 import { QueueChip } from "./QueueChip";
 import { RecentOperationsCard } from "./RecentOperationsCard";
@@ -9,13 +10,8 @@ import { StatusHero } from "./StatusHero";
 import { TodayCard } from "./TodayCard";
 
 function PrinterChip() {
-  const { settings } = useShared();
-  return (
-    <span className="chip">
-      <span className="dot" style={{ background: printerChosen(settings) ? "var(--ok)" : "var(--bad)" }} />
-      {printerChipText(settings)}
-    </span>
-  );
+  const { settings, connectionLost } = useShared();
+  return <HeaderChip chip={printerChip(settings, connectionLost)} />;
 }
 
 function BackgroundSwitch() {

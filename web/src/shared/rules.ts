@@ -77,6 +77,41 @@ export function printerChipText(settings: Settings): string {
   return `${name} · ${size}${settings.vertical ? " · вертикально" : ""}`;
 }
 
+// A chip of the page's header: its dot's colour token, if it has a dot, and
+// its text.
+export interface Chip {
+  dot?: string;
+  text: string;
+}
+
+// While the program does not answer, a chip shows that and no state of its
+// own: the last one it had may have been green long ago. Grey, as an unknown
+// state: the status card says what went wrong.
+const UNREACHABLE_DOT = "--grey";
+
+export function printerChip(settings: Settings, lost: boolean): Chip {
+  if (lost) return { dot: UNREACHABLE_DOT, text: "Принтер: нет связи с программой" };
+  return { dot: printerChosen(settings) ? "--ok" : "--bad", text: printerChipText(settings) };
+}
+
+export function queueChip(snap: Pick<UiState, "queue">, lost: boolean): Chip {
+  return { text: lost ? "Очередь: нет связи с программой" : `В очереди: ${snap.queue}` };
+}
+
+// The extension's chip, and the outdated one, which has nothing to say while
+// the program does not answer.
+export function extensionChips(
+  snap: Pick<UiState, "ozonSeen" | "ozonExtensionVersion" | "bundledExtensionVersion">,
+  lost: boolean,
+): { connection: Chip; outdated: Chip | null } {
+  if (lost) return { connection: { dot: UNREACHABLE_DOT, text: "Расширение: нет связи с программой" }, outdated: null };
+  const connection = ozonConnection(snap);
+  return {
+    connection: { dot: connection === "connected" ? "--ok" : "--grey", text: ozonConnectionText[connection] },
+    outdated: extensionOutdated(snap) ? { text: "Расширение устарело: " + snap.ozonExtensionVersion } : null,
+  };
+}
+
 export type OzonConnection = "connected" | "silent" | "never";
 
 export function ozonConnection(snap: Pick<UiState, "ozonSeen">): OzonConnection {

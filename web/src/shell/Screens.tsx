@@ -1,8 +1,9 @@
 // What the window shows before the first snapshot: loading, or the failure
 // with a retry; and, instead of the app, a page that has no token.
 
-// A page opened from a link whose one-time code is spent or expired, or
-// reloaded after its trade: only a new link from the program opens it.
+// A page opened from a link whose one-time code is spent or expired, or in a
+// tab that holds no session of this launch of the program: only a new link
+// from the program opens it.
 export const SESSION_REFUSED_TEXT =
   "Ссылка уже использована или устарела. Откройте «Морвейн» снова из значка в трее.";
 

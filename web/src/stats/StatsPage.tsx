@@ -1,5 +1,6 @@
 // Counters and every operation of one marketplace and period, and the CSV.
 import { useState } from "react";
+import { Counter } from "../shared/Counter";
 import { resultLabel } from "../shared/format";
 import { Icon } from "../shared/Icon";
 import { fullAddressColumn, rowDayTime } from "../shared/rules";
@@ -107,7 +108,7 @@ export function StatsPage() {
         {shownTiles(report?.summary).map((tile) => (
           <div key={tile.key}>
             <span className="small muted">{tile.label}</span>
-            <b style={tile.colour ? { color: `var(${tile.colour})` } : undefined}>{report?.summary[tile.key] ?? 0}</b>
+            <Counter value={report?.summary[tile.key]} style={tile.colour ? { color: `var(${tile.colour})` } : undefined} />
           </div>
         ))}
       </div>
