@@ -8,7 +8,6 @@
 #include "core/stats_event.h"
 #include "program_fixture.h"
 #include "support/eventually.h"
-#include "support/program.h"
 #include "support/wait_limits.h"
 
 namespace morvane::testing {
@@ -17,15 +16,6 @@ namespace {
 using namespace std::chrono_literals;
 
 class WindowsProgramOzon : public WindowsProgram {};
-
-nlohmann::json host_exchange(const nlohmann::json& request) {
-  auto r = platform::run_process(beside_this_program("morvane.exe"), {"--native-messaging-host"}, native_frame(request.dump()));
-  if (!r) return {{"test", "the host did not run: " + r.error().text()}};
-  if (r->exit_code != 0) return {{"test", "the host ended with " + std::to_string(r->exit_code)}};
-  auto bodies = native_unframe(r->out);
-  if (bodies.size() != 1) return {{"test", std::to_string(bodies.size()) + " frames: " + r->out}};
-  return nlohmann::json::parse(bodies[0], nullptr, false);
-}
 
 TEST_F(WindowsProgramOzon, AnAcceptanceFromTheExtensionPrintsTheShelfAndWritesItsRow) {
   start_program();
@@ -41,7 +31,7 @@ TEST_F(WindowsProgramOzon, AnAcceptanceFromTheExtensionPrintsTheShelfAndWritesIt
   (void)eventually(
       [&] {
         reply = host_exchange(
-            {{"type", "event"}, {"requestId", "r-1"}, {"extensionVersion", "2.1.2"}, {"event", event}});
+            beside_this_program("morvane.exe"), {{"type", "event"}, {"requestId", "r-1"}, {"extensionVersion", "2.1.2"}, {"event", event}});
         return reply.value("status", "") != "app_not_running";
       },
       wait_limit(30s), 200ms);

@@ -2,10 +2,8 @@
 // started under wine in a world of its own: the test's user folders
 // (APPDATA, LOCALAPPDATA, WINDIR with the label fonts: a started program
 // gets this process's environment), its settings, a test printer of wine's
-// PostScript driver and a WB database at the standard place. The shell's
-// http association is taken over by a recorder of the test's own while it
-// runs, so the page the program opens in "the browser" lands in a file;
-// its one-time code, traded on the bridge, gives the token for commands.
+// PostScript driver and a WB database at the standard place. The page it
+// opens in "the browser" is caught (program_page.h) for the launch's token.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,6 +22,7 @@
 #include "fixtures/wb_fixture.h"
 #include "platform/env.h"
 #include "platform/harness.h"
+#include "program_page.h"
 #include "support/test_printers.h"
 #include "support/test_world.h"
 
@@ -37,15 +36,6 @@ struct StatsRow {
   bool operator==(const StatsRow&) const = default;
 };
 void PrintTo(const StatsRow& r, std::ostream* os);
-
-// The page address the program handed to the shell, split.
-struct OpenedPage {
-  std::string origin;  // "http://127.0.0.1:PORT"
-  std::string code;    // after "#code="
-};
-
-// morvane.exe and the tests' recorder, beside this test program.
-std::string beside_this_program(const char* name);
 
 class WindowsProgram : public ::testing::Test {
  protected:
@@ -69,8 +59,6 @@ class WindowsProgram : public ::testing::Test {
   // The next page address the program opens, once it has (removed from the
   // recorder's file, so the one after that can be waited for).
   std::optional<OpenedPage> next_opened_page(std::chrono::milliseconds limit = std::chrono::seconds(60));
-  // POST /session: the token, or the bridge's error text.
-  std::expected<std::string, std::string> trade_code(const OpenedPage& page) const;
   // POST /invoke with the token: the whole answer ({"ok":…} or {"err":…}).
   nlohmann::json invoke(const std::string& cmd, const nlohmann::json& args = nlohmann::json::object()) const;
   // get_state's result until `ready` holds for it (false on time-out).
@@ -98,9 +86,7 @@ class WindowsProgram : public ::testing::Test {
   std::string token_;
 
  private:
-  std::string record_file_;
-  std::optional<std::string> http_before_;  // the http association we replaced
-  bool http_taken_ = false;
+  PageRecorder pages_{world_.root() + "/opened-page.txt"};
 };
 
 }  // namespace morvane::testing

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/win32/harness/command_line.h"
+#include "platform/win32/process_probe.h"
 #include "platform/win32/os_error.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide.h"
@@ -203,5 +204,18 @@ OsResult<std::unique_ptr<Process>> start_process(const std::string& program, con
   if (!s) return std::unexpected(s.error());
   return std::unique_ptr<Process>(new Win32Process(std::move(*s)));
 }
+
+namespace win32 {
+
+OsResult<std::unique_ptr<Process>> open_process(int process_id) {
+  Started s;
+  s.pid = static_cast<DWORD>(process_id);
+  s.process = UniqueHandle(
+      OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, s.pid));
+  if (!s.process) return std::unexpected(last_os_error("OpenProcess"));
+  return std::unique_ptr<Process>(new Win32Process(std::move(s)));
+}
+
+}  // namespace win32
 
 }  // namespace morvane::platform
