@@ -80,13 +80,17 @@ void WindowsSetup::SetUp() {
 }
 
 void WindowsSetup::TearDown() {
-  if (program_) {
-    ASSERT_TRUE(platform::win32::send_end_session_to(program_->id())) << "the program has no loop window";
-    EXPECT_EQ(wait_for_end(wait_limit(30s)), std::optional<int>(0)) << "the session's end did not end the program";
-    program_.reset();
-  }
+  if (program_) end_program();
   pages_.reset();
   if (!scratch_.empty()) std::filesystem::remove_all(utf8_path(scratch_));
+}
+
+void WindowsSetup::end_program() {
+  // A program started a moment ago may not have its loop window yet.
+  EXPECT_TRUE(eventually([&] { return platform::win32::send_end_session_to(program_->id()); }, wait_limit(30s), 50ms))
+      << "the program has no loop window";
+  EXPECT_EQ(wait_for_end(wait_limit(30s)), std::optional<int>(0)) << "the session's end did not end the program";
+  program_.reset();
 }
 
 std::optional<std::uint32_t> WindowsSetup::run_setup(const std::string& setup, const std::string& parameters) {
@@ -167,7 +171,10 @@ nlohmann::json WindowsSetup::invoke(const std::string& cmd, const nlohmann::json
 
 std::string WindowsSetup::program_command_line() const {
   if (!program_) return "(no program)";
-  auto line = platform::win32::process_command_line(program_->id());
+  // A process that has only just been made may not let its memory be read yet.
+  platform::OsResult<std::string> line;
+  (void)eventually([&] { return (line = platform::win32::process_command_line(program_->id())).has_value(); },
+                   wait_limit(10s), 50ms);
   return line ? *line : line.error().text();
 }
 

@@ -65,6 +65,9 @@ class WindowsSetup : public ::testing::Test {
   nlohmann::json invoke(const std::string& cmd, const nlohmann::json& args = nlohmann::json::object()) const;
   // The command line the followed program was started with.
   std::string program_command_line() const;
+  // Ends the followed program with the session's end (as at log-off): it
+  // must end with code 0.
+  void end_program();
   // The program's end: none while it runs after `limit`.
   std::optional<int> wait_for_end(std::chrono::milliseconds limit);
 

@@ -8,7 +8,6 @@
 #include "ozon/extension_id.h"
 #include "ozon/host_registration.h"
 #include "platform/fs.h"
-#include "platform/win32/desktop_probe.h"
 #include "platform/win32/devices/shell_start.h"
 #include "platform/win32/process_probe.h"
 #include "setup_fixture.h"
@@ -31,9 +30,7 @@ TEST_F(WindowsSetup, UninstallingRemovesTheProgramAndWhatPointsAtItButKeepsTheDa
   take_page();
   EXPECT_TRUE(run_value()) << "the program wrote no autostart value";
   for (const char* browser : ozon::kHostRegistryBrowsers) EXPECT_TRUE(key_exists(host_key(browser))) << browser;
-  ASSERT_TRUE(platform::win32::send_end_session_to(program_->id()));
-  ASSERT_EQ(wait_for_end(wait_limit(30s)), std::optional<int>(0));
-  program_.reset();
+  end_program();
 
   ASSERT_TRUE(platform::write_file(data_dir() + "\\notes.txt", "the user's own file"));
   const auto data = files_below(data_dir());

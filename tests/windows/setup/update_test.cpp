@@ -10,6 +10,7 @@
 
 #include "ozon/extension_id.h"
 #include "platform/fs.h"
+#include "platform/harness.h"
 #include "platform/win32/process_probe.h"
 #include "setup_fixture.h"
 #include "support/eventually.h"
@@ -41,6 +42,7 @@ TEST_F(WindowsSetup, AnUpdateReplacesTheRunningProgramInPlaceAndStartsItAgainHid
   auto started = platform::start_process(installed_program(), {"--autostart"});
   ASSERT_TRUE(started) << started.error().text();
   program_ = std::move(*started);
+  ASSERT_TRUE(platform::pipe_wait_instance(ozon::kPipeName, wait_limit(60s))) << "the program did not come up";
   start_from_shortcut();
   take_page();
 
