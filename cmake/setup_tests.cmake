@@ -85,7 +85,7 @@ set(vendor ${CMAKE_SOURCE_DIR}/fixtures/update_vendor/with_vendor ${vendor_tool_
     ${offered_version} morvane-test-setup-${offered_version}.exe)
 set(stories AFreshInstallationRunsFromItsFolderAndPutsTheExtensionOnTheDesktop
     AnUpdateReplacesTheRunningProgramInPlaceAndStartsItAgainHidden
-    AHeldProgramFileFailsTheQuietUpdateAndChangesNothing
+    AHeldFileFailsTheQuietUpdateAndChangesNothing
     UninstallingRemovesTheProgramAndWhatPointsAtItButKeepsTheData)
 set(stories_with_vendor AnUpdateReplacesTheRunningProgramInPlaceAndStartsItAgainHidden)
 foreach(name ${stories})

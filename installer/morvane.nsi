@@ -13,7 +13,9 @@
 ;       CommandLineToArgvW reads them back).
 ; Before it replaces a file it waits, for at most 30 s, until the program that
 ; started it has ended; when the program file stays held, a quiet run ends
-; with exit code 2 and changes nothing (an interactive one asks to retry).
+; with exit code 2 and changes nothing (an interactive one asks to retry); a
+; file it cannot write ends it with exit code 3. After either, /R starts the
+; program the user has.
 ;
 ; makensis -INPUTCHARSET UTF8 -DDEFINES=<file> morvane.nsi, where the file
 ; (written by cmake/setup_program.cmake) defines PRODUCT_TITLE,
@@ -42,8 +44,10 @@ SetCompressor /SOLID lzma
 !ifndef WAIT_LIMIT_MS
   !define WAIT_LIMIT_MS 30000
 !endif
-; Exit code of a quiet run that found the program file held.
+; Exit codes of a quiet run that found the program file held, and that
+; could not write a file.
 !define EXIT_HELD 2
+!define EXIT_WRITE_FAILED 3
 
 Name "${PRODUCT_TITLE}"
 OutFile "${OUT_FILE}"
@@ -264,14 +268,33 @@ Function SkipWhenRelaunched
   ${EndIf}
 FunctionEnd
 
+; A file that cannot be written (NSIS goes on past it and only sets the error
+; flag): the installation stops before its entry is written, a quiet run
+; with EXIT_WRITE_FAILED.
+Function StopIfNotWritten
+  ${IfNot} ${Errors}
+    Return
+  ${EndIf}
+  ${IfNot} ${Silent}
+    MessageBox MB_OK|MB_ICONSTOP "Не удалось записать файлы «${PRODUCT_TITLE}» в папку $INSTDIR. Установка не завершена."
+  ${EndIf}
+  Call StartProgramIfAsked
+  SetErrorLevel ${EXIT_WRITE_FAILED}
+  Quit
+FunctionEnd
+
 Section
   Call WaitOrQuit
-  SetOutPath "$INSTDIR"
   Delete "$INSTDIR\${PROGRAM_FILE}.old"
-  File "${STAGE_DIR}\${PROGRAM_FILE}"
-  RMDir /r "$INSTDIR\${EXTENSION_DIR}"
+  ClearErrors
+  SetOutPath "$INSTDIR"
+  ; The extension first: a file of it that stays held stops the update
+  ; before the program is replaced.
   File /r "${STAGE_DIR}\${EXTENSION_DIR}"
+  Call StopIfNotWritten
+  File "${STAGE_DIR}\${PROGRAM_FILE}"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+  Call StopIfNotWritten
   CreateShortcut "$SMPROGRAMS\${PRODUCT_TITLE}.lnk" "$INSTDIR\${PROGRAM_FILE}"
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT_TITLE}"

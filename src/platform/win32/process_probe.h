@@ -1,8 +1,10 @@
-// What the tests of the installed Windows program need of processes they did
-// not start themselves (a program that its setup program started again):
-// finding them by their program file, reading the command line they were
-// started with, and following one as a Process of platform/harness.h. Built
-// into the harness library (win32/harness/), which no product links.
+// What the tests of the installed Windows program need of processes beyond
+// platform/harness.h: finding the ones they did not start themselves (a
+// program that its setup program started again) by their program file,
+// reading the command line they were started with, following one as a
+// Process, and starting one whose standard input stays open (as a browser
+// keeps its native-messaging host's). Built into the harness library
+// (win32/harness/), which no product links.
 #pragma once
 
 #include <memory>
@@ -32,5 +34,11 @@ std::vector<std::string> split_command_line(std::string_view line);
 // read (OpenProcess); like every Process, it is ended if it still runs when
 // the object goes.
 OsResult<std::unique_ptr<Process>> open_process(int process_id);
+
+// Starts the program with a pipe for its standard input that stays open, and
+// nothing written to it, while the Process lives (its output goes to a pipe
+// that nobody reads).
+OsResult<std::unique_ptr<Process>> start_process_keeping_input(const std::string& program,
+                                                              const std::vector<std::string>& args);
 
 }  // namespace morvane::platform::win32

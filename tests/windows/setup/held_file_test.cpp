@@ -1,8 +1,9 @@
-// A quiet update whose program file stays held (a virus scanner reading it:
-// neither writing, renaming nor deleting is let through) waits for its time,
-// fails with a non-zero exit code and changes nothing; asked to start the
-// program again, it starts the one the user had, with the arguments after
-// /ARGS exactly as the program quoted them.
+// A quiet update that finds a file of the installed program held (a virus
+// scanner reading it lets neither writing, renaming nor deleting through)
+// fails with its exit code and changes nothing: the program file held to the
+// end of the wait, or a file of the extension that cannot be written. Asked to
+// start the program again, it starts the one the user had, with the
+// arguments after /ARGS exactly as the program quoted them.
 #include <gtest/gtest.h>
 
 #include "core/product.h"
@@ -15,16 +16,27 @@
 namespace morvane::testing {
 namespace {
 
-TEST_F(WindowsSetup, AHeldProgramFileFailsTheQuietUpdateAndChangesNothing) {
+TEST_F(WindowsSetup, AHeldFileFailsTheQuietUpdateAndChangesNothing) {
   ASSERT_EQ(run_setup(update_test_setup(), "/S"), std::optional<std::uint32_t>(0));
   const auto installed = files_below(default_install_dir());
   ASSERT_TRUE(installed.contains("morvane.exe"));
 
   const std::vector<std::string> args = {"--autostart", "a b", "x\"y", "c:\\dir\\", "/S", ""};
-  {
-    auto hold = platform::win32::hold_file(installed_program());
+  struct Case {
+    const char* name;
+    std::string held;
+    std::string parameters;
+    std::uint32_t exit_code;
+  };
+  const Case cases[] = {
+      {"a file of the extension", default_install_dir() + "\\ozon-extension\\manifest.json", "/S /UPDATE", 3},
+      {"the program file", installed_program(), setup_program_parameters(args), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto hold = platform::win32::hold_file(c.held);
     ASSERT_TRUE(hold) << hold.error().text();
-    EXPECT_EQ(run_setup(offered_setup(), setup_program_parameters(args)), std::optional<std::uint32_t>(2));
+    EXPECT_EQ(run_setup(offered_setup(), c.parameters), std::optional<std::uint32_t>(c.exit_code));
     EXPECT_EQ(files_below(default_install_dir()), installed) << "the failed update changed the program's folder";
     EXPECT_EQ(uninstall_value("DisplayVersion"), std::optional<std::string>(product::kVersion));
   }

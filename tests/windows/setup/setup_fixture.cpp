@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/product.h"
@@ -144,11 +145,14 @@ void WindowsSetup::start_from_shortcut() {
   EXPECT_EQ((*started)->wait_for(wait_limit(30s)), std::optional<int>(0)) << "the second launch did not hand over";
 }
 
-bool WindowsSetup::follow_installed_program() {
+bool WindowsSetup::follow_installed_program(const std::vector<int>& besides) {
   std::vector<int> running;
-  if (!eventually([&] { return (running = platform::win32::processes_of_program(installed_program())).size() == 1; },
-                  wait_limit(60s), 50ms))
-    return false;
+  auto one_runs = [&] {
+    running = platform::win32::processes_of_program(installed_program());
+    std::erase_if(running, [&](int id) { return std::ranges::find(besides, id) != besides.end(); });
+    return running.size() == 1;
+  };
+  if (!eventually(one_runs, wait_limit(60s), 50ms)) return false;
   auto opened = platform::win32::open_process(running.front());
   if (!opened) return false;
   program_ = std::move(*opened);

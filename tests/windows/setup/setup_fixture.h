@@ -58,8 +58,9 @@ class WindowsSetup : public ::testing::Test {
   // launch, which hands over to it and ends.
   void start_from_shortcut();
   // Follows the one installed program that runs (started by another
-  // process, the setup program), once it runs; false when none comes.
-  bool follow_installed_program();
+  // process, the setup program), once it runs, leaving out the processes
+  // `besides`; false when none comes.
+  bool follow_installed_program(const std::vector<int>& besides = {});
   // Waits for the page the program opens and trades its code for the token.
   void take_page();
   nlohmann::json invoke(const std::string& cmd, const nlohmann::json& args = nlohmann::json::object()) const;

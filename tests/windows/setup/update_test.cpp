@@ -4,8 +4,9 @@
 // made by the same script from a marked copy of the program, signed with the
 // test key. The program downloads and verifies it; install_update starts it
 // with "/S /UPDATE /R /ARGS --autostart" and ends with 0; the setup program
-// waits for it to end, replaces the file in place and starts it again hidden,
-// where it answers the browser's host.
+// waits for it to end, replaces the file in place (moving aside the old one,
+// which the browser's host still runs from) and starts it again hidden, where
+// it answers a new host.
 #include <gtest/gtest.h>
 
 #include "ozon/extension_id.h"
@@ -45,6 +46,10 @@ TEST_F(WindowsSetup, AnUpdateReplacesTheRunningProgramInPlaceAndStartsItAgainHid
   ASSERT_TRUE(platform::pipe_wait_instance(ozon::kPipeName, wait_limit(60s))) << "the program did not come up";
   start_from_shortcut();
   take_page();
+  // The browser's extension is connected: its host runs from the installed
+  // file, and goes on running from it through the update.
+  auto host = platform::win32::start_process_keeping_input(installed_program(), {"--native-messaging-host"});
+  ASSERT_TRUE(host) << host.error().text();
 
   // The check at start found the offer and the download ran: once the
   // verified file is saved, a check reports it ready.
@@ -65,7 +70,8 @@ TEST_F(WindowsSetup, AnUpdateReplacesTheRunningProgramInPlaceAndStartsItAgainHid
 
   EXPECT_TRUE(eventually([&] { return file_bytes(installed_program()) == offered; }, wait_limit(60s), 200ms))
       << "the installed program is not the offered one";
-  ASSERT_TRUE(follow_installed_program()) << "the program did not come back";
+  EXPECT_FALSE((*host)->wait_for(0ms)) << "the browser's host ended";
+  ASSERT_TRUE(follow_installed_program({(*host)->id()})) << "the program did not come back";
   EXPECT_EQ(platform::win32::split_command_line(program_command_line()),
             (std::vector<std::string>{installed_program(), "--autostart"}));
   EXPECT_EQ(uninstall_value("DisplayVersion"), std::optional<std::string>(MORVANE_OFFERED_VERSION));

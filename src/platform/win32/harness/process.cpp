@@ -216,6 +216,13 @@ OsResult<std::unique_ptr<Process>> open_process(int process_id) {
   return std::unique_ptr<Process>(new Win32Process(std::move(s)));
 }
 
+OsResult<std::unique_ptr<Process>> start_process_keeping_input(const std::string& program,
+                                                              const std::vector<std::string>& args) {
+  auto s = start(program, args, true);
+  if (!s) return std::unexpected(s.error());
+  return std::unique_ptr<Process>(new Win32Process(std::move(*s)));
+}
+
 }  // namespace win32
 
 }  // namespace morvane::platform
