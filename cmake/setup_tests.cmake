@@ -80,7 +80,8 @@ add_dependencies(test_windows_setup morvane_setup morvane_update_test_setup morv
 
 # The stories share the session's display (each prefix shows its own tray
 # there) with the Windows program's tests: one at a time.
-set(fresh ${CMAKE_SOURCE_DIR}/tests/windows/setup/in_fresh_prefix ${CMAKE_CROSSCOMPILING_EMULATOR})
+set(fresh ${CMAKE_SOURCE_DIR}/tests/windows/setup/in_fresh_prefix ${CMAKE_CROSSCOMPILING_EMULATOR}
+    ${CMAKE_BINARY_DIR}/setup-prefix)
 set(vendor ${CMAKE_SOURCE_DIR}/fixtures/update_vendor/with_vendor ${vendor_tool_dir}/update_vendor ${vendor_dir}
     ${offered_version} morvane-test-setup-${offered_version}.exe)
 set(stories AFreshInstallationRunsFromItsFolderAndPutsTheExtensionOnTheDesktop
