@@ -7,12 +7,15 @@
 ; The running program starts it for an update as
 ;   setup.exe /S /UPDATE /R /ARGS <the program's own arguments>
 ; /S    installs without a question;
-; /UPDATE replaces the installed program where it is;
+; /UPDATE replaces the installed program where it is (without the question
+;       for a folder; a registered installation's folder is also the one
+;       offered otherwise);
 ; /R    starts the program again afterwards, with the text after /ARGS as its
 ;       arguments, passed on exactly as written (the program quoted them as
 ;       CommandLineToArgvW reads them back).
 ; Before it replaces a file it waits, for at most 30 s, until the program that
-; started it has ended; when the program file stays held, a quiet run ends
+; started it has ended (a program file that only the browsers' hosts still
+; run from is moved aside); when the program file stays held, a quiet run ends
 ; with exit code 2 and changes nothing (an interactive one asks to retry); a
 ; file it cannot write ends it with exit code 3. After either, /R starts the
 ; program the user has.
@@ -193,6 +196,9 @@ Function ${un}WaitForProgram
     StrCpy $R9 0
     ${If} $R0 >= ${WAIT_LIMIT_MS}
       ${Break}
+    ${EndIf}
+    ${If} $R0 == 0
+      DetailPrint "Ожидание завершения «${PRODUCT_TITLE}»…"
     ${EndIf}
     Sleep $R1
     IntOp $R0 $R0 + $R1

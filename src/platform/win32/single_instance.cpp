@@ -2,7 +2,9 @@
 // mutex Local\IDENTIFIER (CreateMutexW; ERROR_ALREADY_EXISTS means another
 // process is the primary) and a named pipe \\.\pipe\IDENTIFIER.instance
 // (our pipe contract: CreateNamedPipeW, CreateFileW) on which a later
-// launch writes its arguments as one JSON line and waits for "ok".
+// launch writes its arguments as one JSON line and waits for "ok". The setup
+// program (installer/morvane.nsi) waits for the mutex to go before it
+// replaces the program.
 #include "platform/single_instance.h"
 
 #include <windows.h>

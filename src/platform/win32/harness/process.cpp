@@ -2,7 +2,9 @@
 // line quoted as CommandLineToArgvW reads it back, anonymous pipes for the
 // standard input and output (CreatePipe, handles inherited through
 // STARTUPINFOEXW's handle list only), WaitForSingleObject and
-// GetExitCodeProcess, GenerateConsoleCtrlEvent for Ctrl-C, TerminateProcess.
+// GetExitCodeProcess, GenerateConsoleCtrlEvent for Ctrl-C, TerminateProcess;
+// and the Process of win32/process_probe.h (OpenProcess of a running one, or
+// one started with its input pipe kept open).
 // Each program gets a hidden console of its own (CREATE_NEW_CONSOLE), so
 // that a Ctrl-C can reach it whether or not we have a console: a test runner
 // often has none, and under wine it never has.
