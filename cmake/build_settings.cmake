@@ -11,31 +11,29 @@ set(MORVANE_UPDATE_PUBLIC_KEY
     CACHE STRING "Base64 of the minisign public-key file that updates are verified with")
 set(MORVANE_UPDATE_CA_FILE "" CACHE STRING "PEM file of a CA trusted for updates in place of the system's roots")
 
-# The CA's certificate goes into the program as its PEM text, read here: the
-# program names no file of the building machine.
-set(MORVANE_UPDATE_TRUST_ANCHOR "")
+include(${CMAKE_CURRENT_LIST_DIR}/write_build_settings.cmake)
+set(MORVANE_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+morvane_write_build_settings(${MORVANE_GENERATED_DIR}/build_settings.cpp "${MORVANE_UPDATE_ENDPOINT}"
+                             "${MORVANE_UPDATE_PUBLIC_KEY}" "${MORVANE_UPDATE_CA_FILE}")
 if(MORVANE_UPDATE_CA_FILE)
-  if(NOT EXISTS "${MORVANE_UPDATE_CA_FILE}")
-    message(FATAL_ERROR "MORVANE_UPDATE_CA_FILE: no file ${MORVANE_UPDATE_CA_FILE}")
-  endif()
-  file(READ "${MORVANE_UPDATE_CA_FILE}" MORVANE_UPDATE_TRUST_ANCHOR)
-  if(NOT MORVANE_UPDATE_TRUST_ANCHOR MATCHES "-----BEGIN CERTIFICATE-----")
-    message(FATAL_ERROR "MORVANE_UPDATE_CA_FILE: ${MORVANE_UPDATE_CA_FILE} holds no PEM certificate")
-  endif()
-  string(FIND "${MORVANE_UPDATE_TRUST_ANCHOR}" ")morvane\"" raw_string_end)
-  if(NOT raw_string_end EQUAL -1)
-    message(FATAL_ERROR "MORVANE_UPDATE_CA_FILE: ${MORVANE_UPDATE_CA_FILE} cannot be embedded as written")
-  endif()
   # A new certificate in the same file configures again.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${MORVANE_UPDATE_CA_FILE}")
 endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h ${MORVANE_GENERATED_DIR}/build_settings.h COPYONLY)
 
-# The download host is the endpoint's host, lower case.
-if(NOT MORVANE_UPDATE_ENDPOINT MATCHES "^https://([^/:?#]+)")
-  message(FATAL_ERROR "MORVANE_UPDATE_ENDPOINT must be an https URL with a host")
-endif()
-string(TOLOWER "${CMAKE_MATCH_1}" MORVANE_UPDATE_HOST)
+# morvane_build_settings_library(NAME SOURCE): one variant's values.
+function(morvane_build_settings_library name source)
+  add_library(${name} STATIC ${source})
+  target_include_directories(${name} PRIVATE ${MORVANE_GENERATED_DIR})
+endfunction()
+morvane_build_settings_library(morvane_build_settings ${MORVANE_GENERATED_DIR}/build_settings.cpp)
 
-configure_file(${CMAKE_SOURCE_DIR}/cmake/build_settings.h.in ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)
-target_include_directories(morvane_updates PRIVATE ${CMAKE_BINARY_DIR}/generated)
-target_include_directories(morvane_shell PRIVATE ${CMAKE_BINARY_DIR}/generated)
+# The libraries that read the settings link the variant that the program (or
+# test) they end up in names in its property MORVANE_BUILD_SETTINGS, and
+# the built-in one when it names none: only a program that asks for it
+# trusts anything but the built-in settings.
+foreach(reader morvane_updates morvane_shell)
+  target_include_directories(${reader} PRIVATE ${MORVANE_GENERATED_DIR})
+  target_link_libraries(${reader} INTERFACE
+    "$<IF:$<BOOL:$<TARGET_PROPERTY:MORVANE_BUILD_SETTINGS>>,$<TARGET_PROPERTY:MORVANE_BUILD_SETTINGS>,morvane_build_settings>")
+endforeach()

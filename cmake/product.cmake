@@ -1,10 +1,10 @@
 # The product's identity for the build (the project's version, the Windows
-# program's version resource), read from src/core/product.h, so that each
+# program's version resource, the setup program), read from src/core/product.h, so that each
 # value is written once. Included before project(): it runs no compiler.
 set(MORVANE_PRODUCT_HEADER ${CMAKE_CURRENT_LIST_DIR}/../src/core/product.h)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${MORVANE_PRODUCT_HEADER})
 file(READ ${MORVANE_PRODUCT_HEADER} product_header)
-foreach(field Title:TITLE Version:VERSION Company:COMPANY)
+foreach(field Title:TITLE Version:VERSION Identifier:IDENTIFIER Company:COMPANY)
   string(REPLACE ":" ";" field ${field})
   list(GET field 0 constant)
   list(GET field 1 variable)

@@ -146,6 +146,11 @@ if(TARGET platform_helper)
                        PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE RESOURCE_LOCK windows_session)
 endif()
 
+# The setup program: installation, update, uninstall, each on a new computer.
+if(TARGET platform_helper AND TARGET morvane_setup)
+  include(cmake/setup_tests.cmake)
+endif()
+
 # The includes of src/ follow the floors and the subsystem table; the second
 # test shows the check naming each upward include of a small tree.
 add_test(NAME Structure.IncludesRunDownward

@@ -11,7 +11,9 @@ namespace morvane::ozon {
 inline constexpr const char* kExtensionId = "bcgdmfpobdeeioookolbcildmlfpikhh";
 // "chrome-extension://" + the ID + "/".
 inline const std::string kExtensionOrigin = std::string("chrome-extension://") + kExtensionId + "/";
-// The native-messaging host name the browsers know the program by.
+// The native-messaging host name the browsers know the program by (the
+// uninstaller removes the browsers' keys of this name: cmake/setup_program.cmake
+// reads it from this line).
 inline constexpr const char* kNativeHostName = "ru.tarvik.morvane";
 // The pipe of the running instance: \\.\pipe\tarvik_morvane_ozon_v2.
 inline constexpr const char* kPipeName = "tarvik_morvane_ozon_v2";

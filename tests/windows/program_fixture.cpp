@@ -1,6 +1,5 @@
 #include "program_fixture.h"
 
-#include <httplib.h>
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -10,9 +9,7 @@
 #include "label/render_label.h"
 #include "platform/fs.h"
 #include "platform/win32/desktop_probe.h"
-#include "platform/win32/url_scheme.h"
 #include "platform/win32/wine.h"
-#include "shell/bridge.h"
 #include "support/eventually.h"
 #include "support/printed_page.h"
 #include "support/program.h"
@@ -29,34 +26,6 @@ void PrintTo(const StatsRow& r, std::ostream* os) {
       << r.full_address << "\"}";
 }
 
-std::string beside_this_program(const char* name) {
-  auto exe = platform::executable_path();
-  return exe ? platform::path_join(platform::path_parent(*exe), name) : name;
-}
-
-namespace {
-
-std::string in_quotes(const std::string& s) { return "\"" + s + "\""; }
-
-std::optional<OpenedPage> split_page(const std::string& address) {
-  const std::size_t mark = address.find("/#code=");
-  if (!address.starts_with("http://127.0.0.1:") || mark == std::string::npos) return std::nullopt;
-  return OpenedPage{address.substr(0, mark), address.substr(mark + 7)};
-}
-
-nlohmann::json post_json(const std::string& origin, const std::string& path, const httplib::Headers& headers,
-                         const nlohmann::json& body) {
-  httplib::Client c(origin);
-  c.set_read_timeout(std::chrono::duration_cast<std::chrono::seconds>(wait_limit(60s)));
-  auto res = c.Post(path.c_str(), headers, body.dump(), "application/json");
-  if (!res) return {{"err", "no answer: " + httplib::to_string(res.error())}};
-  auto j = nlohmann::json::parse(res->body, nullptr, false);
-  if (j.is_discarded()) return {{"err", "HTTP " + std::to_string(res->status) + ": " + res->body}};
-  return j;
-}
-
-}  // namespace
-
 void WindowsProgram::SetUp() {
   if (!platform::win32::running_under_wine()) GTEST_SKIP() << "the program's outside is driven as wine shows it";
   if (!display_) GTEST_SKIP() << "no display: wine makes no tray, and SendInput reaches no hook, without one";
@@ -70,12 +39,7 @@ void WindowsProgram::SetUp() {
 
   error_box_file_ = world_.root() + "/error-boxes.jsonl";
   platform::env_set("MORVANE_ERROR_BOX_RECORD", error_box_file_);
-  record_file_ = world_.root() + "/opened-page.txt";
-  http_before_ = platform::win32::url_scheme_command("http");
-  const std::uint32_t taken = platform::win32::register_url_scheme(
-      "http", in_quotes(beside_this_program("platform_helper.exe")) + " record " + in_quotes(record_file_) + " 0 \"%1\"");
-  ASSERT_EQ(taken, 0u);
-  http_taken_ = true;
+  ASSERT_TRUE(pages_.take_over()) << "the http association";
 }
 
 void WindowsProgram::TearDown() {
@@ -85,10 +49,6 @@ void WindowsProgram::TearDown() {
     program_.reset();
   }
   EXPECT_EQ(take_error_boxes(), std::vector<nlohmann::json>{}) << "a program ended with a fatal error";
-  if (http_taken_) {
-    if (http_before_) (void)platform::win32::register_url_scheme("http", *http_before_);
-    else platform::win32::unregister_url_scheme("http");
-  }
 }
 
 Settings WindowsProgram::start_settings() const {
@@ -139,31 +99,11 @@ void WindowsProgram::start_program() {
 }
 
 std::optional<OpenedPage> WindowsProgram::next_opened_page(std::chrono::milliseconds limit) {
-  std::string text;
-  const bool opened = eventually(
-      [&] {
-        if (program_ && program_->wait_for(0ms)) return true;  // ended: nothing more comes
-        auto got = platform::read_file(record_file_);
-        if (!got) return false;
-        text = *got;
-        return true;
-      },
-      wait_limit(limit), 20ms);
-  if (!opened || text.empty()) return std::nullopt;
-  (void)platform::remove_file(record_file_);
-  if (text.back() == '\n') text.pop_back();
-  return split_page(text);
-}
-
-std::expected<std::string, std::string> WindowsProgram::trade_code(const OpenedPage& page) const {
-  auto answer = post_json(page.origin, "/session", {}, {{"code", page.code}});
-  if (answer.contains("ok") && answer["ok"].is_string()) return answer["ok"].get<std::string>();
-  return std::unexpected(answer.contains("err") ? answer["err"].dump() : answer.dump());
+  return pages_.next(limit, [&] { return program_ && program_->wait_for(0ms).has_value(); });
 }
 
 nlohmann::json WindowsProgram::invoke(const std::string& cmd, const nlohmann::json& args) const {
-  return post_json(page_.origin, "/invoke", {{std::string(shell::kTokenHeader), token_}},
-                   {{"cmd", cmd}, {"args", args}});
+  return invoke_command(page_, token_, cmd, args);
 }
 
 bool WindowsProgram::state_becomes(const std::function<bool(const nlohmann::json&)>& ready) const {
@@ -230,21 +170,11 @@ void WindowsProgram::expect_scan_prints(const std::string& code, const std::stri
   EXPECT_EQ(rows.back(), (StatsRow{code_hash(code), cell, "printed", "", 0, printer_, "wb", cell}));
 }
 
-nlohmann::json WindowsProgram::host_exchange(const nlohmann::json& request) {
-  auto r = platform::run_process(beside_this_program("morvane.exe"), {"--native-messaging-host"},
-                                 native_frame(request.dump()));
-  if (!r) return {{"test", "the host did not run: " + r.error().text()}};
-  if (r->exit_code != 0) return {{"test", "the host ended with " + std::to_string(r->exit_code)}};
-  auto bodies = native_unframe(r->out);
-  if (bodies.size() != 1) return {{"test", std::to_string(bodies.size()) + " frames: " + r->out}};
-  return nlohmann::json::parse(bodies[0], nullptr, false);
-}
-
 nlohmann::json WindowsProgram::host_exchange_with_program(const nlohmann::json& request) {
   nlohmann::json reply;
   (void)eventually(
       [&] {
-        reply = host_exchange(request);
+        reply = host_exchange(beside_this_program("morvane.exe"), request);
         return reply.value("status", "") != "app_not_running";
       },
       wait_limit(30s), 200ms);

@@ -2,10 +2,8 @@
 // started under wine in a world of its own: the test's user folders
 // (APPDATA, LOCALAPPDATA, WINDIR with the label fonts: a started program
 // gets this process's environment), its settings, a test printer of wine's
-// PostScript driver and a WB database at the standard place. The shell's
-// http association is taken over by a recorder of the test's own while it
-// runs, so the page the program opens in "the browser" lands in a file;
-// its one-time code, traded on the bridge, gives the token for commands.
+// PostScript driver and a WB database at the standard place. The page it
+// opens in "the browser" is caught (program_page.h) for the launch's token.
 // Error boxes are recorded (MORVANE_ERROR_BOX_RECORD), not shown: a test
 // that expects none fails on one instead of waiting for a click.
 #pragma once
@@ -26,6 +24,7 @@
 #include "fixtures/wb_fixture.h"
 #include "platform/env.h"
 #include "platform/harness.h"
+#include "program_page.h"
 #include "support/test_printers.h"
 #include "support/test_world.h"
 
@@ -39,15 +38,6 @@ struct StatsRow {
   bool operator==(const StatsRow&) const = default;
 };
 void PrintTo(const StatsRow& r, std::ostream* os);
-
-// The page address the program handed to the shell, split.
-struct OpenedPage {
-  std::string origin;  // "http://127.0.0.1:PORT"
-  std::string code;    // after "#code="
-};
-
-// morvane.exe and the tests' recorder, beside this test program.
-std::string beside_this_program(const char* name);
 
 class WindowsProgram : public ::testing::Test {
  protected:
@@ -74,8 +64,6 @@ class WindowsProgram : public ::testing::Test {
   // The next page address the program opens, once it has (removed from the
   // recorder's file, so the one after that can be waited for).
   std::optional<OpenedPage> next_opened_page(std::chrono::milliseconds limit = std::chrono::seconds(60));
-  // POST /session: the token, or the bridge's error text.
-  std::expected<std::string, std::string> trade_code(const OpenedPage& page) const;
   // POST /invoke with the token: the whole answer ({"ok":…} or {"err":…}).
   nlohmann::json invoke(const std::string& cmd, const nlohmann::json& args = nlohmann::json::object()) const;
   // get_state's result until `ready` holds for it (false on time-out).
@@ -90,11 +78,9 @@ class WindowsProgram : public ::testing::Test {
   // SendInput at scanner speed (again when the loaded machine splits a try)
   // and expects its row: printed on the test printer with `cell`.
   void expect_scan_prints(const std::string& code, const std::string& cell) const;
-  // One exchange with `morvane.exe --native-messaging-host`, as the browser
-  // makes it: the reply's body, or {"test": why there is none}.
-  static nlohmann::json host_exchange(const nlohmann::json& request);
-  // The same until the reply is not "app_not_running" (the program's pipe
-  // comes a moment after its page), or the time is up.
+  // host_exchange() with morvane.exe until the reply is not
+  // "app_not_running" (the program's pipe comes a moment after its page), or
+  // the time is up.
   static nlohmann::json host_exchange_with_program(const nlohmann::json& request);
 
   // The error boxes the started programs recorded, in order; the record is
@@ -118,10 +104,8 @@ class WindowsProgram : public ::testing::Test {
   std::string token_;
 
  private:
-  std::string record_file_;
   std::string error_box_file_;
-  std::optional<std::string> http_before_;  // the http association we replaced
-  bool http_taken_ = false;
+  PageRecorder pages_{world_.root() + "/opened-page.txt"};
 };
 
 }  // namespace morvane::testing

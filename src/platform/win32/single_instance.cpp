@@ -5,6 +5,8 @@
 // line and waits for "ok". The primary's pipe is owner-only and made with
 // FILE_FLAG_FIRST_PIPE_INSTANCE, and a later launch hands over only to a
 // server of its own user, so no other account's program comes between the two.
+// The setup program (installer/morvane.nsi) waits for the mutex to go before
+// it replaces the program.
 #include "platform/single_instance.h"
 
 #include <windows.h>

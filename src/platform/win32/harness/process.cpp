@@ -2,7 +2,9 @@
 // line quoted as CommandLineToArgvW reads it back, anonymous pipes for the
 // standard input and output (CreatePipe, handles inherited through
 // STARTUPINFOEXW's handle list only), WaitForSingleObject and
-// GetExitCodeProcess, GenerateConsoleCtrlEvent for Ctrl-C, TerminateProcess.
+// GetExitCodeProcess, GenerateConsoleCtrlEvent for Ctrl-C, TerminateProcess;
+// and the Process of win32/process_probe.h (OpenProcess of a running one, or
+// one started with its input pipe kept open).
 // Each program gets a hidden console of its own (CREATE_NEW_CONSOLE), so
 // that a Ctrl-C can reach it whether or not we have a console: a test runner
 // often has none, and under wine it never has.
@@ -18,6 +20,7 @@
 #include <thread>
 
 #include "platform/win32/harness/command_line.h"
+#include "platform/win32/process_probe.h"
 #include "platform/win32/os_error.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide.h"
@@ -203,5 +206,25 @@ OsResult<std::unique_ptr<Process>> start_process(const std::string& program, con
   if (!s) return std::unexpected(s.error());
   return std::unique_ptr<Process>(new Win32Process(std::move(*s)));
 }
+
+namespace win32 {
+
+OsResult<std::unique_ptr<Process>> open_process(int process_id) {
+  Started s;
+  s.pid = static_cast<DWORD>(process_id);
+  s.process = UniqueHandle(
+      OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, s.pid));
+  if (!s.process) return std::unexpected(last_os_error("OpenProcess"));
+  return std::unique_ptr<Process>(new Win32Process(std::move(s)));
+}
+
+OsResult<std::unique_ptr<Process>> start_process_keeping_input(const std::string& program,
+                                                              const std::vector<std::string>& args) {
+  auto s = start(program, args, true);
+  if (!s) return std::unexpected(s.error());
+  return std::unique_ptr<Process>(new Win32Process(std::move(*s)));
+}
+
+}  // namespace win32
 
 }  // namespace morvane::platform

@@ -1,0 +1,43 @@
+# Makes one setup program (run as a build step by cmake/setup_program.cmake):
+#   cmake -DPROGRAM=EXE -DSTRIP=TOOL -DEXTENSION=DIR -DICON=ICO -DNSIS_SCRIPT=NSI
+#         -DMAKENSIS=TOOL -DOUT=SETUP.exe -DTITLE= -DVERSION= -DPUBLISHER=
+#         -DIDENTIFIER= -DHOST_NAME= [-DMARK=TEXT] [-DWAIT_LIMIT_MS=N]
+#         -P make_setup_program.cmake
+# Stages the stripped program (with MARK appended, for a copy that tests tell
+# apart by its bytes) and the extension folder in OUT.stage/, writes the
+# script's definitions there and runs makensis.
+set(stage ${OUT}.stage)
+file(REMOVE_RECURSE ${stage})
+file(MAKE_DIRECTORY ${stage})
+execute_process(COMMAND ${STRIP} -o ${stage}/morvane.exe ${PROGRAM} RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${STRIP} could not strip ${PROGRAM}")
+endif()
+if(MARK)
+  file(APPEND ${stage}/morvane.exe "${MARK}")
+endif()
+file(COPY ${EXTENSION} DESTINATION ${stage})
+
+set(defines "")
+foreach(pair PRODUCT_TITLE:TITLE PRODUCT_VERSION:VERSION PRODUCT_PUBLISHER:PUBLISHER PRODUCT_IDENTIFIER:IDENTIFIER
+             NATIVE_HOST_NAME:HOST_NAME ICON_FILE:ICON OUT_FILE:OUT)
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 name)
+  list(GET pair 1 var)
+  if("${${var}}" STREQUAL "" OR "${${var}}" MATCHES "[\"$]")
+    message(FATAL_ERROR "make_setup_program: ${var} must be given, without \" or $")
+  endif()
+  string(APPEND defines "!define ${name} \"${${var}}\"\n")
+endforeach()
+string(APPEND defines "!define STAGE_DIR \"${stage}\"\n")
+if(WAIT_LIMIT_MS)
+  string(APPEND defines "!define WAIT_LIMIT_MS ${WAIT_LIMIT_MS}\n")
+endif()
+file(WRITE ${stage}/defines.nsh "${defines}")
+
+# -WX: a warning of makensis fails the build; -V2: warnings and errors only.
+execute_process(COMMAND ${MAKENSIS} -V2 -WX -INPUTCHARSET UTF8 -DDEFINES=${stage}/defines.nsh ${NSIS_SCRIPT}
+                RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "makensis could not make ${OUT}")
+endif()

@@ -1,0 +1,339 @@
+; The setup program of the Windows program. It installs for the current user
+; only, without elevation (a quiet update must never stop at a UAC prompt):
+; morvane.exe and the extension folder ozon-extension beside it, in
+; %LOCALAPPDATA%\Programs\<title> or where an earlier installation is
+; registered, a Start-menu shortcut and an uninstaller registered under HKCU.
+;
+; The running program starts it for an update as
+;   setup.exe /S /UPDATE /R /ARGS <the program's own arguments>
+; /S    installs without a question;
+; /UPDATE replaces the installed program where it is (without the question
+;       for a folder; a registered installation's folder is also the one
+;       offered otherwise);
+; /R    starts the program again afterwards, with the text after /ARGS as its
+;       arguments, passed on exactly as written (the program quoted them as
+;       CommandLineToArgvW reads them back).
+; Before it replaces a file it waits, for at most 30 s, until the program that
+; started it has ended (a program file that only the browsers' hosts still
+; run from is moved aside); when the program file stays held, a quiet run ends
+; with exit code 2 and changes nothing (an interactive one asks to retry); a
+; file it cannot write ends it with exit code 3. After either, /R starts the
+; program the user has.
+;
+; makensis -INPUTCHARSET UTF8 -DDEFINES=<file> morvane.nsi, where the file
+; (written by cmake/setup_program.cmake) defines PRODUCT_TITLE,
+; PRODUCT_VERSION, PRODUCT_PUBLISHER, PRODUCT_IDENTIFIER, NATIVE_HOST_NAME,
+; STAGE_DIR (morvane.exe and ozon-extension\), ICON_FILE and OUT_FILE, and may
+; shorten WAIT_LIMIT_MS (the setup programs of the tests do).
+
+Unicode true
+Target amd64-unicode
+RequestExecutionLevel user
+ManifestDPIAware true
+SetCompressor /SOLID lzma
+
+!include /CHARSET=UTF8 "${DEFINES}"
+!include LogicLib.nsh
+!include FileFunc.nsh
+!include MUI2.nsh
+
+!define PROGRAM_FILE "morvane.exe"
+!define EXTENSION_DIR "ozon-extension"
+!define UNINSTALLER "uninstall.exe"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT_IDENTIFIER}"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+; The running program's single-instance mutex: it exists while the program runs.
+!define INSTANCE_MUTEX "Local\${PRODUCT_IDENTIFIER}"
+!ifndef WAIT_LIMIT_MS
+  !define WAIT_LIMIT_MS 30000
+!endif
+; Exit codes of a quiet run that found the program file held, and that
+; could not write a file.
+!define EXIT_HELD 2
+!define EXIT_WRITE_FAILED 3
+
+Name "${PRODUCT_TITLE}"
+OutFile "${OUT_FILE}"
+InstallDir "$LOCALAPPDATA\Programs\${PRODUCT_TITLE}"
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+BrandingText "${PRODUCT_PUBLISHER}"
+
+VIProductVersion "${PRODUCT_VERSION}.0"
+VIFileVersion "${PRODUCT_VERSION}.0"
+VIAddVersionKey /LANG=0 "ProductName" "${PRODUCT_TITLE}"
+VIAddVersionKey /LANG=0 "CompanyName" "${PRODUCT_PUBLISHER}"
+VIAddVersionKey /LANG=0 "FileDescription" "Установка «${PRODUCT_TITLE}»"
+VIAddVersionKey /LANG=0 "FileVersion" "${PRODUCT_VERSION}"
+VIAddVersionKey /LANG=0 "ProductVersion" "${PRODUCT_VERSION}"
+VIAddVersionKey /LANG=0 "LegalCopyright" "${PRODUCT_PUBLISHER}"
+
+Var Updating       ; 1 with /UPDATE
+Var Relaunch       ; 1 with /R
+Var ProgramArgs    ; the text after "/ARGS ", as the program wrote it
+
+!define MUI_ICON "${ICON_FILE}"
+!define MUI_UNICON "${ICON_FILE}"
+!define MUI_ABORTWARNING
+!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipWhenUpdating
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipWhenRelaunched
+!define MUI_FINISHPAGE_RUN "$INSTDIR\${PROGRAM_FILE}"
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "Russian"
+
+; Reads the command line after the program's name word by word (a word in
+; double quotes counts as one): /UPDATE and /R set their flags; at the word
+; /ARGS the rest of the line, after the one space that follows it, is the
+; program's arguments, kept as written.
+Function ReadCommandLine
+  ${GetParameters} $R0
+  StrLen $R1 $R0
+  StrCpy $R2 0
+  ${DoWhile} $R2 < $R1
+    StrCpy $R3 $R0 1 $R2
+    ${If} $R3 == " "
+      IntOp $R2 $R2 + 1
+      ${Continue}
+    ${EndIf}
+    StrCpy $R4 $R2  ; the word's end: the next space outside double quotes
+    StrCpy $R5 0
+    ${DoWhile} $R4 < $R1
+      StrCpy $R3 $R0 1 $R4
+      ${If} $R3 == '"'
+        IntOp $R5 1 - $R5
+      ${ElseIf} $R3 == " "
+      ${AndIf} $R5 == 0
+        ${Break}
+      ${EndIf}
+      IntOp $R4 $R4 + 1
+    ${Loop}
+    IntOp $R6 $R4 - $R2
+    StrCpy $R7 $R0 $R6 $R2
+    ${If} $R7 == "/ARGS"
+      IntOp $R4 $R4 + 1
+      StrCpy $ProgramArgs $R0 "" $R4
+      ${Break}
+    ${ElseIf} $R7 == "/UPDATE"
+      StrCpy $Updating 1
+    ${ElseIf} $R7 == "/R"
+      StrCpy $Relaunch 1
+    ${EndIf}
+    StrCpy $R2 $R4
+  ${Loop}
+FunctionEnd
+
+; Sets $R9 to 1 while the program runs (its instance mutex exists), else 0.
+!macro PROGRAM_RUNNING_FUNCTION un
+Function ${un}ProgramRunning
+  System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${INSTANCE_MUTEX}") p .R9'
+  ${If} $R9 P<> 0
+    System::Call 'kernel32::CloseHandle(p R9)'
+    StrCpy $R9 1
+  ${Else}
+    StrCpy $R9 0
+  ${EndIf}
+FunctionEnd
+!macroend
+!insertmacro PROGRAM_RUNNING_FUNCTION ""
+!insertmacro PROGRAM_RUNNING_FUNCTION "un."
+
+; Sets $R9 to 1 when FILE can be opened for writing (or is not there), else 0:
+; a running program's file, or one another program holds, cannot.
+!macro FILE_FREE_FUNCTION un
+Function ${un}FileFree
+  Exch $R8
+  ${If} ${FileExists} "$R8"
+    ClearErrors
+    FileOpen $R9 "$R8" a
+    ${If} ${Errors}
+      StrCpy $R9 0
+    ${Else}
+      FileClose $R9
+      StrCpy $R9 1
+    ${EndIf}
+  ${Else}
+    StrCpy $R9 1
+  ${EndIf}
+  Pop $R8
+FunctionEnd
+!macroend
+!insertmacro FILE_FREE_FUNCTION ""
+!insertmacro FILE_FREE_FUNCTION "un."
+
+; Waits, with growing pauses, at most WAIT_LIMIT_MS in all, until the program
+; has ended and its file is free. The installer may move a file that only
+; other processes of the program still hold (the browsers' native-messaging
+; hosts, which run on until the browser starts them anew) out of the way:
+; Windows lets a running program's file be renamed, not replaced. $R9: 1 when
+; the way is free, 0 when the time ran out.
+!macro WAIT_FUNCTION un
+Function ${un}WaitForProgram
+  Push $R0
+  Push $R1
+  StrCpy $R0 0
+  StrCpy $R1 50
+  ${Do}
+    Call ${un}ProgramRunning
+    ${If} $R9 == 0
+      Push "$INSTDIR\${PROGRAM_FILE}"
+      Call ${un}FileFree
+      ${If} $R9 == 1
+        ${Break}
+      ${EndIf}
+      !if "${un}" == ""
+        Delete "$INSTDIR\${PROGRAM_FILE}.old"
+        ClearErrors
+        Rename "$INSTDIR\${PROGRAM_FILE}" "$INSTDIR\${PROGRAM_FILE}.old"
+        ${IfNot} ${Errors}
+          StrCpy $R9 1
+          ${Break}
+        ${EndIf}
+      !endif
+    ${EndIf}
+    StrCpy $R9 0
+    ${If} $R0 >= ${WAIT_LIMIT_MS}
+      ${Break}
+    ${EndIf}
+    ${If} $R0 == 0
+      DetailPrint "Ожидание завершения «${PRODUCT_TITLE}»…"
+    ${EndIf}
+    Sleep $R1
+    IntOp $R0 $R0 + $R1
+    IntOp $R1 $R1 * 2
+    ${If} $R1 > 2000
+      StrCpy $R1 2000
+    ${EndIf}
+  ${Loop}
+  Pop $R1
+  Pop $R0
+FunctionEnd
+!macroend
+!insertmacro WAIT_FUNCTION ""
+!insertmacro WAIT_FUNCTION "un."
+
+; Waits for the program; when its file stays held, a quiet run ends with
+; EXIT_HELD and an interactive one asks whether to try again.
+!macro WAIT_OR_QUIT_FUNCTION un
+Function ${un}WaitOrQuit
+  ${Do}
+    Call ${un}WaitForProgram
+    ${If} $R9 == 1
+      Return
+    ${EndIf}
+    ${If} ${Silent}
+      ${Break}
+    ${EndIf}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+      "Файл программы «${PRODUCT_TITLE}» занят: закройте программу и браузеры, в которых работает её расширение, и повторите." \
+      IDRETRY +2
+    ${Break}
+  ${Loop}
+  !if "${un}" == ""
+    Call StartProgramIfAsked
+  !endif
+  SetErrorLevel ${EXIT_HELD}
+  Quit
+FunctionEnd
+!macroend
+!insertmacro WAIT_OR_QUIT_FUNCTION ""
+!insertmacro WAIT_OR_QUIT_FUNCTION "un."
+
+; With /R: starts the installed program with the arguments after /ARGS (also
+; after a failed update, so the user keeps the program they had).
+Function StartProgramIfAsked
+  ${If} $Relaunch == 1
+  ${AndIf} ${FileExists} "$INSTDIR\${PROGRAM_FILE}"
+    SetOutPath "$INSTDIR"
+    ${If} $ProgramArgs == ""
+      Exec '"$INSTDIR\${PROGRAM_FILE}"'
+    ${Else}
+      Exec '"$INSTDIR\${PROGRAM_FILE}" $ProgramArgs'
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+Function .onInit
+  StrCpy $Updating 0
+  StrCpy $Relaunch 0
+  StrCpy $ProgramArgs ""
+  Call ReadCommandLine
+FunctionEnd
+
+Function SkipWhenUpdating
+  ${If} $Updating == 1
+    Abort
+  ${EndIf}
+FunctionEnd
+
+Function SkipWhenRelaunched
+  ${If} $Relaunch == 1
+    Abort
+  ${EndIf}
+FunctionEnd
+
+; A file that cannot be written (NSIS goes on past it and only sets the error
+; flag): the installation stops before its entry is written, a quiet run
+; with EXIT_WRITE_FAILED.
+Function StopIfNotWritten
+  ${IfNot} ${Errors}
+    Return
+  ${EndIf}
+  ${IfNot} ${Silent}
+    MessageBox MB_OK|MB_ICONSTOP "Не удалось записать файлы «${PRODUCT_TITLE}» в папку $INSTDIR. Установка не завершена."
+  ${EndIf}
+  Call StartProgramIfAsked
+  SetErrorLevel ${EXIT_WRITE_FAILED}
+  Quit
+FunctionEnd
+
+Section
+  Call WaitOrQuit
+  Delete "$INSTDIR\${PROGRAM_FILE}.old"
+  ClearErrors
+  SetOutPath "$INSTDIR"
+  ; The extension first: a file of it that stays held stops the update
+  ; before the program is replaced.
+  File /r "${STAGE_DIR}\${EXTENSION_DIR}"
+  Call StopIfNotWritten
+  File "${STAGE_DIR}\${PROGRAM_FILE}"
+  WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+  Call StopIfNotWritten
+  CreateShortcut "$SMPROGRAMS\${PRODUCT_TITLE}.lnk" "$INSTDIR\${PROGRAM_FILE}"
+
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT_TITLE}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${PRODUCT_VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PRODUCT_PUBLISHER}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${PROGRAM_FILE},0"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+
+  Call StartProgramIfAsked
+SectionEnd
+
+; Removes what the installer and the program put outside the user's data:
+; the program's files, the shortcut, the uninstall key, the autostart value
+; and the browsers' host keys (they would point at a deleted program). The
+; data folder (%APPDATA%\tarvik_tools\morvane: settings, statistics, the
+; decision log) stays.
+Section "Uninstall"
+  Call un.WaitOrQuit
+  Delete "$INSTDIR\${PROGRAM_FILE}"
+  Delete "$INSTDIR\${PROGRAM_FILE}.old"
+  RMDir /r "$INSTDIR\${EXTENSION_DIR}"
+  Delete "$INSTDIR\${UNINSTALLER}"
+  RMDir "$INSTDIR"
+  Delete "$SMPROGRAMS\${PRODUCT_TITLE}.lnk"
+  DeleteRegValue HKCU "${RUN_KEY}" "${PRODUCT_TITLE}"
+  DeleteRegKey HKCU "Software\Google\Chrome\NativeMessagingHosts\${NATIVE_HOST_NAME}"
+  DeleteRegKey HKCU "Software\Yandex\YandexBrowser\NativeMessagingHosts\${NATIVE_HOST_NAME}"
+  DeleteRegKey HKCU "Software\Microsoft\Edge\NativeMessagingHosts\${NATIVE_HOST_NAME}"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+SectionEnd

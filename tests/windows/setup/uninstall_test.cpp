@@ -1,0 +1,58 @@
+// Uninstalling as Windows' "Apps" list does (the entry's quiet uninstall
+// command) removes the program's files, its shortcut and entry, and what the
+// program registered that would point at a deleted program (the autostart
+// value, the browsers' host keys); the user's data folder stays as it was.
+#include <gtest/gtest.h>
+
+#include "core/product.h"
+#include "ozon/extension_id.h"
+#include "ozon/host_registration.h"
+#include "platform/fs.h"
+#include "platform/win32/devices/shell_start.h"
+#include "platform/win32/process_probe.h"
+#include "setup_fixture.h"
+#include "support/eventually.h"
+#include "support/wait_limits.h"
+
+namespace morvane::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string host_key(const char* browser) {
+  return std::string("Software\\") + browser + "\\NativeMessagingHosts\\" + ozon::kNativeHostName;
+}
+
+TEST_F(WindowsSetup, UninstallingRemovesTheProgramAndWhatPointsAtItButKeepsTheData) {
+  ASSERT_EQ(run_setup(product_setup(), "/S"), std::optional<std::uint32_t>(0));
+  // The first start switches autostart on and registers the host.
+  start_from_shortcut();
+  take_page();
+  EXPECT_TRUE(run_value()) << "the program wrote no autostart value";
+  for (const char* browser : ozon::kHostRegistryBrowsers) EXPECT_TRUE(key_exists(host_key(browser))) << browser;
+  end_program();
+
+  ASSERT_TRUE(platform::write_file(data_dir() + "\\notes.txt", "the user's own file"));
+  const auto data = files_below(data_dir());
+  ASSERT_TRUE(data.contains("settings.json"));
+
+  auto quiet = uninstall_value("QuietUninstallString");
+  ASSERT_TRUE(quiet);
+  const auto words = platform::win32::split_command_line(*quiet);
+  ASSERT_EQ(words.size(), 2u) << *quiet;
+  auto started = platform::win32::shell_start(L"open", words[0], words[1], SW_SHOW);
+  ASSERT_GT(started.code, 32) << *quiet;
+  // The uninstaller goes on from a copy of itself: its entry goes last.
+  EXPECT_TRUE(eventually([&] { return !uninstall_value("DisplayName"); }, wait_limit(60s), 100ms));
+
+  EXPECT_FALSE(platform::file_attributes(default_install_dir())) << "the program's folder is still there";
+  EXPECT_FALSE(platform::file_attributes(start_menu_shortcut())) << "the shortcut is still there";
+  EXPECT_FALSE(key_exists(std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") +
+                          product::kIdentifier));
+  EXPECT_FALSE(run_value()) << "the autostart value would start a deleted program";
+  for (const char* browser : ozon::kHostRegistryBrowsers) EXPECT_FALSE(key_exists(host_key(browser))) << browser;
+  EXPECT_EQ(files_below(data_dir()), data) << "the data folder changed";
+}
+
+}  // namespace
+}  // namespace morvane::testing
