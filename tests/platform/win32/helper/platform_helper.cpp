@@ -4,7 +4,10 @@
 //   platform_helper echo [crt]  copies native-messaging frames (4-byte
 //       little-endian length, body) from standard input to standard output
 //       until its end, through the platform's stdio calls (with "crt" written
-//       through the C runtime's stdout instead).
+//       through the C runtime's stdout instead);
+//   platform_helper hold FILE nothing|everything MS READY  opens FILE as another
+//       program would, sharing nothing or everything, writes READY once it is
+//       open, keeps it open for MS milliseconds and exits with 0.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 
 #include "platform/env.h"
 #include "platform/fs.h"
+#include "platform/harness.h"
 #include "platform/stdio.h"
 
 namespace {
@@ -44,6 +48,14 @@ int echo(bool through_crt) {
   }
 }
 
+int hold(const std::vector<std::string>& args) {
+  const HoldShare share = args[2] == "nothing" ? HoldShare::nothing : HoldShare::everything;
+  bool ready = true;
+  auto held = hold_file(args[1], share, std::chrono::milliseconds(std::atoi(args[3].c_str())),
+                        [&] { ready = write_file(args[4], "held").has_value(); });
+  return held && ready ? 0 : 5;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,5 +64,6 @@ int main(int argc, char** argv) {
   if (args.size() >= 3 && args[0] == "record") return record(args);
   if (args.size() == 1 && args[0] == "echo") return echo(false);
   if (args.size() == 2 && args[0] == "echo" && args[1] == "crt") return echo(true);
+  if (args.size() == 5 && args[0] == "hold") return hold(args);
   return 2;
 }
