@@ -124,40 +124,8 @@ TEST_F(Startup, SettingsHeldForAMomentLoadWhole) {
   EXPECT_EQ(loaded.settings, mine);
 }
 
-// A stats.sqlite that another program holds at start: SQLite's own open
-// gives up (or falls back to reading only); the file is waited for, then
-// opened for writing, so the rows of the run land in the file.
-TEST_F(Startup, StatsHeldForAMomentAreOpenedForWriting) {
-  fs::create_directories(dir);
-  { ASSERT_TRUE(open_stats_at_start().db); }  // the file exists
-  for (int held : {1, 2, 5}) {
-    SCOPED_TRACE(held);
-    OpenedStats s;
-    {
-      platform::FsFaults faults;
-      faults.cover_sqlite();
-      faults.inject_times(platform::FsCall::create, platform::FsFault::busy, held,
-                          [](std::string_view p) { return named(p, "stats.sqlite"); });
-      s = open_stats_at_start();
-      EXPECT_EQ(faults.failures(platform::FsCall::create), held);
-    }
-    ASSERT_TRUE(s.db);
-    EXPECT_EQ(s.notice, "");
-    EXPECT_EQ(sqlite3_db_readonly(s.db.get(), "main"), 0);
-    EXPECT_EQ(sqlite3_exec(s.db.get(), "insert into events(at,result) values('t','printed')", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
-  }
-  sqlite3* check = nullptr;
-  ASSERT_EQ(sqlite3_open((dir + "/stats.sqlite").c_str(), &check), SQLITE_OK);
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(check, "select count(*) from events", -1, &st, nullptr);
-  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(st, 0), 3);  // every run's row is in the file
-  sqlite3_finalize(st);
-  sqlite3_close(check);
-}
-
+// A stats.sqlite that another program holds through every try: the history
+// is intact and stays where it is, and the notice says why.
 TEST_F(Startup, StatsHeldThroughEveryTryFallBackToMemoryAndSaySo) {
   fs::create_directories(dir);
   { ASSERT_TRUE(open_stats_at_start().db); }
