@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/harness.h"
 
@@ -16,5 +18,16 @@ namespace morvane::testing {
 // go after `hold` and ends; the returned process ends it sooner when it goes.
 std::unique_ptr<platform::Process> hold_elsewhere(const std::string& path, platform::HoldShare share,
                                                   std::chrono::milliseconds hold);
+
+// A holder's share mode as a test case.
+struct HolderShare {
+  const char* name;
+  platform::HoldShare share;
+};
+inline void PrintTo(const HolderShare& h, std::ostream* os) { *os << h.name; }
+// Share mode 0, then FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE.
+inline std::vector<HolderShare> both_shares() {
+  return {{"SharingNothing", platform::HoldShare::nothing}, {"SharingEverything", platform::HoldShare::everything}};
+}
 
 }  // namespace morvane::testing
