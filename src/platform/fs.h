@@ -75,7 +75,8 @@ OsResult<FileAttributes> file_attributes(std::string_view path);
 
 // The attributes of what the path names after following links (CreateFileW
 // without FILE_FLAG_OPEN_REPARSE_POINT, then GetFileInformationByHandle); a
-// dangling link fails; is_link is always false.
+// dangling link fails; is_link is always false. It asks for no access, which
+// no share mode refuses, so it never waits.
 OsResult<FileAttributes> file_attributes_followed(std::string_view path);
 
 // Creates the folder and every missing parent; an existing folder is success.

@@ -82,7 +82,8 @@ TEST_F(WindowsProgramHeldFiles, StatisticsHeldAtStartKeepTheRowsOfTheRun) {
   auto rows = wait_for_rows(2);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].cell, "7");
-  EXPECT_EQ(rows[1], (StatsRow{"", "315", "printed", "", 0, printer_, "wb", "315"}));
+  // A typed cell prints with the repeat flag, as a reprint does.
+  EXPECT_EQ(rows[1], (StatsRow{"", "315", "printed", "", 1, printer_, "wb", "315"}));
 }
 
 }  // namespace

@@ -114,8 +114,9 @@ OsResult<FileAttributes> file_attributes(std::string_view path) {
 }
 
 OsResult<FileAttributes> file_attributes_followed(std::string_view path) {
-  // FILE_FLAG_BACKUP_SEMANTICS opens folders too; links are followed.
-  auto h = open_file(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  // FILE_FLAG_BACKUP_SEMANTICS opens folders too; links are followed. An open
+  // for no access meets no share mode: a denial is lasting, not waited for.
+  auto h = open_file_once(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (!h) return std::unexpected(h.error());
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(h->get(), &info))
