@@ -90,7 +90,8 @@ else()
 endif()
 list(APPEND harness_srcs ${device_harness_srcs})
 add_library(morvane_platform_harness STATIC ${harness_srcs})
-target_link_libraries(morvane_platform_harness PUBLIC morvane_platform)
+# The file faults reach SQLite's own file calls too (platform/fs_faults.h).
+target_link_libraries(morvane_platform_harness PUBLIC morvane_platform PRIVATE SQLite::SQLite3)
 if(WIN32)
   target_link_libraries(morvane_platform_harness PRIVATE version)  # a program file's version information
 endif()

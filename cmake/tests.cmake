@@ -57,6 +57,11 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
     file(GLOB win32_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/platform/win32/*.cpp)
     list(APPEND test_srcs ${win32_srcs})
   endif()
+  # Tests of a subsystem on real Win32 files (another program holding one).
+  if(MORVANE_PLATFORM_BACKEND STREQUAL "win32" AND NOT sub STREQUAL "platform")
+    file(GLOB win32_file_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${sub}/win32/*.cpp)
+    list(APPEND test_srcs ${win32_file_srcs})
+  endif()
   # Tests of a subsystem on the real Win32 devices (the spooler under wine).
   if(MORVANE_PLATFORM_BACKEND STREQUAL "win32" AND NOT MORVANE_PLATFORM_SIM)
     file(GLOB device_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${sub}/win32/devices/*.cpp)
@@ -122,20 +127,25 @@ if(TARGET test_platform AND TARGET morvane_resources)
   target_link_libraries(test_platform PRIVATE morvane_resources)
 endif()
 
-# The Win32 device tests start a program of their own (shell execute, the
-# browser's address, standard input and output through pipes), beside them.
-if(TARGET test_platform AND WIN32 AND NOT MORVANE_PLATFORM_SIM)
+# The Win32 tests start a program of their own (shell execute, the browser's
+# address, standard input and output through pipes, another program holding a
+# file), beside them.
+if(TARGET test_platform AND WIN32)
   add_executable(platform_helper ${CMAKE_SOURCE_DIR}/tests/platform/win32/helper/platform_helper.cpp)
-  target_link_libraries(platform_helper PRIVATE morvane_platform)
+  target_link_libraries(platform_helper PRIVATE morvane_platform morvane_platform_harness)
   target_compile_options(platform_helper PRIVATE ${MORVANE_WARNINGS})
-  add_dependencies(test_platform platform_helper)
+  foreach(t test_platform test_core test_stats)
+    if(TARGET ${t})
+      add_dependencies(${t} platform_helper)
+    endif()
+  endforeach()
 endif()
 
 # The Windows program users get, end to end under wine: a scan and an Ozon
 # acceptance printed on the real spooler, and its tray. The tests take the
 # session's keyboard, tray and http association and start the one instance
 # the program allows: one at a time, with nothing beside them.
-if(TARGET platform_helper)
+if(TARGET platform_helper AND NOT MORVANE_PLATFORM_SIM)
   file(GLOB windows_program_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/windows/*.cpp)
   add_executable(test_windows_program ${windows_program_srcs})
   target_link_libraries(test_windows_program PRIVATE morvane_label morvane_test_support

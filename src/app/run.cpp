@@ -57,7 +57,7 @@ void run() {
   OpenedStats stats = open_stats_at_start();
 
   auto core = make_core(CoreInit{clone_settings(loaded.settings), std::move(wb), std::move(stats.db),
-                                 std::move(print_tx), join_notices(loaded.notice, stats.notice)});
+                                 std::move(print_tx), join_notices(loaded.notice, stats.notice), loaded.unread});
   auto started = platform::spawn_detached(
       [rx = std::make_shared<Channel<PrintJob>::Receiver>(std::move(print_rx)), core]() mutable {
         print_worker(std::move(*rx), core);

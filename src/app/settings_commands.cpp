@@ -1,7 +1,9 @@
 #include "app/settings_commands.h"
 
 #include "app/autostart.h"
+#include "app/startup.h"
 #include "app/ui_state.h"
+#include "core/data_dir.h"
 #include "scan/scan_hook.h"
 #include "text/utf8.h"
 #include "text/white_space.h"
@@ -11,23 +13,48 @@ namespace morvane {
 
 namespace {
 
-// Writes settings.json and makes the record Core's under the settings lock,
-// so that it never interleaves with another writer of the file.
-std::expected<void, std::string> write_settings_locked(Core& core, const Settings& s) {
-  std::lock_guard lock(core.settings.mutex);
-  if (auto r = save_settings_file(s); !r) return r;
-  core.settings.value = clone_settings(s);
-  return {};
+// The record that a save of `next`, made on `before`, writes: `next` itself,
+// unless the start could not read settings.json. Then the file is read now:
+// its own settings with the change laid onto them; `next` when it has gone,
+// or when it is damaged and its copy has been made; no record while another
+// program still holds it, or when a damaged file cannot be copied aside.
+std::expected<Settings, std::string> record_to_save(const Core& core, const Settings& before, const Settings& next) {
+  if (!core.settings_file_unread) return next;
+  const std::string path = platform::path_join(app_data_dir(), "settings.json");
+  SettingsFileRead read = read_settings_file(path);
+  switch (read.kind) {
+    case SettingsFileRead::Kind::read: return settings_with_change(read.settings, before, next);
+    case SettingsFileRead::Kind::missing: return next;
+    case SettingsFileRead::Kind::busy:
+      return std::unexpected(std::string(kSettingsSaveFailed) + "файл " + path +
+                             " занят другой программой, а прежние настройки из него ещё не прочитаны (" +
+                             read.reason + ")");
+    case SettingsFileRead::Kind::damaged: break;
+  }
+  if (auto copy = copy_damaged_settings(path); !copy)
+    return std::unexpected(std::string(kSettingsSaveFailed) + "файл " + path +
+                           " повреждён, а его копию сохранить не удалось (" + copy.error().text() + ")");
+  return next;
 }
 
-// Autostart first (nothing is saved when it fails), then the file; a failed
-// write puts the autostart entry back as it was.
-std::expected<void, std::string> store_settings(Core& core, const Settings& old, const Settings& next) {
-  if (old.autostart == next.autostart) return write_settings_locked(core, next);
-  if (auto r = sync_autostart(next.autostart); !r) return r;
-  auto written = write_settings_locked(core, next);
-  if (!written) (void)sync_autostart(old.autostart);
-  return written;
+// Under the settings lock, so that it never interleaves with another writer
+// of the file: the record to write, autostart first (nothing is saved when it
+// fails), then the file, a failed write putting the autostart entry back as
+// it was; the record becomes Core's. Answers the record stored.
+std::expected<Settings, std::string> store_settings(Core& core, const Settings& old, const Settings& next) {
+  std::lock_guard lock(core.settings.mutex);
+  auto target = record_to_save(core, old, next);
+  if (!target) return target;
+  const bool autostart_changes = old.autostart != target->autostart;
+  if (autostart_changes)
+    if (auto r = sync_autostart(target->autostart); !r) return std::unexpected(r.error());
+  if (auto r = save_settings_file(*target); !r) {
+    if (autostart_changes) (void)sync_autostart(old.autostart);
+    return std::unexpected(r.error());
+  }
+  core.settings.value = clone_settings(*target);
+  core.settings_file_unread = false;
+  return target;
 }
 
 void apply_db_path_change(WbDatabase& wb, const Settings& old, const Settings& next) {
@@ -40,10 +67,12 @@ void apply_db_path_change(WbDatabase& wb, const Settings& old, const Settings& n
 
 CommandAnswer get_state(Core& core) { return serialize_ui_state(build_ui_state(core)); }
 
-CommandAnswer save_settings(const std::shared_ptr<Core>& core, Settings next) {
-  if (auto problem = validate_settings(next)) return std::unexpected(*problem);
+CommandAnswer save_settings(const std::shared_ptr<Core>& core, Settings sent) {
+  if (auto problem = validate_settings(sent)) return std::unexpected(*problem);
   const Settings old = core->settings_copy();
-  if (auto r = store_settings(*core, old, next); !r) return std::unexpected(r.error());
+  auto stored = store_settings(*core, old, sent);
+  if (!stored) return std::unexpected(stored.error());
+  const Settings& next = *stored;
   core->settings_problem.set("");
   if (core->wb) {
     set_wb_lookup_settings(*core->wb, next);
@@ -73,7 +102,9 @@ CommandAnswer locate_db(Core& core) {
   {
     std::lock_guard lock(core.settings.mutex);
     core.settings.value.db_path = utf8_lossy(*found);
-    (void)save_settings_file(core.settings.value);  // the path holds for this run either way
+    // The path holds for this run either way; a file the start could not
+    // read is left to the next save_settings, which reads it first.
+    if (!core.settings_file_unread) (void)save_settings_file(core.settings.value);
   }
   if (core.wb) core.db_problem.set(probe_wb_db(*core.wb));
   {

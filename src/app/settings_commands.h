@@ -12,6 +12,9 @@ namespace morvane {
 CommandAnswer get_state(Core& core);
 // Validates, syncs autostart when it changed, writes settings.json (rolling
 // autostart back when that fails), applies the record and answers the snapshot.
+// While the start's read of settings.json is owed (another program held the
+// file), the file is read first and the change laid onto its settings; a file
+// that is still held is not replaced and the save fails.
 CommandAnswer save_settings(const std::shared_ptr<Core>& core, Settings next);
 CommandAnswer locate_db(Core& core);
 

@@ -14,12 +14,28 @@ namespace morvane {
 struct LoadedSettings {
   Settings settings;
   std::string notice;       // "" when nothing went wrong
-  bool may_save = true;     // false when a damaged file could not be copied aside
+  bool may_save = true;     // false when a damaged file could not be copied aside, or is unread
+  // Another program held the file through every try: it may well be whole,
+  // so the defaults stand in for it and nothing replaces it unread.
+  bool unread = false;
 };
 
 // Reads settings.json in `data_dir`; a damaged file is copied to
-// settings.corrupt.json and replaced by defaults with a notice.
+// settings.corrupt.json and replaced by defaults with a notice; a file that
+// another program holds is busy, not damaged: defaults, a notice, unread.
 LoadedSettings load_settings_at_start(const std::string& data_dir);
+
+// What reading settings.json found.
+struct SettingsFileRead {
+  enum class Kind { missing, read, busy, damaged } kind = Kind::missing;
+  Settings settings;   // when read
+  std::string reason;  // busy or damaged: why (the system's or the reader's text)
+};
+SettingsFileRead read_settings_file(const std::string& path);
+
+// Copies a damaged settings file to settings.corrupt.json beside it: the
+// copy's path, or the system's error.
+platform::OsResult<std::string> copy_damaged_settings(const std::string& path);
 
 // Removes the temporary files that a killed or crashed launch left beside
 // settings.json and the host manifest in `data_dir` (never a running

@@ -9,16 +9,35 @@ namespace {
 
 LoadedSettings damaged(const std::string& path, const std::string& reason) {
   LoadedSettings out;
-  std::string copy = platform::path_with_extension(path, "corrupt.json");
-  if (auto r = platform::copy_file(path, copy); r) {
-    out.notice = "Настройки повреждены и сброшены. Копия сохранена: " + copy + " (" + reason + ")";
+  if (auto copy = copy_damaged_settings(path); copy) {
+    out.notice = "Настройки повреждены и сброшены. Копия сохранена: " + *copy + " (" + reason + ")";
   } else {
     // Without a copy the damaged file is the only trace: leave it untouched.
     out.may_save = false;
     out.notice = "Настройки повреждены и сброшены до перезапуска. Копию сохранить не удалось (" +
-                 r.error().text() + "), поэтому файл не перезаписан (" + reason + ")";
+                 copy.error().text() + "), поэтому файл не перезаписан (" + reason + ")";
   }
   return out;
+}
+
+LoadedSettings busy(const std::string& path, const std::string& reason) {
+  LoadedSettings out;
+  out.may_save = false;
+  out.unread = true;
+  out.notice = "Не удалось прочитать настройки: файл " + path + " занят другой программой (" + reason +
+               "). Пока действуют настройки по умолчанию; файл не будет перезаписан, пока его не удастся прочитать";
+  return out;
+}
+
+SettingsFileRead failed(SettingsFileRead::Kind kind, std::string reason) {
+  SettingsFileRead out;
+  out.kind = kind;
+  out.reason = std::move(reason);
+  return out;
+}
+
+SettingsFileRead failed(const platform::OsError& e) {
+  return failed(e.busy ? SettingsFileRead::Kind::busy : SettingsFileRead::Kind::damaged, e.text());
 }
 
 }  // namespace
@@ -29,20 +48,37 @@ std::string join_notices(const std::string& a, const std::string& b) {
   return a + " · " + b;
 }
 
+SettingsFileRead read_settings_file(const std::string& path) {
+  auto attrs = platform::file_attributes(path);
+  if (!attrs) return attrs.error().not_found ? SettingsFileRead{} : failed(attrs.error());
+  auto text = platform::read_file(path);
+  if (!text) return failed(text.error());
+  if (!is_valid_utf8(*text)) return failed(SettingsFileRead::Kind::damaged, "stream did not contain valid UTF-8");
+  auto settings = settings_from_text(*text);
+  if (!settings) return failed(SettingsFileRead::Kind::damaged, settings.error());
+  SettingsFileRead out;
+  out.kind = SettingsFileRead::Kind::read;
+  out.settings = std::move(*settings);
+  return out;
+}
+
+platform::OsResult<std::string> copy_damaged_settings(const std::string& path) {
+  std::string copy = platform::path_with_extension(path, "corrupt.json");
+  if (auto r = platform::copy_file(path, copy); !r) return std::unexpected(r.error());
+  return copy;
+}
+
 LoadedSettings load_settings_at_start(const std::string& data_dir) {
   const std::string path = platform::path_join(data_dir, "settings.json");
-  auto attrs = platform::file_attributes(path);
-  if (!attrs) {
-    if (attrs.error().not_found) return {};
-    return damaged(path, attrs.error().text());
+  SettingsFileRead read = read_settings_file(path);
+  switch (read.kind) {
+    case SettingsFileRead::Kind::missing: return {};
+    case SettingsFileRead::Kind::busy: return busy(path, read.reason);
+    case SettingsFileRead::Kind::damaged: return damaged(path, read.reason);
+    case SettingsFileRead::Kind::read: break;
   }
-  auto text = platform::read_file(path);
-  if (!text) return damaged(path, text.error().text());
-  if (!is_valid_utf8(*text)) return damaged(path, "stream did not contain valid UTF-8");
-  auto settings = settings_from_text(*text);
-  if (!settings) return damaged(path, settings.error());
   LoadedSettings out;
-  out.settings = std::move(*settings);
+  out.settings = std::move(read.settings);
   return out;
 }
 

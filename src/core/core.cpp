@@ -29,6 +29,7 @@ std::shared_ptr<Core> make_core(CoreInit init) {
   core->stats.value = std::move(init.stats);
   core->print_tx.value = std::move(init.print_tx);
   core->settings_problem.value = std::move(init.settings_problem);
+  core->settings_file_unread = init.settings_file_unread;
   return core;
 }
 

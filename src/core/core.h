@@ -97,6 +97,11 @@ struct Core {
   std::shared_ptr<WbDatabase> wb;
   AppCell app;
   Guarded<Settings> settings;
+  // The start could not read settings.json (another program held it): the
+  // record is a stand-in, and no save may replace the file before it has
+  // been read. Set by the start, cleared by a save; changed only under the
+  // settings lock.
+  std::atomic<bool> settings_file_unread{false};
   Guarded<std::string> db_problem;
   Guarded<std::string> settings_problem;
   Guarded<SqliteHandle> stats;
@@ -123,6 +128,7 @@ struct CoreInit {
   SqliteHandle stats;
   Channel<PrintJob>::Sender print_tx;
   std::string settings_problem;
+  bool settings_file_unread = false;
 };
 
 std::shared_ptr<Core> make_core(CoreInit init);

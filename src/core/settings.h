@@ -63,6 +63,16 @@ std::string settings_file_text(const Settings& s);
 // None when acceptable, else the first problem's message.
 std::optional<std::string> validate_settings(const Settings& s);
 
+// The words every failed save of a file begins with.
+inline constexpr const char* kSettingsSaveFailed = "Не удалось сохранить настройки: ";
+
+// The change from `before` to `after` laid onto `base`: every key (of the 21
+// and of the kept ones) that `after` holds otherwise than `before` takes its
+// value from `after` (a kept key that `after` dropped is dropped), every
+// other key keeps `base`'s value. For a save made on a record that stood in
+// for a file that could not be read, once the file can be.
+Settings settings_with_change(const Settings& base, const Settings& before, const Settings& after);
+
 // Writes settings.json in the data folder the way write_json_atomic does. A
 // record whose file the settings reader would refuse (a kept key nested too
 // deep) is not written: "Не удалось сохранить настройки: " + why, and the old
@@ -70,9 +80,10 @@ std::optional<std::string> validate_settings(const Settings& s);
 std::expected<void, std::string> save_settings_file(const Settings& s);
 
 // Writes "path.PID-N.tmp" (extension replaced, named for this process and
-// write), flushes it, and moves it over the path in one durable step. Errors:
-// the system's text, or for the move "Не удалось сохранить настройки: " + the
-// system's text.
+// write), flushes it, and moves it over the path in one durable step; the
+// file layer waits a few seconds for a target that another program has open.
+// Errors: the system's text, or for the move "Не удалось сохранить настройки: "
+// + the system's text. A failed write removes its temporary file again.
 std::expected<void, std::string> write_json_atomic(std::string_view path, const Json& value);
 
 // Removes the temporary files that writes of `path` left behind when their

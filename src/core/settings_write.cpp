@@ -94,18 +94,25 @@ std::string settings_file_text(const Settings& s) { return compact_json(settings
 
 namespace {
 
-constexpr const char* kSaveFailed = "Не удалось сохранить настройки: ";
+constexpr const char* kSaveFailed = kSettingsSaveFailed;
 
 // The bytes go to a temporary file, flushed, then moved over the path in one
-// durable step, so a power cut never leaves an empty or half target.
+// durable step, so a power cut never leaves an empty or half target. Each
+// write has a temporary file of its own, so one that failed is removed at
+// once rather than left for the next start.
 std::expected<void, std::string> write_text_atomic(std::string_view path, std::string_view bytes) {
   std::string parent = platform::path_parent(path);
   if (!parent.empty())
     if (auto r = platform::create_dirs(parent); !r) return std::unexpected(r.error().text());
   std::string tmp = temporary_path(path);
-  if (auto r = platform::write_file_durable(tmp, bytes); !r) return std::unexpected(r.error().text());
-  if (auto r = platform::move_replace_durable(tmp, path); !r) return std::unexpected(kSaveFailed + r.error().text());
-  return {};
+  std::optional<std::string> failure;
+  if (auto r = platform::write_file_durable(tmp, bytes); !r)
+    failure = r.error().text();
+  else if (auto moved = platform::move_replace_durable(tmp, path); !moved)
+    failure = kSaveFailed + moved.error().text();
+  if (!failure) return {};
+  (void)platform::remove_file(tmp);  // a file that was never made is no failure
+  return std::unexpected(*failure);
 }
 
 std::expected<std::string, std::string> encoded(const Json& value) {

@@ -1,6 +1,16 @@
 // File system with the Windows semantics the program relies on. Paths are UTF-8
 // texts; the posix backend treats "\" as a separator too, so paths built the
 // Windows way work here unchanged.
+//
+// Files that another program holds. On Windows an antivirus, a backup or a
+// sync client often opens a file for a moment with a share mode that refuses
+// us (ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION), and a file that any
+// other process has open cannot be replaced or removed (ERROR_ACCESS_DENIED).
+// So every call below that opens, reads, copies, renames, replaces or removes
+// a file tries again while it meets such an error, with growing pauses, a few
+// seconds in all, as SQLite's winRetryIoerr does; an error that remains then
+// is marked `busy`. Access denied to a folder or a read-only file is lasting
+// and is not waited for. The posix backend waits only for EBUSY.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +28,9 @@ struct OsError {
   int code = 0;
   std::string message;  // the system's text of the code (strerror, FormatMessageW)
   bool not_found = false;  // the file or a folder on its path does not exist
+  // Another program held the file through all of the file layer's tries: the
+  // file may be whole and readable a moment later (see the top of this file).
+  bool busy = false;
   // The system call that failed ("rename", "MoveFileExW"), when the backend
   // knows it: for logs and tests, as SQLite's winLogErrorAtLine records it.
   std::string call;
@@ -62,7 +75,8 @@ OsResult<FileAttributes> file_attributes(std::string_view path);
 
 // The attributes of what the path names after following links (CreateFileW
 // without FILE_FLAG_OPEN_REPARSE_POINT, then GetFileInformationByHandle); a
-// dangling link fails; is_link is always false.
+// dangling link fails; is_link is always false. It asks for no access, which
+// no share mode refuses, so it never waits.
 OsResult<FileAttributes> file_attributes_followed(std::string_view path);
 
 // Creates the folder and every missing parent; an existing folder is success.
@@ -85,8 +99,9 @@ OsResult<void> write_file_durable(std::string_view path, std::string_view bytes)
 // it exists (0600 here; below the user's profile on Windows), and a link at
 // the path is not followed: for a secret that no other user may read.
 OsResult<void> write_file_private(std::string_view path, std::string_view bytes);
-// Appends bytes, creating the file when missing.
-OsResult<void> append_file(std::string_view path, std::string_view bytes);
+// Appends bytes, creating the file when missing. With `wait_while_held`
+// false, a held file fails at once (busy) instead of being waited for.
+OsResult<void> append_file(std::string_view path, std::string_view bytes, bool wait_while_held = true);
 // CopyFileW with replace: copies the bytes onto `to`, replacing what is there.
 OsResult<void> copy_file(std::string_view from, std::string_view to);
 // MoveFileW: a rename that fails when the target exists.
@@ -95,6 +110,10 @@ OsResult<void> rename_no_replace(std::string_view from, std::string_view to);
 // target in one step; the move is on disk when the call returns.
 OsResult<void> move_replace_durable(std::string_view from, std::string_view to);
 OsResult<void> remove_file(std::string_view path);
+// Opens the existing file for reading and writing, as a program that changes
+// it in place (a database) does, and closes it again without a change: whether
+// this process may write it now. A held file is waited for as every open is.
+OsResult<void> check_writable(std::string_view path);
 
 struct DirEntry {
   std::string name;

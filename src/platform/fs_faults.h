@@ -7,6 +7,7 @@
 // on every backend.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string_view>
 
@@ -29,6 +30,7 @@ enum class FsFault {
   disk_full,      // ENOSPC / ERROR_DISK_FULL
   io_error,       // EIO / ERROR_WRITE_FAULT
   access_denied,  // EACCES / ERROR_ACCESS_DENIED
+  busy,           // EBUSY / ERROR_SHARING_VIOLATION: another program holds the file
 };
 
 // The error the file layer reports for `fault`, as callers receive it.
@@ -37,6 +39,8 @@ OsError fs_fault_error(FsFault fault);
 // While an object lives, the calls it names fail or run a test's action
 // first; the destructor puts the backend's own table back. One at a time, and
 // only while no other thread uses the file layer (the table is not locked).
+// Meanwhile the file layer's pauses between the tries of a busy call take no
+// time: paused() adds up what they would have taken.
 class FsFaults {
  public:
   FsFaults();
@@ -48,6 +52,18 @@ class FsFaults {
   // accepts (create, rename, link, remove carry one; write and flush fail
   // for every file).
   void inject(FsCall call, FsFault fault, std::function<bool(std::string_view path)> applies = {});
+  // The same for the next `times` calls that `applies` accepts; the calls
+  // after them go ahead (a file held for a moment).
+  void inject_times(FsCall call, FsFault fault, int times, std::function<bool(std::string_view path)> applies = {});
+  // How many `call`s failed as planned so far.
+  int failures(FsCall call) const;
+  // The pauses the file layer took between tries while this object lived.
+  std::chrono::milliseconds paused() const;
+  // From now on SQLite's own opens of its files (its VFS's "open", or
+  // "CreateFileW" on Windows) follow the plans of FsCall::create as well, and
+  // the pauses of its own tries take no time either: for a test of a database
+  // file that another program holds.
+  void cover_sqlite();
   // Runs `action` before every `call`, which then goes ahead: for a test that
   // acts in the middle of a step (another writer saving, say).
   void before(FsCall call, std::function<void()> action);

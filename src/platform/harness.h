@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +87,21 @@ struct TypedKey {
 // on Windows (the events carry LLKHF_INJECTED); the simulated keyboard where
 // the simulated devices are built in. The error names the failed call.
 OsResult<void> type_keys(const std::vector<TypedKey>& keys, std::chrono::milliseconds gap);
+
+// --- files that another program holds ---------------------------------------
+
+// How a holder shares the file it keeps open.
+enum class HoldShare {
+  nothing,     // share mode 0: every other open fails meanwhile
+  everything,  // FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+};
+
+// Opens the existing file at `path` for reading, as an antivirus or a sync
+// client does, calls `on_held` once it is open and keeps it open for `hold`:
+// CreateFileW with that share mode on Windows; here a plain open, which
+// refuses nobody. Tests run it in another process (platform_helper hold).
+OsResult<void> hold_file(std::string_view path, HoldShare share, std::chrono::milliseconds hold,
+                         const std::function<void()>& on_held);
 
 // --- programs of the machine the tests run on ---------------------------------
 

@@ -1,6 +1,7 @@
 #include "scan/decision_log.h"
 
 #include <mutex>
+#include <optional>
 
 #include "core/data_dir.h"
 #include "platform/clock.h"
@@ -16,6 +17,13 @@ namespace {
 std::mutex& log_mutex() {
   static auto* m = new std::mutex;
   return *m;
+}
+
+// Until when appends are tried once only (under the log's lock): set when a
+// line was dropped because another program held the log.
+std::optional<platform::MonoTime>& held_until() {
+  static std::optional<platform::MonoTime> until;
+  return until;
 }
 
 std::string one_line(std::string_view entry) {
@@ -40,10 +48,16 @@ void decision_log(std::string_view entry) {
   line += '\n';
   std::string path = decision_log_path();
   std::lock_guard lock(log_mutex());
-  if (auto attrs = platform::file_attributes(path); attrs && attrs->size > kDecisionLogLimit)
+  // While the log is held the move would wait for it too: it waits for the next line.
+  const bool wait = !held_until() || platform::mono_now() >= *held_until();
+  if (auto attrs = platform::file_attributes(path); wait && attrs && attrs->size > kDecisionLogLimit)
     (void)platform::move_replace_durable(path, decision_log_old_path());
   (void)platform::create_dirs(app_data_dir());
-  (void)platform::append_file(path, line);
+  auto appended = platform::append_file(path, line, wait);
+  if (appended)
+    held_until().reset();
+  else if (appended.error().busy && wait)
+    held_until() = platform::mono_now() + kDecisionLogHeldPause;
 }
 
 std::string code_tail(std::string_view code) { return "…" + last_chars(code, 4); }

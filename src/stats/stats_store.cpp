@@ -89,15 +89,43 @@ std::expected<SqliteHandle, StatsOpenError> init_stats_schema(SqliteHandle db) {
   return db;
 }
 
-std::expected<SqliteHandle, StatsOpenError> open_with_schema(const std::string& name) {
+// A connection as SQLite opened it, before the schema; `rc` SQLite's code.
+struct Connection {
+  SqliteHandle db;
+  int rc = SQLITE_OK;
+  StatsOpenError error;
+};
+
+Connection open_connection(const std::string& name) {
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(name.c_str(), &raw, kOpenFlags, nullptr);
-  SqliteHandle db(raw);
-  if (rc != SQLITE_OK) return std::unexpected(failure(raw, rc));
+  Connection c;
+  c.rc = sqlite3_open_v2(name.c_str(), &raw, kOpenFlags, nullptr);
+  c.db.reset(raw);
+  if (c.rc != SQLITE_OK) {
+    c.error = failure(raw, c.rc);
+    c.db.reset();
+    return c;
+  }
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, 5000);
-  return init_stats_schema(std::move(db));
+  return c;
 }
+
+std::expected<SqliteHandle, StatsOpenError> open_with_schema(const std::string& name) {
+  Connection c = open_connection(name);
+  if (!c.db) return std::unexpected(c.error);
+  return init_stats_schema(std::move(c.db));
+}
+
+// SQLite could not open the file, or opened it for reading only although we
+// asked to write: on Windows both are what it does when another program
+// holds the file (after its own short tries). SQLite's text says neither.
+bool maybe_held(const Connection& c) {
+  if (!c.db) return (c.rc & 0xff) == SQLITE_CANTOPEN;
+  return sqlite3_db_readonly(c.db.get(), "main") == 1;
+}
+
+std::string held_text(const platform::OsError& e) { return "файл занят другой программой: " + e.text(); }
 
 }  // namespace
 
@@ -107,12 +135,27 @@ std::expected<SqliteHandle, StatsOpenError> open_stats_db_at(std::string_view pa
   std::string parent = platform::path_parent(path);
   if (!parent.empty())
     if (auto r = platform::create_dirs(parent); !r) return std::unexpected(StatsOpenError{r.error().text(), false});
+  if (auto a = platform::file_attributes(path); a && a->is_directory)
+    return std::unexpected(StatsOpenError{"на месте файла " + std::string(path) + " находится папка", false});
   // A plain path, never a URI: "file:" names are not ours to interpret here.
   std::string p(path);
   for (char& c : p)
     if (c == '\\') c = platform::kPathSeparator;
   if (p.rfind("file:", 0) == 0) p = "./" + p;
-  return open_with_schema(p);
+  Connection c = open_connection(p);
+  if (maybe_held(c)) {
+    // The file layer waits for a held file a few seconds more; once it may be
+    // written, SQLite opens it again. A file that is read-only itself is used
+    // as SQLite opened it.
+    auto writable = platform::check_writable(path);
+    if (!writable && writable.error().busy) return std::unexpected(StatsOpenError{held_text(writable.error()), false});
+    if (writable) {
+      c.db.reset();
+      c = open_connection(p);
+    }
+  }
+  if (!c.db) return std::unexpected(c.error);
+  return init_stats_schema(std::move(c.db));
 }
 
 std::expected<SqliteHandle, StatsOpenError> open_stats_db() { return open_stats_db_at(stats_db_path()); }

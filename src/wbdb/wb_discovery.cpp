@@ -18,8 +18,9 @@ void choose_path(Core& core) {
   set_wb_db_path(wb, *found);
   std::lock_guard lock(core.settings.mutex);
   core.settings.value.db_path = *found;
-  // The path is still used for this run when the file cannot be written.
-  (void)save_settings_file(core.settings.value);
+  // The path is still used for this run when the file cannot be written, or
+  // must not be: one that the start could not read stays as it is.
+  if (!core.settings_file_unread) (void)save_settings_file(core.settings.value);
 }
 
 // Only an idle or error status is replaced: a scan in progress or a shown

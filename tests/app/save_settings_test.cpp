@@ -270,5 +270,97 @@ TEST_F(SaveSettings, ConcurrentWritersOfTheFileNeverFail) {
   EXPECT_EQ(slurp(settings_path()), settings_file_text(Settings{}));
 }
 
+// The start could not read settings.json (another program held it): the
+// program ran on defaults, and a save must not replace the user's real file
+// with them.
+class SaveSettingsUnread : public SaveSettings {
+ protected:
+  // The user's file: their printer, database, label and interval, a kept key.
+  Settings on_disk() const {
+    Settings s;
+    s.printer = "Zebra ZD410";
+    s.db_path = "D:\\WB\\wb.db";
+    s.width = 58;
+    s.height = 40;
+    s.duplicates = 12;
+    s.autostart = false;
+    s.extra["v2_defaults"] = true;
+    s.extra["zeta"] = json::array({1, 2});
+    return s;
+  }
+  // What the start put in its place, as run() does with a held file.
+  void start_unread() {
+    ASSERT_TRUE(save_settings_file(on_disk()));
+    Settings stand_in;
+    stand_in.extra["v2_defaults"] = true;  // the one-time step, not saved
+    core->settings.value = stand_in;
+    core->settings_file_unread = true;
+    core->settings_problem.value = "Не удалось прочитать настройки: …";
+  }
+  // The worker picks their printer again on the page that shows the defaults.
+  json picked_again() const {
+    json sent = settings_to_json(core->settings.value);
+    sent["printer"] = "Zebra ZD410 (копия 1)";
+    return {{"settings", sent}};
+  }
+  static bool is_settings_file(std::string_view path) { return platform::path_file_name(path) == "settings.json"; }
+};
+
+TEST_F(SaveSettingsUnread, ReadsTheFileFirstAndKeepsEverySettingButTheChange) {
+  start_unread();
+  auto r = call("save_settings", picked_again());
+  ASSERT_TRUE(r) << r.error();
+  Settings expected = on_disk();
+  expected.printer = "Zebra ZD410 (копия 1)";
+  EXPECT_EQ(core->settings.value, expected);
+  EXPECT_EQ(slurp(settings_path()), settings_file_text(expected));
+  EXPECT_FALSE(core->settings_file_unread);
+  const json state = json::parse(*r);
+  EXPECT_EQ(state["settingsProblem"], "");
+  EXPECT_EQ(state["settings"]["width"], 58.0);
+  EXPECT_EQ(run_value(), "");  // the file's autostart: off
+}
+
+TEST_F(SaveSettingsUnread, AFileStillHeldIsNotReplacedAndTheSaveFails) {
+  start_unread();
+  const std::string file = slurp(settings_path());
+  const Settings before = core->settings.value;
+  platform::FsFaults faults;
+  faults.inject(platform::FsCall::create, platform::FsFault::busy, is_settings_file);
+  auto r = call("save_settings", picked_again());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Не удалось сохранить настройки: файл " + settings_path() +
+                           " занят другой программой, а прежние настройки из него ещё не прочитаны (" +
+                           platform::fs_fault_error(platform::FsFault::busy).text() + ")");
+  EXPECT_EQ(slurp(settings_path()), file);
+  EXPECT_EQ(core->settings.value, before);
+  EXPECT_TRUE(core->settings_file_unread);
+  for (const auto& e : std::filesystem::directory_iterator(world.data_dir()))
+    EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+}
+
+TEST_F(SaveSettingsUnread, AFileNowDamagedIsCopiedAsideAndTheSaveGoesAhead) {
+  start_unread();
+  spit(settings_path(), "{broken");
+  auto r = call("save_settings", picked_again());
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(slurp(world.data_dir() + "/settings.corrupt.json"), "{broken");
+  EXPECT_EQ(core->settings.value.printer, "Zebra ZD410 (копия 1)");
+  EXPECT_EQ(slurp(settings_path()), settings_file_text(core->settings.value));
+  EXPECT_FALSE(core->settings_file_unread);
+}
+
+// The found path holds for this run; the file waits for the user's next save.
+TEST_F(SaveSettingsUnread, LocatingTheDatabaseLeavesTheFileAlone) {
+  start_unread();
+  const std::string file = slurp(settings_path());
+  const std::string standard = world.appdata() + "/com.example/wb_point_desktop/wb_point_db.sqlite";
+  spit(standard, "not a database");
+  EXPECT_EQ(call_json("locate_db"), standard);
+  EXPECT_EQ(core->settings.value.db_path, standard);
+  EXPECT_EQ(slurp(settings_path()), file);
+  EXPECT_TRUE(core->settings_file_unread);
+}
+
 }  // namespace
 }  // namespace morvane::testing

@@ -5,6 +5,7 @@
 
 #include "app/startup.h"
 #include "core/data_dir.h"
+#include "platform/fs_faults.h"
 #include "platform/harness.h"
 #include "platform/process.h"
 #include "support/test_world.h"
@@ -80,6 +81,70 @@ TEST_F(Startup, UnreadableAttributesCountAsDamagedNotAbsent) {
   EXPECT_FALSE(loaded.may_save);
 }
 
+bool named(std::string_view path, std::string_view name) { return platform::path_file_name(path) == name; }
+
+// An antivirus or a sync client holds settings.json through every try: the
+// file is busy, not damaged. Defaults stand in, nothing is copied, and the
+// file is kept for the next save (which reads it first).
+TEST_F(Startup, SettingsHeldThroughEveryTryAreUnreadNotDamaged) {
+  Settings mine;
+  mine.printer = "Zebra";
+  mine.extra["v2_defaults"] = true;
+  spit(settings_path, settings_file_text(mine));
+  LoadedSettings loaded;
+  {
+    platform::FsFaults faults;
+    faults.inject(platform::FsCall::create, platform::FsFault::busy,
+                  [](std::string_view p) { return named(p, "settings.json"); });
+    loaded = load_settings_at_start(dir);
+    apply_v2_defaults(loaded);
+    EXPECT_EQ(faults.paused(), std::chrono::milliseconds(4630));
+  }
+  EXPECT_TRUE(loaded.unread);
+  EXPECT_FALSE(loaded.may_save);
+  EXPECT_EQ(loaded.settings.printer, "");
+  EXPECT_EQ(loaded.notice, "Не удалось прочитать настройки: файл " + settings_path +
+                               " занят другой программой (" + platform::fs_fault_error(platform::FsFault::busy).text() +
+                               "). Пока действуют настройки по умолчанию; файл не будет перезаписан, пока его не "
+                               "удастся прочитать");
+  EXPECT_EQ(slurp(settings_path), settings_file_text(mine));
+  EXPECT_FALSE(fs::exists(dir + "/settings.corrupt.json"));
+}
+
+TEST_F(Startup, SettingsHeldForAMomentLoadWhole) {
+  Settings mine;
+  mine.printer = "Zebra";
+  spit(settings_path, settings_file_text(mine));
+  platform::FsFaults faults;
+  faults.inject_times(platform::FsCall::create, platform::FsFault::busy, 6,
+                      [](std::string_view p) { return named(p, "settings.json"); });
+  LoadedSettings loaded = load_settings_at_start(dir);
+  EXPECT_EQ(loaded.notice, "");
+  EXPECT_FALSE(loaded.unread);
+  EXPECT_EQ(loaded.settings, mine);
+}
+
+// A stats.sqlite that another program holds through every try: the history
+// is intact and stays where it is, and the notice says why.
+TEST_F(Startup, StatsHeldThroughEveryTryFallBackToMemoryAndSaySo) {
+  fs::create_directories(dir);
+  { ASSERT_TRUE(open_stats_at_start().db); }
+  OpenedStats s;
+  {
+    platform::FsFaults faults;
+    faults.cover_sqlite();
+    faults.inject(platform::FsCall::create, platform::FsFault::busy,
+                  [](std::string_view p) { return named(p, "stats.sqlite"); });
+    s = open_stats_at_start();
+  }
+  ASSERT_TRUE(s.db);
+  EXPECT_EQ(s.notice, "История печати недоступна; до перезапуска используется временная история (файл занят "
+                      "другой программой: " +
+                          platform::fs_fault_error(platform::FsFault::busy).text() + ")");
+  for (auto& e : fs::directory_iterator(dir))
+    EXPECT_FALSE(e.path().filename().string().starts_with("stats.corrupt-")) << e.path();
+}
+
 TEST_F(Startup, HealthyStatsOpenWithoutNotice) {
   OpenedStats s = open_stats_at_start();
   EXPECT_TRUE(s.db);
@@ -121,8 +186,8 @@ TEST_F(Startup, StatsThatCannotBeMovedFallBackToMemory) {
   fs::create_directories(dir + "/stats.sqlite");  // a folder: cannot be opened, cannot be linked
   OpenedStats s = open_stats_at_start();
   ASSERT_TRUE(s.db);
-  EXPECT_EQ(s.notice.rfind("История печати недоступна; до перезапуска используется временная история (", 0), 0u)
-      << s.notice;
+  EXPECT_EQ(s.notice, "История печати недоступна; до перезапуска используется временная история (на месте файла " +
+                          dir + "/stats.sqlite находится папка)");
   EXPECT_TRUE(fs::is_directory(dir + "/stats.sqlite"));
 }
 

@@ -195,8 +195,82 @@ TEST(SettingsFile, FailedMoveKeepsTheOldFileAndNamesTheSystemError) {
   EXPECT_EQ(r.error().rfind("Не удалось сохранить настройки: ", 0), 0u) << r.error();
   EXPECT_NE(r.error().find("(os error "), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(world.data_dir() + "/settings.json/inner"));
-  EXPECT_EQ(temporary_files(world.data_dir()).size(), 1u);
+  // The write's own temporary file goes again: failed saves leave no litter.
+  EXPECT_TRUE(temporary_files(world.data_dir()).empty());
 }
+
+bool is_settings_file(std::string_view path) { return platform::path_file_name(path) == "settings.json"; }
+
+// An antivirus or a sync client has settings.json open: the replace is
+// refused until it lets go (on Windows, whatever its share mode).
+TEST(SettingsFile, ATargetHeldForAMomentIsReplacedOnceLetGo) {
+  testing::TestWorld world(false);
+  Settings old;
+  old.printer = "Old";
+  ASSERT_TRUE(save_settings_file(old));
+  platform::FsFaults faults;
+  faults.inject_times(platform::FsCall::rename, platform::FsFault::busy, 5, is_settings_file);
+  Settings next;
+  next.printer = "New";
+  auto r = save_settings_file(next);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(faults.failures(platform::FsCall::rename), 5);
+  EXPECT_EQ(slurp(world.data_dir() + "/settings.json"), settings_file_text(next));
+  EXPECT_TRUE(temporary_files(world.data_dir()).empty());
+}
+
+TEST(SettingsFile, ATargetThatStaysHeldKeepsItsOldTextAndNoTemporaryFile) {
+  testing::TestWorld world(false);
+  Settings old;
+  old.printer = "Old";
+  ASSERT_TRUE(save_settings_file(old));
+  const std::string before = slurp(world.data_dir() + "/settings.json");
+  platform::FsFaults faults;
+  faults.inject(platform::FsCall::rename, platform::FsFault::busy, is_settings_file);
+  Settings next;
+  next.printer = "New";
+  auto r = save_settings_file(next);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), std::string(kSettingsSaveFailed) + platform::fs_fault_error(platform::FsFault::busy).text());
+  EXPECT_EQ(faults.paused(), std::chrono::milliseconds(4630));  // a few seconds, then it gives up
+  EXPECT_EQ(slurp(world.data_dir() + "/settings.json"), before);
+  EXPECT_TRUE(temporary_files(world.data_dir()).empty());
+}
+
+struct Change {
+  const char* name;
+  const char* base;    // the file's own settings
+  const char* before;  // the record the change was made on
+  const char* after;   // the record saved
+  const char* merged;  // the keys that differ from the defaults in the result
+};
+
+void PrintTo(const Change& c, std::ostream* os) { *os << c.after << " over " << c.base; }
+
+class SettingsChange : public ::testing::TestWithParam<Change> {};
+
+// Only what the save changed goes over the file's own settings: a setting,
+// a kept key added, changed or dropped; everything else stays the file's.
+TEST_P(SettingsChange, LaysOnlyTheChangeOntoTheBase) {
+  auto read = [](const char* json) { return settings_from_json(Json::parse(json)).value(); };
+  const Settings merged = settings_with_change(read(GetParam().base), read(GetParam().before), read(GetParam().after));
+  EXPECT_EQ(merged, read(GetParam().merged));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsChange,
+    ::testing::Values(
+        Change{"NothingChanged", R"({"printer":"P","width":58,"db_path":"C:\\wb.db","v2_defaults":true})",
+               R"({"v2_defaults":true})", R"({"v2_defaults":true})",
+               R"({"printer":"P","width":58,"db_path":"C:\\wb.db","v2_defaults":true})"},
+        Change{"OneSettingChanged", R"({"printer":"P","width":58,"autostart":false})", R"({})",
+               R"({"printer":"Zebra"})", R"({"printer":"Zebra","width":58,"autostart":false})"},
+        Change{"ChangedBackToTheDefault", R"({"test_mode":true,"height":25})", R"({"test_mode":true})",
+               R"({"test_mode":false})", R"({"height":25})"},
+        Change{"KeptKeysAddedChangedAndDropped", R"({"alpha":1,"beta":[1],"gamma":"g"})",
+               R"({"beta":[1],"gamma":"x"})", R"({"beta":[2],"delta":{"a":1}})",
+               R"({"alpha":1,"beta":[2],"delta":{"a":1}})"}),
+    testing::CaseName());
 
 // Another writer (a second launch, say) saves while this one sits between
 // writing its temporary file and moving it into place.

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/fs.h"
+#include "platform/fs_faults.h"
 #include "platform/harness.h"
 #include "scan/decision_log.h"
 #include "support/test_world.h"
@@ -64,6 +66,32 @@ TEST_F(DecisionLogTest, ConcurrentWritersRotateOnce) {
     std::string fresh = slurp(decision_log_path());
     EXPECT_EQ(std::count(fresh.begin(), fresh.end(), '\n'), 8) << fresh;
   }
+}
+
+// Another program holds the log: the line waits a few seconds, then is
+// dropped; for a while after, a line is tried once only (a spreadsheet that
+// keeps the log locked must not slow every scan), and once the log is free
+// again lines are written and waited for as before.
+TEST_F(DecisionLogTest, AHeldLogWaitsThenDropsAndThenTriesOnceUntilFree) {
+  decision_log("first");
+  auto is_log = [](std::string_view p) { return platform::path_file_name(p) == "scan_decisions.log"; };
+  platform::FsFaults faults;
+  faults.inject_times(platform::FsCall::create, platform::FsFault::busy, 15 + 1, is_log);
+  decision_log("dropped after waiting");
+  EXPECT_EQ(faults.failures(platform::FsCall::create), 15);
+  EXPECT_EQ(faults.paused(), std::chrono::milliseconds(4630));
+  decision_log("dropped at once");
+  EXPECT_EQ(faults.failures(platform::FsCall::create), 16);
+  EXPECT_EQ(faults.paused(), std::chrono::milliseconds(4630));
+  decision_log("written");
+  faults.inject_times(platform::FsCall::create, platform::FsFault::busy, 2, is_log);
+  decision_log("written after a moment");
+  EXPECT_EQ(faults.paused(), std::chrono::milliseconds(4630 + 10 + 20));
+  const std::string text = slurp(decision_log_path());
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
+  EXPECT_EQ(text.find("dropped"), std::string::npos) << text;
+  EXPECT_NE(text.find("\twritten\n"), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with("\twritten after a moment\n")) << text;
 }
 
 TEST_F(DecisionLogTest, AnUnusableDataFolderIsNoError) {

@@ -6,6 +6,8 @@
 
 #include "core/events_table.h"
 #include "core/stats_event.h"
+#include "platform/fs.h"
+#include "platform/fs_faults.h"
 #include "shell/headless_shell.h"
 #include "stats/stats_store.h"
 #include "support/case_name.h"
@@ -199,6 +201,68 @@ TEST(StatsStore, LockedFileIsBusyNotDamaged) {
   ASSERT_FALSE(db);
   EXPECT_FALSE(db.error().damaged) << db.error().text;
   EXPECT_NE(db.error().text.find("locked"), std::string::npos) << db.error().text;
+}
+
+bool is_stats_file(std::string_view path) { return platform::path_file_name(path) == "stats.sqlite"; }
+
+int count_rows(const std::string& path) {
+  sqlite3* raw = nullptr;
+  sqlite3_open(path.c_str(), &raw);
+  auto r = rows(raw, "select count(*) from events");
+  sqlite3_close(raw);
+  return r.size() == 1 ? std::stoi(r[0][0]) : -1;
+}
+
+// Another program holds stats.sqlite at start for a moment (the fault plans
+// reach SQLite's own opens): SQLite gives up on it or falls back to reading
+// only, and every row of the run would be lost. The file is waited for and
+// opened for writing once it is free, whichever way SQLite met it.
+TEST(StatsStore, AFileHeldForAMomentIsOpenedForWriting) {
+  testing::TestWorld world(false);
+  const std::string path = world.data_dir() + "/stats.sqlite";
+  make_file(path, std::string(kOldLayout) + ";insert into events(at,result) values('t','printed')");
+  for (int held : {1, 2, 6}) {
+    SCOPED_TRACE(held);
+    std::expected<SqliteHandle, StatsOpenError> db;
+    {
+      platform::FsFaults faults;
+      faults.cover_sqlite();
+      faults.inject_times(platform::FsCall::create, platform::FsFault::busy, held, is_stats_file);
+      db = open_stats_db();
+      EXPECT_EQ(faults.failures(platform::FsCall::create), held);
+    }
+    ASSERT_TRUE(db) << db.error().text;
+    EXPECT_EQ(sqlite3_db_readonly(db->get(), "main"), 0);
+    exec(db->get(), "insert into events(at,result) values('t','printed')");
+  }
+  EXPECT_EQ(count_rows(path), 4);
+}
+
+TEST(StatsStore, AFileHeldThroughEveryTryIsBusyNotDamaged) {
+  testing::TestWorld world(false);
+  const std::string path = world.data_dir() + "/stats.sqlite";
+  make_file(path, std::string(kOldLayout) + ";insert into events(at,result) values('t','printed')");
+  std::expected<SqliteHandle, StatsOpenError> db;
+  {
+    platform::FsFaults faults;
+    faults.cover_sqlite();
+    faults.inject(platform::FsCall::create, platform::FsFault::busy, is_stats_file);
+    db = open_stats_db();
+  }
+  ASSERT_FALSE(db);
+  EXPECT_FALSE(db.error().damaged);
+  EXPECT_EQ(db.error().text,
+            "файл занят другой программой: " + platform::fs_fault_error(platform::FsFault::busy).text());
+  EXPECT_EQ(count_rows(path), 1);
+}
+
+TEST(StatsStore, AFolderInItsPlaceIsSaidPlainly) {
+  testing::TestWorld world(false);
+  std::filesystem::create_directories(testing::utf8_path(stats_db_path()));
+  auto db = open_stats_db();
+  ASSERT_FALSE(db);
+  EXPECT_FALSE(db.error().damaged);
+  EXPECT_EQ(db.error().text, "на месте файла " + stats_db_path() + " находится папка");
 }
 
 TEST(StatsStore, EmptyFieldsAreStoredAsTextNeverNull) {

@@ -1,5 +1,7 @@
 // posix backend of platform/fs.h: open/read/write/fsync/rename through the
 // system-call table (sys_calls.h), opendir, mkdir, realpath of /proc/self/exe.
+// Nothing here refuses a file to another program, so only EBUSY counts as a
+// held file (fs_busy.h).
 #include "platform/fs.h"
 
 #include <dirent.h>
@@ -14,12 +16,14 @@
 #include <cstring>
 #include <string>
 
+#include "platform/fs_busy.h"
 #include "platform/posix/os_error.h"
 #include "platform/posix/sys_calls.h"
 #include "platform/posix/unique_fd.h"
 
 namespace morvane::platform {
 
+using fs_busy::retry_while_busy;
 using posix::file_sys_calls;
 using posix::FileSysCalls;
 using posix::last_os_error;
@@ -43,6 +47,13 @@ bool is_sep(char c) { return c == '/' || c == '\\'; }
 
 FileSysCalls& sys() { return file_sys_calls(); }
 
+// The error of a failed call on a file, marked busy for EBUSY.
+OsError file_error(const char* call) {
+  OsError e = last_os_error(call);
+  e.busy = e.code == EBUSY;
+  return e;
+}
+
 int open_path(const std::string& path, int flags, mode_t mode = 0) {
   return retry_on_eintr([&] { return sys().open(path.c_str(), flags | O_CLOEXEC, mode); });
 }
@@ -62,11 +73,23 @@ OsResult<void> sync_fd(int fd) {
   return {};
 }
 
-OsResult<void> write_with_flags(std::string_view path, std::string_view bytes, int flags, bool sync) {
-  UniqueFd f(open_path(native(path), flags, 0644));
-  if (!f) return std::unexpected(last_os_error("open"));
-  if (auto r = write_all(f.get(), bytes); !r) return r;
-  return sync ? sync_fd(f.get()) : OsResult<void>{};
+OsResult<UniqueFd> open_file_once(const std::string& path, int flags, mode_t mode = 0) {
+  UniqueFd f(open_path(path, flags, mode));
+  if (!f) return std::unexpected(file_error("open"));
+  return f;
+}
+
+// Opens the file, waiting while it is busy.
+OsResult<UniqueFd> open_file(const std::string& path, int flags, mode_t mode = 0) {
+  return retry_while_busy([&] { return open_file_once(path, flags, mode); });
+}
+
+OsResult<void> write_with_flags(std::string_view path, std::string_view bytes, int flags, bool sync,
+                                bool wait_while_held = true) {
+  auto f = wait_while_held ? open_file(native(path), flags, 0644) : open_file_once(native(path), flags, 0644);
+  if (!f) return std::unexpected(f.error());
+  if (auto r = write_all(f->get(), bytes); !r) return r;
+  return sync ? sync_fd(f->get()) : OsResult<void>{};
 }
 
 OsResult<void> fsync_dir(const std::string& dir) {
@@ -111,18 +134,21 @@ OsResult<bool> create_private_dir(std::string_view path) {
 OsResult<std::string> read_file(std::string_view path) { return read_file_at_most(path, UINT64_MAX); }
 
 OsResult<std::string> read_file_at_most(std::string_view path, std::uint64_t max_bytes) {
-  UniqueFd f(open_path(native(path), O_RDONLY));
-  if (!f) return std::unexpected(last_os_error("open"));
-  std::string out;
-  char buf[65536];
-  while (out.size() < max_bytes) {
-    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buf, max_bytes - out.size()));
-    ssize_t n = retry_on_eintr([&] { return ::read(f.get(), buf, want); });
-    if (n < 0) return std::unexpected(last_os_error("read"));
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  return out;
+  const std::string p = native(path);
+  return retry_while_busy([&]() -> OsResult<std::string> {
+    UniqueFd f(open_path(p, O_RDONLY));
+    if (!f) return std::unexpected(file_error("open"));
+    std::string out;
+    char buf[65536];
+    while (out.size() < max_bytes) {
+      std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buf, max_bytes - out.size()));
+      ssize_t n = retry_on_eintr([&] { return ::read(f.get(), buf, want); });
+      if (n < 0) return std::unexpected(file_error("read"));
+      if (n == 0) break;
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+  });
 }
 
 OsResult<void> write_file(std::string_view path, std::string_view bytes) {
@@ -134,15 +160,15 @@ OsResult<void> write_file_durable(std::string_view path, std::string_view bytes)
 }
 
 OsResult<void> write_file_private(std::string_view path, std::string_view bytes) {
-  UniqueFd f(open_path(native(path), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600));
-  if (!f) return std::unexpected(last_os_error("open"));
+  auto f = open_file(native(path), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+  if (!f) return std::unexpected(f.error());
   // An existing file keeps its mode through O_CREAT: narrow it before writing.
-  if (::fchmod(f.get(), 0600) != 0) return std::unexpected(last_os_error("fchmod"));
-  return write_all(f.get(), bytes);
+  if (::fchmod(f->get(), 0600) != 0) return std::unexpected(last_os_error("fchmod"));
+  return write_all(f->get(), bytes);
 }
 
-OsResult<void> append_file(std::string_view path, std::string_view bytes) {
-  return write_with_flags(path, bytes, O_WRONLY | O_CREAT | O_APPEND, false);
+OsResult<void> append_file(std::string_view path, std::string_view bytes, bool wait_while_held) {
+  return write_with_flags(path, bytes, O_WRONLY | O_CREAT | O_APPEND, false, wait_while_held);
 }
 
 OsResult<void> copy_file(std::string_view from, std::string_view to) {
@@ -154,7 +180,11 @@ OsResult<void> copy_file(std::string_view from, std::string_view to) {
 OsResult<void> rename_no_replace(std::string_view from, std::string_view to) {
   // link + unlink refuses an existing target atomically, as MoveFileW does.
   std::string src = native(from), dst = native(to);
-  if (sys().link(src.c_str(), dst.c_str()) != 0) return std::unexpected(last_os_error("link"));
+  auto linked = retry_while_busy([&]() -> OsResult<void> {
+    if (sys().link(src.c_str(), dst.c_str()) != 0) return std::unexpected(file_error("link"));
+    return {};
+  });
+  if (!linked) return linked;
   if (sys().unlink(src.c_str()) != 0) {
     OsError e = last_os_error("link");
     sys().unlink(dst.c_str());
@@ -167,17 +197,30 @@ OsResult<void> move_replace_durable(std::string_view from, std::string_view to) 
   std::string src = native(from), dst = native(to);
   {
     // Write-through: the moved file's data is on disk before its new name is.
-    UniqueFd f(open_path(src, O_RDONLY));
-    if (!f) return std::unexpected(last_os_error("open"));
-    if (auto r = sync_fd(f.get()); !r) return r;
+    auto f = open_file(src, O_RDONLY);
+    if (!f) return std::unexpected(f.error());
+    if (auto r = sync_fd(f->get()); !r) return r;
   }
-  if (sys().rename(src.c_str(), dst.c_str()) != 0) return std::unexpected(last_os_error("rename"));
+  auto renamed = retry_while_busy([&]() -> OsResult<void> {
+    if (sys().rename(src.c_str(), dst.c_str()) != 0) return std::unexpected(file_error("rename"));
+    return {};
+  });
+  if (!renamed) return renamed;
   // The rename is durable only once the folder's entry is on disk.
   return fsync_dir(native(path_parent(dst)));
 }
 
 OsResult<void> remove_file(std::string_view path) {
-  if (sys().unlink(native(path).c_str()) != 0) return std::unexpected(last_os_error("unlink"));
+  const std::string p = native(path);
+  return retry_while_busy([&]() -> OsResult<void> {
+    if (sys().unlink(p.c_str()) != 0) return std::unexpected(file_error("unlink"));
+    return {};
+  });
+}
+
+OsResult<void> check_writable(std::string_view path) {
+  auto f = open_file(native(path), O_RDWR);
+  if (!f) return std::unexpected(f.error());
   return {};
 }
 

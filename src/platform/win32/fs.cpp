@@ -1,7 +1,8 @@
 // The file system of platform/fs.h on Win32: CreateFileW, ReadFile,
 // WriteFile, FlushFileBuffers, CopyFileW, MoveFileExW, DeleteFileW,
 // CreateDirectoryW and GetFileAttributesExW; the writing calls go through the
-// fault seam (sys_calls.h). Paths are converted at the edge (wide.h).
+// fault seam (sys_calls.h). Paths are converted at the edge (wide.h). A call
+// that meets a file another program holds is tried again (fs_busy.h).
 #include "platform/fs.h"
 
 #include <windows.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/fs_busy.h"
 #include "platform/win32/os_error.h"
 #include "platform/win32/owner_only.h"
 #include "platform/win32/sys_calls.h"
@@ -18,6 +20,7 @@
 
 namespace morvane::platform {
 
+using fs_busy::retry_while_busy;
 using win32::file_sys_calls;
 using win32::last_os_error;
 using win32::UniqueHandle;
@@ -28,11 +31,44 @@ namespace {
 // Readers let a writer replace or remove the file meanwhile, as posix does.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-OsResult<UniqueHandle> open_file(std::string_view path, DWORD access, DWORD disposition, DWORD flags = 0) {
+// Access denied that waiting cannot end: the path is a folder or a read-only
+// file (or names nothing one can look at, which the error then says).
+bool denial_lasts(std::string_view path) {
+  const DWORD attrs = GetFileAttributesW(wide_path(path).c_str());
+  // A file being deleted cannot be looked at either, and is gone a moment later.
+  if (attrs == INVALID_FILE_ATTRIBUTES) return false;
+  return (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
+}
+
+// The error of a failed call on `path`, read from GetLastError() first: busy
+// for a sharing or lock violation, and for access denied while another
+// process has the file open (a replace or a delete of an open file) or is
+// deleting it.
+OsError file_error(const char* call, std::string_view path) {
+  OsError e = last_os_error(call);
+  e.busy = e.code == ERROR_SHARING_VIOLATION || e.code == ERROR_LOCK_VIOLATION ||
+           (e.code == ERROR_ACCESS_DENIED && !denial_lasts(path));
+  return e;
+}
+
+OsResult<UniqueHandle> open_file_once(std::string_view path, DWORD access, DWORD disposition, DWORD flags = 0) {
   UniqueHandle h(file_sys_calls().CreateFileW(wide_path(path).c_str(), access, kShareAll, nullptr, disposition,
                                               FILE_ATTRIBUTE_NORMAL | flags, nullptr));
-  if (!h) return std::unexpected(last_os_error("CreateFileW"));
+  if (!h) return std::unexpected(file_error("CreateFileW", path));
   return h;
+}
+
+OsResult<UniqueHandle> open_file(std::string_view path, DWORD access, DWORD disposition, DWORD flags = 0) {
+  return retry_while_busy([&] { return open_file_once(path, access, disposition, flags); });
+}
+
+// A call of one path answering TRUE or FALSE, tried again while it is busy.
+template <class Call>
+OsResult<void> path_call(const char* name, std::string_view path, Call&& call) {
+  return retry_while_busy([&]() -> OsResult<void> {
+    if (!call()) return std::unexpected(file_error(name, path));
+    return {};
+  });
 }
 
 OsResult<void> write_all(HANDLE h, std::string_view bytes) {
@@ -48,8 +84,8 @@ OsResult<void> write_all(HANDLE h, std::string_view bytes) {
 }
 
 OsResult<void> write_with(std::string_view path, std::string_view bytes, DWORD access, DWORD disposition,
-                          bool flush) {
-  auto h = open_file(path, access, disposition);
+                          bool flush, bool wait_while_held = true) {
+  auto h = wait_while_held ? open_file(path, access, disposition) : open_file_once(path, access, disposition);
   if (!h) return std::unexpected(h.error());
   if (auto r = write_all(h->get(), bytes); !r) return r;
   if (flush && !file_sys_calls().FlushFileBuffers(h->get()))
@@ -77,8 +113,9 @@ OsResult<FileAttributes> file_attributes(std::string_view path) {
 }
 
 OsResult<FileAttributes> file_attributes_followed(std::string_view path) {
-  // FILE_FLAG_BACKUP_SEMANTICS opens folders too; links are followed.
-  auto h = open_file(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  // FILE_FLAG_BACKUP_SEMANTICS opens folders too; links are followed. An open
+  // for no access meets no share mode: a denial is lasting, not waited for.
+  auto h = open_file_once(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (!h) return std::unexpected(h.error());
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(h->get(), &info))
@@ -121,18 +158,21 @@ OsResult<bool> create_private_dir(std::string_view path) {
 OsResult<std::string> read_file(std::string_view path) { return read_file_at_most(path, UINT64_MAX); }
 
 OsResult<std::string> read_file_at_most(std::string_view path, std::uint64_t max_bytes) {
-  auto h = open_file(path, GENERIC_READ, OPEN_EXISTING);
-  if (!h) return std::unexpected(h.error());
-  std::string out;
-  char buf[65536];
-  while (out.size() < max_bytes) {
-    const DWORD want = static_cast<DWORD>(std::min<std::uint64_t>(sizeof buf, max_bytes - out.size()));
-    DWORD n = 0;
-    if (!ReadFile(h->get(), buf, want, &n, nullptr)) return std::unexpected(last_os_error("ReadFile"));
-    if (n == 0) break;
-    out.append(buf, n);
-  }
-  return out;
+  // A range another process has locked fails the read itself: the whole read is tried again.
+  return retry_while_busy([&]() -> OsResult<std::string> {
+    auto h = open_file_once(path, GENERIC_READ, OPEN_EXISTING);
+    if (!h) return std::unexpected(h.error());
+    std::string out;
+    char buf[65536];
+    while (out.size() < max_bytes) {
+      const DWORD want = static_cast<DWORD>(std::min<std::uint64_t>(sizeof buf, max_bytes - out.size()));
+      DWORD n = 0;
+      if (!ReadFile(h->get(), buf, want, &n, nullptr)) return std::unexpected(file_error("ReadFile", path));
+      if (n == 0) break;
+      out.append(buf, n);
+    }
+    return out;
+  });
 }
 
 OsResult<void> write_file(std::string_view path, std::string_view bytes) {
@@ -147,10 +187,15 @@ OsResult<void> write_file_private(std::string_view path, std::string_view bytes)
   auto security = win32::owner_only_security();
   if (!security) return std::unexpected(security.error());
   // A link at the path is opened itself, never followed.
-  UniqueHandle h(file_sys_calls().CreateFileW(wide_path(path).c_str(), GENERIC_WRITE | WRITE_DAC, kShareAll,
-                                              security->attributes(), CREATE_ALWAYS,
-                                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!h) return std::unexpected(last_os_error("CreateFileW"));
+  auto opened = retry_while_busy([&]() -> OsResult<UniqueHandle> {
+    UniqueHandle h(file_sys_calls().CreateFileW(wide_path(path).c_str(), GENERIC_WRITE | WRITE_DAC, kShareAll,
+                                                security->attributes(), CREATE_ALWAYS,
+                                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h) return std::unexpected(file_error("CreateFileW", path));
+    return h;
+  });
+  if (!opened) return std::unexpected(opened.error());
+  UniqueHandle h = std::move(*opened);
   // An existing file keeps its own descriptor through CREATE_ALWAYS: narrow it before writing.
   const DWORD set = SetSecurityInfo(h.get(), SE_FILE_OBJECT,
                                     DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
@@ -159,32 +204,40 @@ OsResult<void> write_file_private(std::string_view path, std::string_view bytes)
   return write_all(h.get(), bytes);
 }
 
-OsResult<void> append_file(std::string_view path, std::string_view bytes) {
+OsResult<void> append_file(std::string_view path, std::string_view bytes, bool wait_while_held) {
   // FILE_APPEND_DATA without FILE_WRITE_DATA: every write lands at the end.
-  return write_with(path, bytes, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS, false);
+  return write_with(path, bytes, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS, false, wait_while_held);
 }
 
 OsResult<void> copy_file(std::string_view from, std::string_view to) {
-  if (!CopyFileW(wide_path(from).c_str(), wide_path(to).c_str(), FALSE))
-    return std::unexpected(last_os_error("CopyFileW"));
-  return {};
+  const std::wstring src = wide_path(from), dst = wide_path(to);
+  // A lasting denial is the target's (read-only, a folder) or a source folder's.
+  const std::string_view denied = denial_lasts(from) ? from : to;
+  return path_call("CopyFileW", denied, [&] { return file_sys_calls().CopyFileW(src.c_str(), dst.c_str(), FALSE); });
 }
 
 OsResult<void> rename_no_replace(std::string_view from, std::string_view to) {
-  if (!file_sys_calls().MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(), 0))
-    return std::unexpected(last_os_error("MoveFileExW"));
-  return {};
+  const std::wstring src = wide_path(from), dst = wide_path(to);
+  return path_call("MoveFileExW", to, [&] { return file_sys_calls().MoveFileExW(src.c_str(), dst.c_str(), 0); });
 }
 
 OsResult<void> move_replace_durable(std::string_view from, std::string_view to) {
-  if (!file_sys_calls().MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(),
-                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return std::unexpected(last_os_error("MoveFileExW"));
-  return {};
+  const std::wstring src = wide_path(from), dst = wide_path(to);
+  // Refused while any other process has the target open, whatever its share
+  // mode: an antivirus or a sync client looking at the old file.
+  return path_call("MoveFileExW", to, [&] {
+    return file_sys_calls().MoveFileExW(src.c_str(), dst.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  });
 }
 
 OsResult<void> remove_file(std::string_view path) {
-  if (!file_sys_calls().DeleteFileW(wide_path(path).c_str())) return std::unexpected(last_os_error("DeleteFileW"));
+  const std::wstring p = wide_path(path);
+  return path_call("DeleteFileW", path, [&] { return file_sys_calls().DeleteFileW(p.c_str()); });
+}
+
+OsResult<void> check_writable(std::string_view path) {
+  auto h = open_file(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+  if (!h) return std::unexpected(h.error());
   return {};
 }
 

@@ -4,7 +4,7 @@
 namespace morvane::platform::win32 {
 
 namespace {
-const FileSysCalls kReal{::CreateFileW, ::WriteFile, ::FlushFileBuffers, ::MoveFileExW, ::DeleteFileW};
+const FileSysCalls kReal{::CreateFileW, ::WriteFile, ::FlushFileBuffers, ::MoveFileExW, ::DeleteFileW, ::CopyFileW};
 }  // namespace
 
 const FileSysCalls& real_file_sys_calls() { return kReal; }

@@ -16,6 +16,7 @@ struct FileSysCalls {
   BOOL(WINAPI* FlushFileBuffers)(HANDLE);
   BOOL(WINAPI* MoveFileExW)(LPCWSTR, LPCWSTR, DWORD);
   BOOL(WINAPI* DeleteFileW)(LPCWSTR);
+  BOOL(WINAPI* CopyFileW)(LPCWSTR, LPCWSTR, BOOL);
 };
 
 // The table in use. Not locked: replace entries only while no other thread

@@ -1,6 +1,9 @@
 // posix backend of platform/fs_faults.h: the planned faults mapped onto the
-// system-call table of sys_calls.h and errno values.
+// system-call table of sys_calls.h and errno values, and onto SQLite's unix
+// VFS ("open").
 #include "platform/fs_faults.h"
+
+#include <sqlite3.h>
 
 #include <cerrno>
 
@@ -17,6 +20,7 @@ int errno_of(FsFault fault) {
     case FsFault::disk_full: return ENOSPC;
     case FsFault::io_error: return EIO;
     case FsFault::access_denied: return EACCES;
+    case FsFault::busy: return EBUSY;
   }
   return EIO;
 }
@@ -41,9 +45,27 @@ constexpr posix::FileSysCalls kFaulty{
     [](const char* path) { return fails(FsCall::remove, path) ? -1 : real().unlink(path); },
 };
 
+// SQLite's "open" (its declaration takes the mode as an int).
+int sqlite_open(const char* path, int flags, int mode) {
+  return fails(FsCall::create, path) ? -1 : real().open(path, flags, static_cast<mode_t>(mode));
+}
+
+sqlite3_vfs* sqlite_vfs() { return sqlite3_vfs_find(nullptr); }
+
 }  // namespace
 
-OsError fs_fault_error(FsFault fault) { return posix::os_error(errno_of(fault)); }
+OsError fs_fault_error(FsFault fault) {
+  OsError e = posix::os_error(errno_of(fault));
+  e.busy = fault == FsFault::busy;
+  return e;
+}
+
+void fs_fault_plans::install_faulty_sqlite_calls() {
+  sqlite_vfs()->xSetSystemCall(sqlite_vfs(), "open", reinterpret_cast<sqlite3_syscall_ptr>(sqlite_open));
+}
+
+// A null pointer puts SQLite's own function back.
+void fs_fault_plans::restore_real_sqlite_calls() { sqlite_vfs()->xSetSystemCall(sqlite_vfs(), "open", nullptr); }
 
 void fs_fault_plans::install_faulty_table() { posix::file_sys_calls() = kFaulty; }
 void fs_fault_plans::restore_real_table() { posix::file_sys_calls() = real(); }

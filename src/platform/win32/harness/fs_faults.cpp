@@ -1,10 +1,12 @@
 // Win32 backend of platform/fs_faults.h: the planned faults mapped
 // onto the call table of sys_calls.h (CreateFileW, WriteFile,
 // FlushFileBuffers, MoveFileExW with and without REPLACE_EXISTING,
-// DeleteFileW) and Win32 error codes.
+// DeleteFileW, CopyFileW), onto SQLite's win32 VFS ("CreateFileW", "Sleep")
+// and Win32 error codes.
 #include "platform/fs_faults.h"
 
 #include <windows.h>
+#include <sqlite3.h>
 
 #include <optional>
 
@@ -22,6 +24,7 @@ DWORD code_of(FsFault fault) {
     case FsFault::disk_full: return ERROR_DISK_FULL;
     case FsFault::io_error: return ERROR_WRITE_FAULT;
     case FsFault::access_denied: return ERROR_ACCESS_DENIED;
+    case FsFault::busy: return ERROR_SHARING_VIOLATION;
   }
   return ERROR_WRITE_FAULT;
 }
@@ -52,11 +55,36 @@ const win32::FileSysCalls kFaulty{
       return fails(call, to) ? FALSE : real().MoveFileExW(from, to, flags);
     },
     [](LPCWSTR path) -> BOOL { return fails(FsCall::remove, path) ? FALSE : real().DeleteFileW(path); },
+    // Copying opens the source, then creates the target.
+    [](LPCWSTR from, LPCWSTR to, BOOL fail_if_exists) -> BOOL {
+      return fails(FsCall::create, from) || fails(FsCall::create, to) ? FALSE
+                                                                      : real().CopyFileW(from, to, fail_if_exists);
+    },
 };
+
+sqlite3_vfs* sqlite_vfs() { return sqlite3_vfs_find(nullptr); }
+
+// SQLite waits between its own tries of a held file (winRetryIoerr) with "Sleep".
+VOID WINAPI sqlite_sleep(DWORD ms) { fs_fault_plans::pause(std::chrono::milliseconds(ms)); }
 
 }  // namespace
 
-OsError fs_fault_error(FsFault fault) { return win32::os_error("", code_of(fault)); }
+OsError fs_fault_error(FsFault fault) {
+  OsError e = win32::os_error("", code_of(fault));
+  e.busy = fault == FsFault::busy || fault == FsFault::access_denied;
+  return e;
+}
+
+void fs_fault_plans::install_faulty_sqlite_calls() {
+  sqlite_vfs()->xSetSystemCall(sqlite_vfs(), "CreateFileW", reinterpret_cast<sqlite3_syscall_ptr>(kFaulty.CreateFileW));
+  sqlite_vfs()->xSetSystemCall(sqlite_vfs(), "Sleep", reinterpret_cast<sqlite3_syscall_ptr>(sqlite_sleep));
+}
+
+// A null pointer puts SQLite's own function back.
+void fs_fault_plans::restore_real_sqlite_calls() {
+  sqlite_vfs()->xSetSystemCall(sqlite_vfs(), "CreateFileW", nullptr);
+  sqlite_vfs()->xSetSystemCall(sqlite_vfs(), "Sleep", nullptr);
+}
 
 void fs_fault_plans::install_faulty_table() { win32::file_sys_calls() = kFaulty; }
 void fs_fault_plans::restore_real_table() { win32::file_sys_calls() = real(); }

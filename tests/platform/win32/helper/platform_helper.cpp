@@ -7,6 +7,9 @@
 //       through the C runtime's stdout instead);
 //   platform_helper app-icon  prints the size of the program's own icon
 //       ("32x32"), or "none": this program file carries no resources.
+//   platform_helper hold FILE nothing|everything MS READY  opens FILE as another
+//       program would, sharing nothing or everything, writes READY once it is
+//       open, keeps it open for MS milliseconds and exits with 0.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include "platform/app_icon.h"
 #include "platform/env.h"
 #include "platform/fs.h"
+#include "platform/harness.h"
 #include "platform/stdio.h"
 
 namespace {
@@ -53,6 +57,14 @@ int app_icon() {
   return stdout_write_flush(size) ? 0 : 4;
 }
 
+int hold(const std::vector<std::string>& args) {
+  const HoldShare share = args[2] == "nothing" ? HoldShare::nothing : HoldShare::everything;
+  bool ready = true;
+  auto held = hold_file(args[1], share, std::chrono::milliseconds(std::atoi(args[3].c_str())),
+                        [&] { ready = write_file(args[4], "held").has_value(); });
+  return held && ready ? 0 : 5;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,5 +74,6 @@ int main(int argc, char** argv) {
   if (args.size() == 1 && args[0] == "echo") return echo(false);
   if (args.size() == 2 && args[0] == "echo" && args[1] == "crt") return echo(true);
   if (args.size() == 1 && args[0] == "app-icon") return app_icon();
+  if (args.size() == 5 && args[0] == "hold") return hold(args);
   return 2;
 }
