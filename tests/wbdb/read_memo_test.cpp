@@ -180,7 +180,7 @@ TEST_P(WbReadMemoTest, TheWorkersWalkServesTheFirstPass) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Indexes, WbReadMemoTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "indexed" : "unindexed"; });
+                         [](const auto& tested) { return tested.param ? "indexed" : "unindexed"; });
 
 struct MaxCase {
   std::string name;
