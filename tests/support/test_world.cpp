@@ -77,4 +77,18 @@ void spit(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
+std::map<std::string, std::string> files_below(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  const fs::path root = utf8_path(folder);
+  std::error_code ec;
+  if (!fs::is_directory(root, ec)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    const std::u8string rel = fs::relative(entry.path(), root).generic_u8string();
+    const std::u8string full = entry.path().u8string();
+    files[std::string(rel.begin(), rel.end())] = slurp(std::string(full.begin(), full.end()));
+  }
+  return files;
+}
+
 }  // namespace morvane::testing
