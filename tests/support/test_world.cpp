@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -77,8 +78,8 @@ void spit(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-std::map<std::string, std::string> files_below(const std::string& folder) {
-  std::map<std::string, std::string> files;
+std::map<std::string, std::size_t> files_below(const std::string& folder) {
+  std::map<std::string, std::size_t> files;
   const fs::path root = utf8_path(folder);
   std::error_code ec;
   if (!fs::is_directory(root, ec)) return files;
@@ -86,7 +87,7 @@ std::map<std::string, std::string> files_below(const std::string& folder) {
     if (!entry.is_regular_file()) continue;
     const std::u8string rel = fs::relative(entry.path(), root).generic_u8string();
     const std::u8string full = entry.path().u8string();
-    files[std::string(rel.begin(), rel.end())] = slurp(std::string(full.begin(), full.end()));
+    files[std::string(rel.begin(), rel.end())] = std::hash<std::string>{}(slurp(std::string(full.begin(), full.end())));
   }
   return files;
 }

@@ -8,6 +8,8 @@
 
 #include "label/render_label.h"
 #include "platform/fs.h"
+#include "platform/registry.h"
+#include "platform/registry_text.h"
 #include "platform/win32/desktop_probe.h"
 #include "platform/win32/url_scheme.h"
 #include "platform/win32/wine.h"
@@ -35,6 +37,23 @@ namespace {
 
 std::string in_quotes(const std::string& s) { return "\"" + s + "\""; }
 
+constexpr const char* kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+// The shell's Desktop folder (the value "Desktop" of Shell Folders).
+std::optional<std::string> shell_desktop() {
+  auto key = platform::registry_open_key(kShellFolders, platform::kKeyRead);
+  if (key.error != platform::kErrorSuccess) return std::nullopt;
+  auto value = platform::read_registry_string(*key.key, "Desktop");
+  return value ? std::optional<std::string>(*value) : std::nullopt;
+}
+
+bool set_shell_desktop(const std::optional<std::string>& folder) {
+  auto key = platform::registry_create_key(kShellFolders, platform::kKeyAllAccess);
+  if (key.error != platform::kErrorSuccess) return false;
+  if (!folder) return platform::delete_registry_value(*key.key, "Desktop") == platform::kErrorSuccess;
+  return platform::set_registry_string(*key.key, "Desktop", *folder).has_value();
+}
+
 std::optional<OpenedPage> split_page(const std::string& address) {
   const std::size_t mark = address.find("/#code=");
   if (!address.starts_with("http://127.0.0.1:") || mark == std::string::npos) return std::nullopt;
@@ -61,16 +80,25 @@ void WindowsProgram::SetUp() {
   printer_ = printers_.install(printer_spec("Morvane label", 58, 40));
   ASSERT_TRUE(platform::file_attributes(beside_this_program("morvane.exe")));
   ASSERT_TRUE(platform::file_attributes(beside_this_program("platform_helper.exe")));
+  platform::env_unset("MORVANE_EXTENSION_SOURCE");
+  desktop_before_ = shell_desktop();
+  ASSERT_TRUE(set_shell_desktop(desktop_dir()));
+  desktop_taken_ = true;
 
   Settings s = start_settings();
   ASSERT_TRUE(save_settings_file(s)) << "settings.json";  // APPDATA is the world's
 
-  record_file_ = world_.root() + "/opened-page.txt";
+  const auto recorder = [](const std::string& file) {
+    return in_quotes(beside_this_program("platform_helper.exe")) + " record " + in_quotes(file) + " 0 \"%1\"";
+  };
+  page_record_ = world_.root() + "/opened-page.txt";
   http_before_ = platform::win32::url_scheme_command("http");
-  const std::uint32_t taken = platform::win32::register_url_scheme(
-      "http", in_quotes(beside_this_program("platform_helper.exe")) + " record " + in_quotes(record_file_) + " 0 \"%1\"");
-  ASSERT_EQ(taken, 0u);
+  ASSERT_EQ(platform::win32::register_url_scheme("http", recorder(page_record_)), 0u);
   http_taken_ = true;
+  folder_record_ = world_.root() + "/opened-folder.txt";
+  folder_before_ = platform::win32::url_scheme_command("Folder");
+  ASSERT_EQ(platform::win32::set_open_command("Folder", recorder(folder_record_)), 0u);
+  folder_taken_ = true;
 }
 
 void WindowsProgram::TearDown() {
@@ -79,9 +107,16 @@ void WindowsProgram::TearDown() {
     EXPECT_EQ(wait_for_end(wait_limit(30s)), std::optional<int>(0)) << "the session's end did not end the program";
     program_.reset();
   }
+  if (desktop_taken_) {
+    EXPECT_TRUE(set_shell_desktop(desktop_before_)) << "the shell's Desktop folder";
+  }
   if (http_taken_) {
     if (http_before_) (void)platform::win32::register_url_scheme("http", *http_before_);
     else platform::win32::unregister_url_scheme("http");
+  }
+  if (folder_taken_) {
+    if (folder_before_) (void)platform::win32::set_open_command("Folder", *folder_before_);
+    else platform::win32::remove_open_command("Folder");
   }
 }
 
@@ -96,6 +131,8 @@ Settings WindowsProgram::start_settings() const {
   s.extra["v2_defaults"] = true;
   return s;
 }
+
+std::string WindowsProgram::desktop_dir() const { return platform::absolute_path(world_.userprofile() + "\\Desktop"); }
 
 std::string WindowsProgram::wb_database_path() const {
   return world_.appdata() + "/com.example/wb_point_desktop/wb_point_db.sqlite";
@@ -118,21 +155,30 @@ void WindowsProgram::start_program() {
   token_ = *token;
 }
 
-std::optional<OpenedPage> WindowsProgram::next_opened_page(std::chrono::milliseconds limit) {
+std::optional<std::string> WindowsProgram::next_recorded(const std::string& file, std::chrono::milliseconds limit) {
   std::string text;
   const bool opened = eventually(
       [&] {
         if (program_ && program_->wait_for(0ms)) return true;  // ended: nothing more comes
-        auto got = platform::read_file(record_file_);
+        auto got = platform::read_file(file);
         if (!got) return false;
         text = *got;
         return true;
       },
       wait_limit(limit), 20ms);
   if (!opened || text.empty()) return std::nullopt;
-  (void)platform::remove_file(record_file_);
+  (void)platform::remove_file(file);
   if (text.back() == '\n') text.pop_back();
-  return split_page(text);
+  return text;
+}
+
+std::optional<OpenedPage> WindowsProgram::next_opened_page(std::chrono::milliseconds limit) {
+  auto address = next_recorded(page_record_, limit);
+  return address ? split_page(*address) : std::nullopt;
+}
+
+std::optional<std::string> WindowsProgram::next_opened_folder(std::chrono::milliseconds limit) {
+  return next_recorded(folder_record_, limit);
 }
 
 std::expected<std::string, std::string> WindowsProgram::trade_code(const OpenedPage& page) const {

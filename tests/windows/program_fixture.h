@@ -1,11 +1,16 @@
 // The Windows program users get (morvane.exe with the real Win32 devices),
 // started under wine in a world of its own: the test's user folders
 // (APPDATA, LOCALAPPDATA, WINDIR with the label fonts: a started program
-// gets this process's environment), its settings, a test printer of wine's
-// PostScript driver and a WB database at the standard place. The shell's
-// http association is taken over by a recorder of the test's own while it
-// runs, so the page the program opens in "the browser" lands in a file;
-// its one-time code, traded on the bridge, gives the token for commands.
+// gets this process's environment; the Desktop that the shell's folders
+// name, which wine links to the Linux home), its settings, a test printer of
+// wine's PostScript driver and a WB database at the standard place. Like a
+// user's, its environment names no source tree: the extension comes from
+// the program's own folder. The shell's http and folder associations are
+// taken over by a recorder of the test's own while it runs, so the page the
+// program opens in "the browser" and the folder it opens in the file manager
+// land in files (and no file-manager window of wine's outlives the test);
+// the page's one-time code, traded on the bridge, gives the token for
+// commands.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -62,6 +67,8 @@ class WindowsProgram : public ::testing::Test {
   // Writes the WB database at %APPDATA%\com.example\wb_point_desktop.
   void write_wb_database(const WbFixture& fixture);
   std::string wb_database_path() const;
+  // The Desktop folder the shell names while the test runs (the world's).
+  std::string desktop_dir() const;
 
   // Starts morvane.exe (without --autostart, so it opens its page at once)
   // and waits for the page's address; the first code gives the token.
@@ -69,6 +76,8 @@ class WindowsProgram : public ::testing::Test {
   // The next page address the program opens, once it has (removed from the
   // recorder's file, so the one after that can be waited for).
   std::optional<OpenedPage> next_opened_page(std::chrono::milliseconds limit = std::chrono::seconds(60));
+  // The next folder the program opens in the file manager, the same way.
+  std::optional<std::string> next_opened_folder(std::chrono::milliseconds limit = std::chrono::seconds(60));
   // POST /session: the token, or the bridge's error text.
   std::expected<std::string, std::string> trade_code(const OpenedPage& page) const;
   // POST /invoke with the token: the whole answer ({"ok":…} or {"err":…}).
@@ -98,9 +107,15 @@ class WindowsProgram : public ::testing::Test {
   std::string token_;
 
  private:
-  std::string record_file_;
-  std::optional<std::string> http_before_;  // the http association we replaced
-  bool http_taken_ = false;
+  // The next line the recorder wrote into `file`, removing the file.
+  std::optional<std::string> next_recorded(const std::string& file, std::chrono::milliseconds limit);
+
+  std::string page_record_;    // where the recorder writes the pages opened
+  std::string folder_record_;  // and the folders
+  std::optional<std::string> http_before_, folder_before_;  // the associations we replaced
+  bool http_taken_ = false, folder_taken_ = false;
+  std::optional<std::string> desktop_before_;  // the shell's Desktop folder we replaced
+  bool desktop_taken_ = false;
 };
 
 }  // namespace morvane::testing
