@@ -11,7 +11,7 @@ if(CMAKE_CROSSCOMPILING)
   ExternalProject_Add(morvane_host_tools
     SOURCE_DIR ${CMAKE_SOURCE_DIR}/cmake/host_tools
     BINARY_DIR ${host_dir}
-    CMAKE_ARGS -G Ninja -DCMAKE_BUILD_TYPE=Release
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     BUILD_BYPRODUCTS ${host_dir}/morvane_embed_assets)

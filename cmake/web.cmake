@@ -13,9 +13,12 @@ set(MORVANE_FONT_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with fontTools, 
 
 # The page's font: the subset of the Debian font that the page writes in
 # (web/build/subset_font.py), made at build time, the same bytes every time.
+# Every custom command makes its own output folder: Ninja makes it, the
+# Makefile generator does not.
 set(MORVANE_WEB_FONT_SUBSET ${CMAKE_BINARY_DIR}/web/font/InterVariable.ttf)
 add_custom_command(
   OUTPUT ${MORVANE_WEB_FONT_SUBSET}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/web/font
   COMMAND ${MORVANE_FONT_PYTHON} ${MORVANE_WEB_DIR}/build/subset_font.py ${MORVANE_WEB_FONT} ${MORVANE_WEB_FONT_SUBSET}
   DEPENDS ${MORVANE_WEB_DIR}/build/subset_font.py ${MORVANE_WEB_FONT}
   COMMENT "Front end: the page's font, cut from ${MORVANE_WEB_FONT}"
@@ -32,6 +35,7 @@ list(APPEND MORVANE_WEB_INPUTS
 set(MORVANE_WEB_STAMP ${CMAKE_BINARY_DIR}/web/dist.stamp)
 add_custom_command(
   OUTPUT ${MORVANE_WEB_STAMP}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/web ${MORVANE_WEB_DIST}
   COMMAND ${CMAKE_COMMAND} -E env MORVANE_FONT_FILE=${MORVANE_WEB_FONT_SUBSET}
           ${MORVANE_NPM} --prefix ${MORVANE_WEB_DIR} run --silent build --
           --outDir ${MORVANE_WEB_DIST} --emptyOutDir --logLevel warn

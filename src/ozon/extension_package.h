@@ -18,7 +18,7 @@ std::string bundled_extension_version();
 std::string manifest_version_of(std::string_view manifest_text);
 
 // The folder that holds "ozon-extension" when the installed copy is missing:
-// $MORVANE_EXTENSION_SOURCE, which only the tests and scripts/run set (to the
+// $MORVANE_EXTENSION_SOURCE, which only the tests set (to the
 // source tree); "" otherwise, so a release build has no fallback.
 std::string extension_fallback_dir();
 

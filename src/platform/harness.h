@@ -130,6 +130,9 @@ struct TestPrinterPaper {
   int dpi = 203;
   // The file every printed document is written into (appended, not replaced).
   std::string output;
+  // Left installed when the object goes, for a person trying the program by
+  // hand; a later install of the same name replaces it and its driver.
+  bool lasting = false;
 };
 
 // An installed test printer; removed with its driver when it goes.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -75,6 +76,20 @@ void spit(const std::string& path, const std::string& bytes) {
   if (p.has_parent_path()) fs::create_directories(p.parent_path());
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+std::map<std::string, std::size_t> files_below(const std::string& folder) {
+  std::map<std::string, std::size_t> files;
+  const fs::path root = utf8_path(folder);
+  std::error_code ec;
+  if (!fs::is_directory(root, ec)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    const std::u8string rel = fs::relative(entry.path(), root).generic_u8string();
+    const std::u8string full = entry.path().u8string();
+    files[std::string(rel.begin(), rel.end())] = std::hash<std::string>{}(slurp(std::string(full.begin(), full.end())));
+  }
+  return files;
 }
 
 }  // namespace morvane::testing

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace morvane::testing {
@@ -41,5 +42,9 @@ std::filesystem::path utf8_path(const std::string& text);
 std::string slurp(const std::string& path);
 // Writes a whole file, creating its folders.
 void spit(const std::string& path, const std::string& bytes);
+// Every file below a folder by its path relative to it ("icons/a.png"), with
+// a hash of its bytes: two trees compare equal when they hold the same
+// files, and a failure names the paths. None when the folder is missing.
+std::map<std::string, std::size_t> files_below(const std::string& folder);
 
 }  // namespace morvane::testing

@@ -1,8 +1,9 @@
-// An Ozon acceptance through the whole Windows program: the browser starts
-// morvane.exe as its native-messaging host and sends the framed event; the
-// host relays it over the running program's named pipe, which answers it
-// accepted and prints the shelf address on the Windows printer, with its
-// statistics row.
+// The Ozon road through the whole Windows program: the Ozon page's button
+// puts the extension, from the program's own folder, on the Desktop (from
+// where the user loads it into the browser); the browser starts morvane.exe
+// as its native-messaging host and sends the framed event; the host relays
+// it over the running program's named pipe, which answers it accepted and
+// prints the shelf address on the Windows printer, with its statistics row.
 #include <gtest/gtest.h>
 
 #include "core/stats_event.h"
@@ -13,8 +14,14 @@ namespace {
 
 class WindowsProgramOzon : public WindowsProgram {};
 
-TEST_F(WindowsProgramOzon, AnAcceptanceFromTheExtensionPrintsTheShelfAndWritesItsRow) {
+TEST_F(WindowsProgramOzon, TheRestoredExtensionsAcceptancePrintsTheShelfAndWritesItsRow) {
   start_program();
+  // The build put the extension beside the program as the setup program
+  // does; the Desktop copy holds the extension's current files.
+  const std::string desktop_copy = desktop_dir() + "\\ozon-extension";
+  EXPECT_EQ(invoke("restore_extension"), (nlohmann::json{{"ok", desktop_copy}}));
+  EXPECT_EQ(files_below(desktop_copy), files_below(std::string(MORVANE_SOURCE_DIR) + "/ozon-extension"));
+  EXPECT_EQ(next_opened_folder(), std::optional<std::string>(desktop_copy)) << "the Desktop copy was not shown";
   const nlohmann::json event = {{"articleId", "778899"},
                                 {"occurredAt", "2024-05-01T10:00:00Z"},
                                 {"eventId", "e2e-ozon-1"},

@@ -8,7 +8,10 @@
 #include "core/stats_event.h"
 #include "label/render_label.h"
 #include "platform/fs.h"
+#include "platform/registry.h"
+#include "platform/registry_text.h"
 #include "platform/win32/desktop_probe.h"
+#include "platform/win32/url_scheme.h"
 #include "platform/win32/wine.h"
 #include "support/eventually.h"
 #include "support/printed_page.h"
@@ -26,6 +29,29 @@ void PrintTo(const StatsRow& r, std::ostream* os) {
       << r.full_address << "\"}";
 }
 
+namespace {
+
+std::string in_quotes(const std::string& s) { return "\"" + s + "\""; }
+
+constexpr const char* kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+// The shell's Desktop folder (the value "Desktop" of Shell Folders).
+std::optional<std::string> shell_desktop() {
+  auto key = platform::registry_open_key(kShellFolders, platform::kKeyRead);
+  if (key.error != platform::kErrorSuccess) return std::nullopt;
+  auto value = platform::read_registry_string(*key.key, "Desktop");
+  return value ? std::optional<std::string>(*value) : std::nullopt;
+}
+
+bool set_shell_desktop(const std::optional<std::string>& folder) {
+  auto key = platform::registry_create_key(kShellFolders, platform::kKeyAllAccess);
+  if (key.error != platform::kErrorSuccess) return false;
+  if (!folder) return platform::delete_registry_value(*key.key, "Desktop") == platform::kErrorSuccess;
+  return platform::set_registry_string(*key.key, "Desktop", *folder).has_value();
+}
+
+}  // namespace
+
 void WindowsProgram::SetUp() {
   if (!platform::win32::running_under_wine()) GTEST_SKIP() << "the program's outside is driven as wine shows it";
   if (!display_) GTEST_SKIP() << "no display: wine makes no tray, and SendInput reaches no hook, without one";
@@ -33,6 +59,10 @@ void WindowsProgram::SetUp() {
   printer_ = printers_.install(printer_spec("Morvane label", 58, 40));
   ASSERT_TRUE(platform::file_attributes(beside_this_program("morvane.exe")));
   ASSERT_TRUE(platform::file_attributes(beside_this_program("platform_helper.exe")));
+  platform::env_unset("MORVANE_EXTENSION_SOURCE");
+  desktop_before_ = shell_desktop();
+  ASSERT_TRUE(set_shell_desktop(desktop_dir()));
+  desktop_taken_ = true;
 
   Settings s = start_settings();
   ASSERT_TRUE(save_settings_file(s)) << "settings.json";  // APPDATA is the world's
@@ -40,6 +70,11 @@ void WindowsProgram::SetUp() {
   error_box_file_ = world_.root() + "/error-boxes.jsonl";
   platform::env_set("MORVANE_ERROR_BOX_RECORD", error_box_file_);
   ASSERT_TRUE(pages_.take_over()) << "the http association";
+  const std::string recorder = in_quotes(beside_this_program("platform_helper.exe")) + " record " +
+                               in_quotes(folder_record_) + " 0 \"%1\"";
+  folder_before_ = platform::win32::url_scheme_command("Folder");
+  ASSERT_EQ(platform::win32::set_open_command("Folder", recorder), 0u);
+  folder_taken_ = true;
 }
 
 void WindowsProgram::TearDown() {
@@ -49,6 +84,13 @@ void WindowsProgram::TearDown() {
     program_.reset();
   }
   EXPECT_EQ(take_error_boxes(), std::vector<nlohmann::json>{}) << "a program ended with a fatal error";
+  if (desktop_taken_) {
+    EXPECT_TRUE(set_shell_desktop(desktop_before_)) << "the shell's Desktop folder";
+  }
+  if (folder_taken_) {
+    if (folder_before_) (void)platform::win32::set_open_command("Folder", *folder_before_);
+    else platform::win32::remove_open_command("Folder");
+  }
 }
 
 Settings WindowsProgram::start_settings() const {
@@ -62,6 +104,8 @@ Settings WindowsProgram::start_settings() const {
   s.extra["v2_defaults"] = true;
   return s;
 }
+
+std::string WindowsProgram::desktop_dir() const { return platform::absolute_path(world_.userprofile() + "\\Desktop"); }
 
 std::string WindowsProgram::wb_database_path() const {
   return world_.appdata() + "/com.example/wb_point_desktop/wb_point_db.sqlite";
@@ -98,8 +142,29 @@ void WindowsProgram::start_program() {
   token_ = *token;
 }
 
+std::optional<std::string> WindowsProgram::next_recorded(const std::string& file, std::chrono::milliseconds limit) {
+  std::string text;
+  const bool opened = eventually(
+      [&] {
+        if (program_ && program_->wait_for(0ms)) return true;  // ended: nothing more comes
+        auto got = platform::read_file(file);
+        if (!got) return false;
+        text = *got;
+        return true;
+      },
+      wait_limit(limit), 20ms);
+  if (!opened || text.empty()) return std::nullopt;
+  (void)platform::remove_file(file);
+  if (text.back() == '\n') text.pop_back();
+  return text;
+}
+
 std::optional<OpenedPage> WindowsProgram::next_opened_page(std::chrono::milliseconds limit) {
   return pages_.next(limit, [&] { return program_ && program_->wait_for(0ms).has_value(); });
+}
+
+std::optional<std::string> WindowsProgram::next_opened_folder(std::chrono::milliseconds limit) {
+  return next_recorded(folder_record_, limit);
 }
 
 nlohmann::json WindowsProgram::invoke(const std::string& cmd, const nlohmann::json& args) const {

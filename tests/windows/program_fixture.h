@@ -1,11 +1,17 @@
 // The Windows program users get (morvane.exe with the real Win32 devices),
 // started under wine in a world of its own: the test's user folders
 // (APPDATA, LOCALAPPDATA, WINDIR with the label fonts: a started program
-// gets this process's environment), its settings, a test printer of wine's
-// PostScript driver and a WB database at the standard place. The page it
-// opens in "the browser" is caught (program_page.h) for the launch's token.
-// Error boxes are recorded (MORVANE_ERROR_BOX_RECORD), not shown: a test
-// that expects none fails on one instead of waiting for a click.
+// gets this process's environment; the Desktop that the shell's folders
+// name, which wine links to the Linux home), its settings, a test printer of
+// wine's PostScript driver and a WB database at the standard place. Like a
+// user's, its environment names no source tree: the extension comes from
+// the program's own folder. The page it opens in "the browser" is caught
+// (program_page.h) for the launch's token; the shell's folder association is
+// taken over by a recorder of the test's own too, so the folder the program
+// opens in the file manager lands in a file (and no file-manager window of
+// wine's outlives the test). Error boxes are recorded
+// (MORVANE_ERROR_BOX_RECORD), not shown: a test that expects none fails on
+// one instead of waiting for a click.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -57,6 +63,8 @@ class WindowsProgram : public ::testing::Test {
   // mark inside the acceptance window).
   static WbFixture accepted_just_now(const std::string& code, std::int64_t cell);
   std::string wb_database_path() const;
+  // The Desktop folder the shell names while the test runs (the world's).
+  std::string desktop_dir() const;
 
   // Starts morvane.exe (without --autostart, so it opens its page at once)
   // and waits for the page's address; the first code gives the token.
@@ -64,6 +72,8 @@ class WindowsProgram : public ::testing::Test {
   // The next page address the program opens, once it has (removed from the
   // recorder's file, so the one after that can be waited for).
   std::optional<OpenedPage> next_opened_page(std::chrono::milliseconds limit = std::chrono::seconds(60));
+  // The next folder the program opens in the file manager, the same way.
+  std::optional<std::string> next_opened_folder(std::chrono::milliseconds limit = std::chrono::seconds(60));
   // POST /invoke with the token: the whole answer ({"ok":…} or {"err":…}).
   nlohmann::json invoke(const std::string& cmd, const nlohmann::json& args = nlohmann::json::object()) const;
   // get_state's result until `ready` holds for it (false on time-out).
@@ -106,6 +116,14 @@ class WindowsProgram : public ::testing::Test {
  private:
   std::string error_box_file_;
   PageRecorder pages_{world_.root() + "/opened-page.txt"};
+  // The next line the recorder wrote into `file`, removing the file.
+  std::optional<std::string> next_recorded(const std::string& file, std::chrono::milliseconds limit);
+
+  std::string folder_record_ = world_.root() + "/opened-folder.txt";  // where the recorder writes the folders
+  std::optional<std::string> folder_before_;  // the association we replaced
+  bool folder_taken_ = false;
+  std::optional<std::string> desktop_before_;  // the shell's Desktop folder we replaced
+  bool desktop_taken_ = false;
 };
 
 }  // namespace morvane::testing

@@ -1,6 +1,6 @@
 // An address scheme of a test's own ("morvane-test-123://..."), whose
 // "open" runs a program of the test's: what the shell finds when it is
-// handed an address of that scheme. Built into the harness library
+// handed an address of that scheme; the same for a folder. Built into the harness library
 // (win32/harness/), which no product links.
 #pragma once
 
@@ -19,7 +19,14 @@ namespace morvane::platform::win32 {
 std::uint32_t register_url_scheme(std::string_view scheme, std::string_view command);
 // Removes what register_url_scheme wrote.
 void unregister_url_scheme(std::string_view scheme);
-// The scheme's "open" command line where register_url_scheme writes it;
+// The "open" command of another class of the shell's, written where
+// register_url_scheme writes: "Folder" is what the shell runs for a folder
+// handed to it. Wine keeps the class's DDE verb (its explorer serves none),
+// so there ShellExecuteW reports a failure after the command has run.
+std::uint32_t set_open_command(std::string_view class_name, std::string_view command);
+// Removes the class's "open" command only.
+void remove_open_command(std::string_view class_name);
+// The scheme's (or class's) "open" command line where register_url_scheme writes it;
 // none when it has none there (to put back a scheme a test took over, such
 // as http).
 std::optional<std::string> url_scheme_command(std::string_view scheme);

@@ -21,7 +21,7 @@ TEST_F(WindowsSetup, AFreshInstallationRunsFromItsFolderAndPutsTheExtensionOnThe
   ASSERT_EQ(run_setup(setup, "/S"), std::optional<std::uint32_t>(0));
 
   const std::string dir = default_install_dir();
-  EXPECT_EQ(file_bytes(installed_program()), file_bytes(staged_program(setup))) << "not the stripped program";
+  EXPECT_EQ(slurp(installed_program()), slurp(staged_program(setup))) << "not the stripped program";
   const auto extension = files_below(platform::path_join(platform::path_parent(staged_program(setup)), "ozon-extension"));
   ASSERT_TRUE(extension.contains("manifest.json"));
   EXPECT_EQ(files_below(dir + "\\ozon-extension"), extension);

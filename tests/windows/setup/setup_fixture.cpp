@@ -36,26 +36,6 @@ std::optional<std::string> registry_text(const std::string& key, const std::stri
 
 }  // namespace
 
-std::string file_bytes(const std::string& path) {
-  auto bytes = platform::read_file(path);
-  return bytes ? *bytes : std::string();
-}
-
-std::map<std::string, std::string> files_below(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  auto entries = platform::list_dir(dir);
-  if (!entries) return files;
-  for (const auto& entry : *entries) {
-    const std::string path = platform::path_join(dir, entry.name);
-    if (!entry.is_directory) {
-      files[entry.name] = file_bytes(path);
-      continue;
-    }
-    for (auto& [name, bytes] : files_below(path)) files[entry.name + "\\" + name] = std::move(bytes);
-  }
-  return files;
-}
-
 std::string product_setup() {
   return beside_this_program((std::string("morvane-setup-") + product::kVersion + ".exe").c_str());
 }

@@ -21,6 +21,7 @@
 #include "platform/env.h"
 #include "platform/harness.h"
 #include "program_page.h"
+#include "support/test_world.h"
 
 namespace morvane::testing {
 
@@ -79,12 +80,6 @@ class WindowsSetup : public ::testing::Test {
   OpenedPage page_;
   std::string token_;
 };
-
-// The file's bytes ("" when it cannot be read).
-std::string file_bytes(const std::string& path);
-// Every file below the folder by its path inside it ("icons\\icon16.png"),
-// with its bytes; empty when the folder is missing.
-std::map<std::string, std::string> files_below(const std::string& dir);
 
 // The setup programs of the build, beside this test program: the one users
 // get, and the update test's of this version and of the offered one (whose

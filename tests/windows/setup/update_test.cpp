@@ -34,9 +34,9 @@ TEST_F(WindowsSetup, AnUpdateReplacesTheRunningProgramInPlaceAndStartsItAgainHid
   ASSERT_TRUE(endpoint) << "the test vendor runs beside this test (with_vendor)";
   platform::env_set("MORVANE_UPDATE_URL", *endpoint);
   ASSERT_EQ(run_setup(update_test_setup(), "/S"), std::optional<std::uint32_t>(0));
-  const std::string offered = file_bytes(staged_program(offered_setup()));
+  const std::string offered = slurp(staged_program(offered_setup()));
   ASSERT_FALSE(offered.empty());
-  ASSERT_NE(file_bytes(installed_program()), offered);
+  ASSERT_NE(slurp(installed_program()), offered);
 
   // At logon, from the autostart entry: in the tray, no page. The user opens
   // it from the Start menu, which hands over to it, and it opens its page.
@@ -68,7 +68,7 @@ TEST_F(WindowsSetup, AnUpdateReplacesTheRunningProgramInPlaceAndStartsItAgainHid
   EXPECT_EQ(wait_for_end(wait_limit(60s)), std::optional<int>(0));
   program_.reset();
 
-  EXPECT_TRUE(eventually([&] { return file_bytes(installed_program()) == offered; }, wait_limit(60s), 200ms))
+  EXPECT_TRUE(eventually([&] { return slurp(installed_program()) == offered; }, wait_limit(60s), 200ms))
       << "the installed program is not the offered one";
   EXPECT_FALSE((*host)->wait_for(0ms)) << "the browser's host ended";
   ASSERT_TRUE(follow_installed_program({(*host)->id()})) << "the program did not come back";

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <functional>
 
 #include "platform/harness.h"
 #include "platform/process.h"
@@ -125,7 +126,10 @@ class WinePrinter final : public TestPrinter {
  public:
   WinePrinter(std::wstring name, std::wstring driver, std::string ppd)
       : name_(std::move(name)), driver_(std::move(driver)), ppd_(std::move(ppd)) {}
+  // From now on the printer stays when the object goes.
+  void keep() { kept_ = true; }
   ~WinePrinter() override {
+    if (kept_) return;
     delete_printer(name_);
     DeletePrinterDriverW(nullptr, nullptr, driver_.data());
     (void)remove_file(ppd_);
@@ -135,17 +139,22 @@ class WinePrinter final : public TestPrinter {
   std::wstring name_;
   std::wstring driver_;
   std::string ppd_;
+  bool kept_ = false;
 };
 
 }  // namespace
 
 OsResult<std::unique_ptr<TestPrinter>> install_test_printer(const TestPrinterPaper& paper_setup) {
-  // One driver and PPD per printer: wineps keeps the PPD's one paper.
+  // One driver and PPD per printer: wineps keeps the PPD's one paper. A
+  // lasting printer's are named after it, so the next install replaces them.
   static std::atomic<int> counter{0};
-  const std::string id = std::to_string(current_process_id()) + "-" + std::to_string(++counter);
+  const std::string id = paper_setup.lasting
+                             ? "lasting-" + std::to_string(std::hash<std::string>{}(paper_setup.name))
+                             : std::to_string(current_process_id()) + "-" + std::to_string(++counter);
   const std::wstring name = win32::wide(paper_setup.name);
-  const std::wstring driver = win32::wide("Morvane test driver " + id);
+  std::wstring driver = win32::wide("Morvane test driver " + id);
   delete_printer(name);
+  if (paper_setup.lasting) DeletePrinterDriverW(nullptr, nullptr, driver.data());
 
   auto dir = driver_dir();
   if (!dir) return std::unexpected(dir.error());
@@ -154,6 +163,7 @@ OsResult<std::unique_ptr<TestPrinter>> install_test_printer(const TestPrinterPap
   auto printer = std::make_unique<WinePrinter>(name, driver, ppd);  // cleans up from here on
   if (auto added = add_driver(driver, ppd); !added) return std::unexpected(added.error());
   if (auto added = add_printer(name, driver, paper_setup.output); !added) return std::unexpected(added.error());
+  if (paper_setup.lasting) printer->keep();
   return std::unique_ptr<TestPrinter>(std::move(printer));
 }
 

@@ -33,13 +33,21 @@ LSTATUS set_string(HKEY root, const std::wstring& path, const wchar_t* name, con
 std::uint32_t register_url_scheme(std::string_view scheme, std::string_view command) {
   const std::wstring key = key_of(scheme);
   for (LSTATUS rc : {set_string(classes_root(), key, nullptr, L"URL:" + wide(scheme)),
-                     set_string(classes_root(), key, L"URL Protocol", L""),
-                     set_string(classes_root(), key + L"\\shell\\open\\command", nullptr, wide(command))})
+                     set_string(classes_root(), key, L"URL Protocol", L"")})
     if (rc != ERROR_SUCCESS) return static_cast<std::uint32_t>(rc);
-  return 0;
+  return set_open_command(scheme, command);
 }
 
 void unregister_url_scheme(std::string_view scheme) { RegDeleteTreeW(classes_root(), key_of(scheme).c_str()); }
+
+std::uint32_t set_open_command(std::string_view class_name, std::string_view command) {
+  return static_cast<std::uint32_t>(
+      set_string(classes_root(), key_of(class_name) + L"\\shell\\open\\command", nullptr, wide(command)));
+}
+
+void remove_open_command(std::string_view class_name) {
+  RegDeleteTreeW(classes_root(), (key_of(class_name) + L"\\shell\\open\\command").c_str());
+}
 
 std::optional<std::string> url_scheme_command(std::string_view scheme) {
   const std::wstring key = key_of(scheme) + L"\\shell\\open\\command";
