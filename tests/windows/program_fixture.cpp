@@ -142,29 +142,12 @@ void WindowsProgram::start_program() {
   token_ = *token;
 }
 
-std::optional<std::string> WindowsProgram::next_recorded(const std::string& file, std::chrono::milliseconds limit) {
-  std::string text;
-  const bool opened = eventually(
-      [&] {
-        if (program_ && program_->wait_for(0ms)) return true;  // ended: nothing more comes
-        auto got = platform::read_file(file);
-        if (!got) return false;
-        text = *got;
-        return true;
-      },
-      wait_limit(limit), 20ms);
-  if (!opened || text.empty()) return std::nullopt;
-  (void)platform::remove_file(file);
-  if (text.back() == '\n') text.pop_back();
-  return text;
-}
-
 std::optional<OpenedPage> WindowsProgram::next_opened_page(std::chrono::milliseconds limit) {
   return pages_.next(limit, [&] { return program_ && program_->wait_for(0ms).has_value(); });
 }
 
 std::optional<std::string> WindowsProgram::next_opened_folder(std::chrono::milliseconds limit) {
-  return next_recorded(folder_record_, limit);
+  return next_recorded_line(folder_record_, limit, [&] { return program_ && program_->wait_for(0ms).has_value(); });
 }
 
 nlohmann::json WindowsProgram::invoke(const std::string& cmd, const nlohmann::json& args) const {

@@ -116,9 +116,6 @@ class WindowsProgram : public ::testing::Test {
  private:
   std::string error_box_file_;
   PageRecorder pages_{world_.root() + "/opened-page.txt"};
-  // The next line the recorder wrote into `file`, removing the file.
-  std::optional<std::string> next_recorded(const std::string& file, std::chrono::milliseconds limit);
-
   std::string folder_record_ = world_.root() + "/opened-folder.txt";  // where the recorder writes the folders
   std::optional<std::string> folder_before_;  // the association we replaced
   bool folder_taken_ = false;

@@ -58,21 +58,27 @@ bool PageRecorder::take_over() {
   return taken_;
 }
 
-std::optional<OpenedPage> PageRecorder::next(std::chrono::milliseconds limit, const std::function<bool()>& ended) {
+std::optional<std::string> next_recorded_line(const std::string& file, std::chrono::milliseconds limit,
+                                              const std::function<bool()>& ended) {
   std::string text;
   const bool opened = eventually(
       [&] {
         if (ended && ended()) return true;  // nothing more comes
-        auto got = platform::read_file(record_file_);
+        auto got = platform::read_file(file);
         if (!got) return false;
         text = *got;
         return true;
       },
       wait_limit(limit), 20ms);
   if (!opened || text.empty()) return std::nullopt;
-  (void)platform::remove_file(record_file_);
+  (void)platform::remove_file(file);
   if (text.back() == '\n') text.pop_back();
-  return split_page(text);
+  return text;
+}
+
+std::optional<OpenedPage> PageRecorder::next(std::chrono::milliseconds limit, const std::function<bool()>& ended) {
+  auto address = next_recorded_line(record_file_, limit, ended);
+  return address ? split_page(*address) : std::nullopt;
 }
 
 std::expected<std::string, std::string> trade_code(const OpenedPage& page) {

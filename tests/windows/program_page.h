@@ -25,6 +25,12 @@ struct OpenedPage {
 // A program beside this test program (morvane.exe, the recorder...).
 std::string beside_this_program(const char* name);
 
+// The line a recorder (platform_helper.exe record) wrote into `file`, once it
+// has, removing the file so the next one can be waited for; none after
+// `limit`, or as soon as `ended` says the program has ended.
+std::optional<std::string> next_recorded_line(const std::string& file, std::chrono::milliseconds limit,
+                                              const std::function<bool()>& ended = {});
+
 class PageRecorder {
  public:
   // `record_file`: where the recorder writes the addresses.
