@@ -2,8 +2,11 @@
 
 #include <httplib.h>
 
+#include <cstdlib>
+
 #include "platform/fs.h"
 #include "platform/harness.h"
+#include "platform/win32/desktop_probe.h"
 #include "platform/win32/url_scheme.h"
 #include "shell/bridge.h"
 #include "support/eventually.h"
@@ -100,6 +103,37 @@ nlohmann::json host_exchange(const std::string& program, const nlohmann::json& r
   auto bodies = native_unframe(r->out);
   if (bodies.size() != 1) return {{"test", std::to_string(bodies.size()) + " frames: " + r->out}};
   return nlohmann::json::parse(bodies[0], nullptr, false);
+}
+
+// What wine's tray window shows in the icon's place is the program's
+// picture: the accent colour #cb11ab over much of it, and white pixels of
+// the printer's outline inside it (with accent on both sides across and
+// along). The tray draws it on white, so white alone tells nothing.
+bool tray_icon_shows_program_picture(int process_id) {
+  auto at = platform::win32::tray_icon_rect_of(process_id);
+  auto shot = at ? platform::win32::screen_picture(*at) : std::nullopt;
+  if (!shot) return false;
+  const auto px = [&](int x, int y) { return &shot->rgba[static_cast<std::size_t>(y * shot->width + x) * 4]; };
+  const auto close_to = [](const std::uint8_t* p, int r, int g, int b, int d) {
+    return std::abs(p[0] - r) <= d && std::abs(p[1] - g) <= d && std::abs(p[2] - b) <= d;
+  };
+  const auto accent = [&](int x, int y) { return close_to(px(x, y), 0xcb, 0x11, 0xab, 48); };
+  int accents = 0, enclosed_white = 0;
+  for (int y = 0; y < shot->height; ++y)
+    for (int x = 0; x < shot->width; ++x) {
+      if (accent(x, y)) {
+        ++accents;
+        continue;
+      }
+      if (!close_to(px(x, y), 255, 255, 255, 40)) continue;
+      bool left = false, right = false, above = false, below = false;
+      for (int i = 0; i < x; ++i) left = left || accent(i, y);
+      for (int i = x + 1; i < shot->width; ++i) right = right || accent(i, y);
+      for (int j = 0; j < y; ++j) above = above || accent(x, j);
+      for (int j = y + 1; j < shot->height; ++j) below = below || accent(x, j);
+      enclosed_white += left && right && above && below;
+    }
+  return accents * 5 >= shot->width * shot->height && enclosed_white >= 8;
 }
 
 }  // namespace morvane::testing

@@ -63,4 +63,8 @@ nlohmann::json invoke_command(const OpenedPage& page, const std::string& token, 
 // reply, or {"test": why} when there is none.
 nlohmann::json host_exchange(const std::string& program, const nlohmann::json& request);
 
+// What wine's tray window shows in the place of the icon of the process is
+// the program's picture (its accent colour around the white outline).
+bool tray_icon_shows_program_picture(int process_id);
+
 }  // namespace morvane::testing

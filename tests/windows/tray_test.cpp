@@ -44,37 +44,6 @@ class WindowsProgramTray : public WindowsProgram {
     WindowsProgram::SetUp();
   }
 
-  // What wine's tray window shows in the icon's place is the program's
-  // picture: the accent colour #cb11ab over much of it, and white pixels of
-  // the printer's outline inside it (with accent on both sides across and
-  // along). The tray draws it on white, so white alone tells nothing.
-  bool icon_shows_the_program_picture() const {
-    auto at = platform::win32::tray_icon_rect_of(program_->id());
-    auto shot = at ? platform::win32::screen_picture(*at) : std::nullopt;
-    if (!shot) return false;
-    const auto px = [&](int x, int y) { return &shot->rgba[static_cast<std::size_t>(y * shot->width + x) * 4]; };
-    const auto near = [](const std::uint8_t* p, int r, int g, int b, int d) {
-      return std::abs(p[0] - r) <= d && std::abs(p[1] - g) <= d && std::abs(p[2] - b) <= d;
-    };
-    const auto accent = [&](int x, int y) { return near(px(x, y), 0xcb, 0x11, 0xab, 48); };
-    int accents = 0, enclosed_white = 0;
-    for (int y = 0; y < shot->height; ++y)
-      for (int x = 0; x < shot->width; ++x) {
-        if (accent(x, y)) {
-          ++accents;
-          continue;
-        }
-        if (!near(px(x, y), 255, 255, 255, 40)) continue;
-        bool left = false, right = false, above = false, below = false;
-        for (int i = 0; i < x; ++i) left = left || accent(i, y);
-        for (int i = x + 1; i < shot->width; ++i) right = right || accent(i, y);
-        for (int j = 0; j < y; ++j) above = above || accent(x, j);
-        for (int j = y + 1; j < shot->height; ++j) below = below || accent(x, j);
-        enclosed_white += left && right && above && below;
-      }
-    return accents * 5 >= shot->width * shot->height && enclosed_white >= 8;
-  }
-
   std::optional<ScreenRect> icon() const {
     std::optional<ScreenRect> at;
     (void)eventually([&] { return (at = platform::win32::tray_icon_rect_of(program_->id())).has_value(); },
@@ -139,7 +108,7 @@ TEST_F(WindowsProgramTray, ClicksOpenThePageWithAFreshCodeAndQuitEndsTheProgram)
 
   ASSERT_TRUE(icon()) << "the icon is not in the notification area";
   // The tray paints a new icon a moment after it appears.
-  EXPECT_TRUE(eventually([&] { return icon_shows_the_program_picture(); }, wait_limit(30s), 100ms))
+  EXPECT_TRUE(eventually([&] { return tray_icon_shows_program_picture(program_->id()); }, wait_limit(30s), 100ms))
       << "the tray icon does not show the program's picture";
   expect_page_with_a_fresh_code(left_click_opens_page(), "the left click");
 

@@ -2,16 +2,20 @@
 // on a computer that never had it, puts the stripped program and the
 // extension folder into Local AppData\Programs\<title>, registers its
 // uninstaller and adds a Start-menu shortcut; started from the shortcut, the
-// program runs from that folder and copies the extension beside it to the
-// Desktop.
+// program runs from that folder with its icon in the tray and copies the
+// extension beside it to the Desktop.
 #include <gtest/gtest.h>
 
 #include "core/product.h"
 #include "platform/fs.h"
 #include "setup_fixture.h"
+#include "support/eventually.h"
+#include "support/wait_limits.h"
 
 namespace morvane::testing {
 namespace {
+
+using namespace std::chrono_literals;
 
 TEST_F(WindowsSetup, AFreshInstallationRunsFromItsFolderAndPutsTheExtensionOnTheDesktop) {
   // The extension can come from the installed folder only.
@@ -41,6 +45,8 @@ TEST_F(WindowsSetup, AFreshInstallationRunsFromItsFolderAndPutsTheExtensionOnThe
 
   start_from_shortcut();
   take_page();
+  EXPECT_TRUE(eventually([&] { return tray_icon_shows_program_picture(program_->id()); }, wait_limit(30s), 100ms))
+      << "the tray icon is not the program's picture";
   auto restored = invoke("restore_extension");
   ASSERT_TRUE(restored.contains("ok")) << restored.dump();
   const std::string on_desktop = shell_folder("Desktop") + "\\ozon-extension";
