@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/fs.h"
+#include "platform/win32/unique_handle.h"
 
 namespace morvane::platform::win32 {
 
@@ -18,5 +19,9 @@ class FileHold {
 };
 
 OsResult<std::unique_ptr<FileHold>> hold_file(std::string_view path);
+
+// The file opened for reading as another program opens it, sharing `share`
+// (FILE_SHARE_* flags) with everyone else.
+OsResult<UniqueHandle> open_shared(std::string_view path, unsigned long share);
 
 }  // namespace morvane::platform::win32

@@ -1,4 +1,4 @@
-// win32/file_hold.h: an open handle that shares only reading.
+// win32/file_hold.h: an open handle that shares what the caller names.
 #include "platform/win32/file_hold.h"
 
 #include <windows.h>
@@ -21,11 +21,17 @@ class Held final : public FileHold {
 
 }  // namespace
 
-OsResult<std::unique_ptr<FileHold>> hold_file(std::string_view path) {
-  UniqueHandle h(CreateFileW(wide_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+OsResult<UniqueHandle> open_shared(std::string_view path, unsigned long share) {
+  UniqueHandle h(CreateFileW(wide_path(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h) return std::unexpected(last_os_error("CreateFileW"));
-  return std::unique_ptr<FileHold>(new Held(std::move(h)));
+  return h;
+}
+
+OsResult<std::unique_ptr<FileHold>> hold_file(std::string_view path) {
+  auto h = open_shared(path, FILE_SHARE_READ);
+  if (!h) return std::unexpected(h.error());
+  return std::unique_ptr<FileHold>(new Held(std::move(*h)));
 }
 
 }  // namespace morvane::platform::win32
