@@ -110,22 +110,33 @@ TEST(DesktopWebView, NavigationStaysInsideOurOrigin) {
   EXPECT_EQ(foreign.paths(), std::vector<std::string>{});
 }
 
+// The GTK desktop on a virtual X server of the test's own: skips where Xvfb
+// is missing, and in the sanitizer build, which does not check GTK in process.
+class GtkDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    if (testing::kSanitizerBuild) GTEST_SKIP() << "GTK in process is not checked under the sanitizers";
+    screen_ = testing::start_virtual_screen();
+    ASSERT_TRUE(screen_);
+    platform::env_set("DISPLAY", screen_->display);
+    desktop_ = platform::open_desktop();
+    ASSERT_TRUE(desktop_);
+  }
+  void TearDown() override { platform::env_unset("DISPLAY"); }
+
+  testing::TestWorld world_;
+  std::optional<testing::VirtualScreen> screen_;
+  std::unique_ptr<platform::DesktopLoop> desktop_;
+};
+
 // The indicator shows a picture from a file: the program's icon is written
 // into the platform folder as a PNG of the very same pixels.
-TEST(DesktopTray, TheIndicatorGetsTheProgramPictureAsAPng) {
-  if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-  if (testing::kSanitizerBuild) GTEST_SKIP() << "GTK in process is not checked under the sanitizers";
-  testing::TestWorld world;
-  auto screen = testing::start_virtual_screen();
-  ASSERT_TRUE(screen);
-  platform::env_set("DISPLAY", screen->display);
-  auto desktop = platform::open_desktop();
-  ASSERT_TRUE(desktop);
+TEST_F(GtkDesktop, TheIndicatorGetsTheProgramPictureAsAPng) {
   auto icon = platform::load_app_icon();
   ASSERT_TRUE(icon);
   platform::TrayLook look{"main", "Морвейн — слушает сканер", icon, {{"open", "Открыть «Морвейн»"}}};
-  ASSERT_TRUE(desktop->create_tray(look, [](const std::string&) {}));
-  platform::env_unset("DISPLAY");
+  ASSERT_TRUE(desktop_->create_tray(look, [](const std::string&) {}));
 
   auto file = platform::read_file(platform::world_path("tray") + "/main.png");
   ASSERT_TRUE(file) << file.error().text();
@@ -141,24 +152,15 @@ TEST(DesktopTray, TheIndicatorGetsTheProgramPictureAsAPng) {
 
 // A task the loop never ran (posted after it quit) is freed with the desktop,
 // and with it whatever the task holds.
-TEST(DesktopLoop, TaskPostedAfterQuitIsFreed) {
-  if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-  if (testing::kSanitizerBuild) GTEST_SKIP() << "GTK in process is not checked under the sanitizers";
-  testing::TestWorld world;
-  auto screen = testing::start_virtual_screen();
-  ASSERT_TRUE(screen);
-  platform::env_set("DISPLAY", screen->display);
-  auto desktop = platform::open_desktop();
-  ASSERT_TRUE(desktop);
-  desktop->quit(0);
-  EXPECT_EQ(desktop->run(), 0);
+TEST_F(GtkDesktop, TaskPostedAfterQuitIsFreed) {
+  desktop_->quit(0);
+  EXPECT_EQ(desktop_->run(), 0);
 
   auto held = std::make_shared<int>(1);
   std::weak_ptr<int> watch = held;
-  desktop->post([held = std::move(held)] { (void)*held; });
+  desktop_->post([held = std::move(held)] { (void)*held; });
   EXPECT_FALSE(watch.expired());
-  desktop.reset();
-  platform::env_unset("DISPLAY");
+  desktop_.reset();
   EXPECT_TRUE(watch.expired()) << "the undelivered task was never freed";
 }
 
