@@ -104,7 +104,7 @@ CommandAnswer locate_db(Core& core) {
     core.settings.value.db_path = utf8_lossy(*found);
     // The path holds for this run either way; a file the start could not
     // read is left to the next save_settings, which reads it first.
-    if (!core.settings_file_unread) (void)save_settings_file(core.settings.value);
+    save_settings_if_read(core);
   }
   if (core.wb) core.db_problem.set(probe_wb_db(*core.wb));
   {

@@ -33,4 +33,8 @@ std::shared_ptr<Core> make_core(CoreInit init) {
   return core;
 }
 
+void save_settings_if_read(Core& core) {
+  if (!core.settings_file_unread) (void)save_settings_file(core.settings.value);
+}
+
 }  // namespace morvane

@@ -94,8 +94,6 @@ std::string settings_file_text(const Settings& s) { return compact_json(settings
 
 namespace {
 
-constexpr const char* kSaveFailed = kSettingsSaveFailed;
-
 // The bytes go to a temporary file, flushed, then moved over the path in one
 // durable step, so a power cut never leaves an empty or half target. Each
 // write has a temporary file of its own, so one that failed is removed at
@@ -109,7 +107,7 @@ std::expected<void, std::string> write_text_atomic(std::string_view path, std::s
   if (auto r = platform::write_file_durable(tmp, bytes); !r)
     failure = r.error().text();
   else if (auto moved = platform::move_replace_durable(tmp, path); !moved)
-    failure = kSaveFailed + moved.error().text();
+    failure = kSettingsSaveFailed + moved.error().text();
   if (!failure) return {};
   (void)platform::remove_file(tmp);  // a file that was never made is no failure
   return std::unexpected(*failure);
@@ -137,7 +135,7 @@ std::expected<void, std::string> save_settings_file(const Settings& s) {
   // A file the next start would refuse (a kept key nested beyond the reader's
   // depth limit) would reset every setting there: keep the old file instead.
   if (auto back = settings_from_text(*bytes); !back)
-    return std::unexpected(std::string(kSaveFailed) + "при следующем запуске их нельзя было бы прочитать (" +
+    return std::unexpected(std::string(kSettingsSaveFailed) + "при следующем запуске их нельзя было бы прочитать (" +
                            back.error() + ")");
   return write_text_atomic(platform::path_join(app_data_dir(), "settings.json"), *bytes);
 }

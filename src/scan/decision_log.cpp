@@ -50,8 +50,10 @@ void decision_log(std::string_view entry) {
   std::lock_guard lock(log_mutex());
   // While the log is held the move would wait for it too: it waits for the next line.
   const bool wait = !held_until() || platform::mono_now() >= *held_until();
-  if (auto attrs = platform::file_attributes(path); wait && attrs && attrs->size > kDecisionLogLimit)
-    (void)platform::move_replace_durable(path, decision_log_old_path());
+  if (wait) {
+    if (auto attrs = platform::file_attributes(path); attrs && attrs->size > kDecisionLogLimit)
+      (void)platform::move_replace_durable(path, decision_log_old_path());
+  }
   (void)platform::create_dirs(app_data_dir());
   auto appended = platform::append_file(path, line, wait);
   if (appended)

@@ -3,7 +3,6 @@
 #include <sodium.h>
 
 #include "core/fatal.h"
-#include "platform/thread.h"
 
 namespace morvane::shell {
 

@@ -20,7 +20,7 @@ void choose_path(Core& core) {
   core.settings.value.db_path = *found;
   // The path is still used for this run when the file cannot be written, or
   // must not be: one that the start could not read stays as it is.
-  if (!core.settings_file_unread) (void)save_settings_file(core.settings.value);
+  save_settings_if_read(core);
 }
 
 // Only an idle or error status is replaced: a scan in progress or a shown

@@ -66,52 +66,10 @@ class RecordingServer {
   std::vector<std::string> paths_;
 };
 
-TEST(DesktopWebView, NavigationStaysInsideOurOrigin) {
-  if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-  // GTK and WebKit stay loaded in this process, and LeakSanitizer's check at
-  // exit crashes on their threads; the program-level window test runs there.
-  if (testing::kSanitizerBuild) GTEST_SKIP() << "WebKit in process is not checked under the sanitizers";
-  testing::TestWorld world;
-  auto screen = testing::start_virtual_screen();
-  ASSERT_TRUE(screen);
-  RecordingServer foreign("<p>foreign</p>");
-  // The page tries a new window and a location change to the other origin,
-  // then, still there, moves to a second page of its own.
-  RecordingServer ours("<script>"
-                       "setTimeout(() => window.open('" + foreign.origin() + "/popup'), 100);"
-                       "setTimeout(() => { location.href = '" + foreign.origin() + "/away'; }, 300);"
-                       "setTimeout(() => { location.href = '/second'; }, 1200);"
-                       "</script>");
-  // Kept for the whole test: WebKit starts its web process with this environment.
-  platform::env_set("DISPLAY", screen->display);
-  auto desktop = platform::open_desktop();
-  ASSERT_TRUE(desktop);
-  platform::WindowLook look{.title = "test", .width = 400, .height = 300, .min_width = 0, .min_height = 0,
-                            .resizable = true, .centered = true, .light_theme = true,
-                            .url = ours.origin() + "/", .allowed_origin = ours.origin(), .icon = std::nullopt,
-                            .browser_data_folder = ""};
-  ASSERT_TRUE(desktop->create_window(look, [] { return true; }));
-  desktop->show_window();
-
-  std::atomic<bool> stop{false};
-  std::thread watch([&] {
-    const auto end = std::chrono::steady_clock::now() + testing::wait_limit(30s);
-    while (!ours.asked("/second") && std::chrono::steady_clock::now() < end && !stop) std::this_thread::sleep_for(20ms);
-    std::this_thread::sleep_for(300ms);  // time for a late foreign request to show
-    desktop->quit(0);
-  });
-  EXPECT_EQ(desktop->run(), 0);
-  stop = true;
-  watch.join();
-
-  platform::env_unset("DISPLAY");
-  EXPECT_TRUE(ours.asked("/")) << "our page never loaded";
-  EXPECT_TRUE(ours.asked("/second")) << "the navigation inside our origin did not happen";
-  EXPECT_EQ(foreign.paths(), std::vector<std::string>{});
-}
-
 // The GTK desktop on a virtual X server of the test's own: skips where Xvfb
-// is missing, and in the sanitizer build, which does not check GTK in process.
+// is missing, and in the sanitizer build: GTK and WebKit stay loaded in the
+// process, and LeakSanitizer's check at exit crashes on their threads (the
+// program-level window test runs there).
 class GtkDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -129,6 +87,40 @@ class GtkDesktop : public ::testing::Test {
   std::optional<testing::VirtualScreen> screen_;
   std::unique_ptr<platform::DesktopLoop> desktop_;
 };
+
+TEST_F(GtkDesktop, NavigationStaysInsideOurOrigin) {
+  RecordingServer foreign("<p>foreign</p>");
+  // The page tries a new window and a location change to the other origin,
+  // then, still there, moves to a second page of its own.
+  RecordingServer ours("<script>"
+                       "setTimeout(() => window.open('" + foreign.origin() + "/popup'), 100);"
+                       "setTimeout(() => { location.href = '" + foreign.origin() + "/away'; }, 300);"
+                       "setTimeout(() => { location.href = '/second'; }, 1200);"
+                       "</script>");
+  // DISPLAY stays set for the whole test: WebKit starts its web process with it.
+  platform::WindowLook look{.title = "test", .width = 400, .height = 300, .min_width = 0, .min_height = 0,
+                            .resizable = true, .centered = true, .light_theme = true,
+                            .url = ours.origin() + "/", .allowed_origin = ours.origin(), .icon = std::nullopt,
+                            .browser_data_folder = ""};
+  ASSERT_TRUE(desktop_->create_window(look, [] { return true; }));
+  desktop_->show_window();
+
+  std::atomic<bool> stop{false};
+  std::thread watch([&] {
+    const auto end = std::chrono::steady_clock::now() + testing::wait_limit(30s);
+    while (!ours.asked("/second") && std::chrono::steady_clock::now() < end && !stop) std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(300ms);  // time for a late foreign request to show
+    desktop_->quit(0);
+  });
+  EXPECT_EQ(desktop_->run(), 0);
+  stop = true;
+  watch.join();
+
+  platform::env_unset("DISPLAY");
+  EXPECT_TRUE(ours.asked("/")) << "our page never loaded";
+  EXPECT_TRUE(ours.asked("/second")) << "the navigation inside our origin did not happen";
+  EXPECT_EQ(foreign.paths(), std::vector<std::string>{});
+}
 
 // The indicator shows a picture from a file: the program's icon is written
 // into the platform folder as a PNG of the very same pixels.

@@ -11,8 +11,6 @@ namespace morvane::platform {
 
 namespace {
 
-constexpr int kAppIconGroup = 32512;
-
 int metric_or_32(int index) {
   const int v = GetSystemMetrics(index);
   return v < 1 ? 32 : v;
@@ -26,7 +24,7 @@ std::optional<RgbaPicture> load_app_icon() {
   HMODULE self = GetModuleHandleW(nullptr);
   if (!self) return std::nullopt;
   win32::UniqueIcon icon(static_cast<HICON>(
-      LoadImageW(self, MAKEINTRESOURCEW(kAppIconGroup), IMAGE_ICON, width, height, LR_DEFAULTCOLOR)));
+      LoadImageW(self, MAKEINTRESOURCEW(win32::kAppIconGroup), IMAGE_ICON, width, height, LR_DEFAULTCOLOR)));
   if (!icon) return std::nullopt;
   return win32::picture_of_icon(icon.get(), width, height);
 }

@@ -52,7 +52,6 @@ class Tray {
   // kTrayRetryTimer fired: the refused icon is offered again.
   void on_retry_timer();
   // Whether the shell has taken the icon (since the last TaskbarCreated).
-  bool added() const { return added_; }
 
  private:
   Tray(HWND owner, const TrayLook& look, std::function<void(const std::string&)> on_menu);

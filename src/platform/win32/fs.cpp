@@ -211,9 +211,13 @@ OsResult<void> append_file(std::string_view path, std::string_view bytes, bool w
 
 OsResult<void> copy_file(std::string_view from, std::string_view to) {
   const std::wstring src = wide_path(from), dst = wide_path(to);
-  // A lasting denial is the target's (read-only, a folder) or a source folder's.
-  const std::string_view denied = denial_lasts(from) ? from : to;
-  return path_call("CopyFileW", denied, [&] { return file_sys_calls().CopyFileW(src.c_str(), dst.c_str(), FALSE); });
+  return retry_while_busy([&]() -> OsResult<void> {
+    if (file_sys_calls().CopyFileW(src.c_str(), dst.c_str(), FALSE)) return {};
+    // A lasting denial is the target's (read-only, a folder) or a source folder's.
+    OsError e = file_error("CopyFileW", to);
+    if (e.busy && e.code == ERROR_ACCESS_DENIED && denial_lasts(from)) e.busy = false;
+    return std::unexpected(e);
+  });
 }
 
 OsResult<void> rename_no_replace(std::string_view from, std::string_view to) {

@@ -11,6 +11,9 @@
 
 namespace morvane::platform::win32 {
 
+// The program's icon group in its resources (IDI_APPLICATION's number).
+inline constexpr int kAppIconGroup = 32512;
+
 // GetIconInfo and GetDIBits of `icon`, whose bitmaps are `width` by `height`
 // pixels, through the alpha rule of icon_rgba_from_bgra. None for an icon
 // without a colour bitmap (monochrome) and for a read that does not give

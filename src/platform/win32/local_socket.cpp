@@ -39,7 +39,6 @@ constexpr DWORD kBuffer = 65536;
 constexpr std::size_t kMaxFrame = 1u << 20;  // a longer write goes as several frames
 constexpr DWORD kWsaAddressInUse = 10048;    // WSAEADDRINUSE, as bind() answers for a live socket
 constexpr DWORD kWsaConnectionRefused = 10061;  // WSAECONNREFUSED: nobody listens
-constexpr std::chrono::milliseconds kBusyWait{2000};
 
 bool is_end_of_stream(DWORD code) {
   return code == ERROR_BROKEN_PIPE || code == ERROR_PIPE_NOT_CONNECTED || code == ERROR_NO_DATA;
@@ -231,7 +230,7 @@ OsResult<std::unique_ptr<LocalStream>> local_connect(std::string_view path_text)
   if (!pipe) return std::unexpected(os_error("CreateFileW", kWsaConnectionRefused));
   // A busy instance is waited for briefly: the listener makes the next one
   // as soon as it takes a client.
-  auto h = win32::open_pipe_client(*pipe, FILE_FLAG_OVERLAPPED, std::chrono::steady_clock::now() + kBusyWait);
+  auto h = win32::open_pipe_client(*pipe, FILE_FLAG_OVERLAPPED, std::chrono::steady_clock::now() + win32::kPipeBusyWait);
   if (!h) {
     if (h.error().code == ERROR_FILE_NOT_FOUND) return std::unexpected(os_error("CreateFileW", kWsaConnectionRefused));
     return std::unexpected(h.error());

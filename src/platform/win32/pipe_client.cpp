@@ -20,7 +20,6 @@ namespace {
 
 // How long a client waits for a busy server's next instance: the server
 // makes it as soon as its current client is served.
-constexpr std::chrono::milliseconds kBusyWait{2000};
 
 class Win32PipeConnection final : public PipeConnection {
  public:
@@ -57,7 +56,7 @@ class Win32PipeConnection final : public PipeConnection {
 }  // namespace
 
 OsResult<std::unique_ptr<PipeConnection>> pipe_connect(std::string_view name) {
-  auto h = win32::open_pipe_client(win32::pipe_path(name), 0, std::chrono::steady_clock::now() + kBusyWait);
+  auto h = win32::open_pipe_client(win32::pipe_path(name), 0, std::chrono::steady_clock::now() + win32::kPipeBusyWait);
   if (!h) return std::unexpected(h.error());
   return std::unique_ptr<PipeConnection>(new Win32PipeConnection(std::move(*h)));
 }

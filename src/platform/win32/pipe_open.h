@@ -18,4 +18,7 @@ namespace morvane::platform::win32 {
 // a name that nobody serves (ERROR_FILE_NOT_FOUND) fails at once.
 OsResult<UniqueHandle> open_pipe_client(const std::wstring& path, DWORD flags, SteadyTime give_up);
 
+// How long a client waits for a free instance of a busy pipe.
+inline constexpr std::chrono::milliseconds kPipeBusyWait{2000};
+
 }  // namespace morvane::platform::win32

@@ -10,13 +10,12 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/win32/icon_picture.h"
 #include "platform/win32/wide.h"
 
 namespace morvane::platform::win32 {
 
 namespace {
-
-constexpr int kAppIconGroup = 32512;
 
 struct FreeModule {
   void operator()(HMODULE m) const { FreeLibrary(m); }
