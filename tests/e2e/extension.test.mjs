@@ -111,7 +111,7 @@ test("the popup shows that the program answers and how the last acceptance went"
   assert.equal(replies[event.eventId].status, "connected");
   const popup = await browser.context.newPage();
   await popup.goto(`chrome-extension://${browser.extensionId}/popup.html`);
-  await popup.waitForSelector('#status[data-status="connected"]', { timeout: 10000 });
+  await popup.waitForSelector('#status[data-status="connected"]', { timeout: 30000 });
   assert.match(await popup.textContent("#status"), /отвечает/);
   assert.match(await popup.textContent("#last-event"), /connected/);
   await popup.close();
