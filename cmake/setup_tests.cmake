@@ -74,7 +74,7 @@ add_executable(test_windows_setup ${setup_test_srcs} ${CMAKE_SOURCE_DIR}/tests/w
 target_include_directories(test_windows_setup PRIVATE ${CMAKE_SOURCE_DIR}/tests/windows)
 target_link_libraries(test_windows_setup PRIVATE morvane_app morvane_test_support GTest::gtest GTest::gtest_main)
 target_compile_definitions(test_windows_setup PRIVATE MORVANE_OFFERED_VERSION="${offered_version}")
-target_compile_options(test_windows_setup PRIVATE ${MORVANE_WARNINGS})
+target_compile_options(test_windows_setup PRIVATE ${MORVANE_TEST_CODE_OPTIONS})
 add_dependencies(test_windows_setup morvane_setup morvane_update_test_setup morvane_update_test_offer_signature
                  platform_helper morvane_host_update_vendor)
 

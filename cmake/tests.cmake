@@ -1,6 +1,11 @@
 # One GoogleTest binary per folder under tests/ (mirroring src/), linked with the
 # subsystem of the same name; tests/support holds helpers shared by the tests.
 include(GoogleTest)
+# Test code is compiled without optimisation in every tree: the code under test
+# is the libraries', built with the tree's own flags, and a test file at -O2
+# costs half as much again to compile (the sanitizer tree runs every suite at
+# -O0 already).
+set(MORVANE_TEST_CODE_OPTIONS ${MORVANE_WARNINGS} -O0)
 file(GLOB MORVANE_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
 add_library(morvane_test_support STATIC ${MORVANE_TEST_SUPPORT})
 target_include_directories(morvane_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
@@ -103,7 +108,7 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
     add_executable(test_${sub} ${test_srcs})
     target_link_libraries(test_${sub} PRIVATE morvane_${sub} morvane_test_support
                           GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_options(test_${sub} PRIVATE ${MORVANE_WARNINGS})
+    target_compile_options(test_${sub} PRIVATE ${MORVANE_TEST_CODE_OPTIONS})
     if(sub IN_LIST MORVANE_TESTS_NEED_PROGRAM)
       add_dependencies(test_${sub} morvane)
     endif()
@@ -133,7 +138,7 @@ endif()
 if(TARGET test_platform AND WIN32)
   add_executable(platform_helper ${CMAKE_SOURCE_DIR}/tests/platform/win32/helper/platform_helper.cpp)
   target_link_libraries(platform_helper PRIVATE morvane_platform morvane_platform_harness)
-  target_compile_options(platform_helper PRIVATE ${MORVANE_WARNINGS})
+  target_compile_options(platform_helper PRIVATE ${MORVANE_TEST_CODE_OPTIONS})
   foreach(t test_platform test_core test_stats)
     if(TARGET ${t})
       add_dependencies(${t} platform_helper)
@@ -150,7 +155,7 @@ if(TARGET platform_helper AND NOT MORVANE_PLATFORM_SIM)
   add_executable(test_windows_program ${windows_program_srcs})
   target_link_libraries(test_windows_program PRIVATE morvane_label morvane_test_support
                         GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_options(test_windows_program PRIVATE ${MORVANE_WARNINGS})
+  target_compile_options(test_windows_program PRIVATE ${MORVANE_TEST_CODE_OPTIONS})
   add_dependencies(test_windows_program morvane platform_helper)
   gtest_discover_tests(test_windows_program DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE RESOURCE_LOCK windows_session)
