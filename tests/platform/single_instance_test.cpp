@@ -61,5 +61,26 @@ TEST(SingleInstance, SilentClientDoesNotKeepTheGuardFromTheNextLaunch) {
   EXPECT_EQ(launches->seen[0].cwd, "/somewhere");
 }
 
+// The guard's thread may be waiting on a silent client (up to 2 s): the
+// program's quit ends that wait at once, and lets the next process be the
+// primary.
+TEST(SingleInstance, TheGuardGoesAtOnceWhateverClientsHoldItsSocket) {
+  TestWorld world;
+  auto primary = platform::acquire_single_instance("id", {}, [](SecondLaunch) {});
+  ASSERT_TRUE(primary) << primary.error();
+  auto silent = platform::pipe_connect("../instance.sock");
+  ASSERT_TRUE(silent) << silent.error().text();
+  auto released = std::async(std::launch::async, [&] {
+    const auto start = std::chrono::steady_clock::now();
+    primary->guard.reset();
+    return std::chrono::steady_clock::now() - start;
+  });
+  ASSERT_EQ(released.wait_for(20s), std::future_status::ready) << "the guard does not go";
+  EXPECT_LT(released.get(), 1500ms);
+  auto next = platform::acquire_single_instance("id", {}, [](SecondLaunch) {});
+  ASSERT_TRUE(next) << next.error();
+  EXPECT_EQ(next->role, InstanceRole::primary);
+}
+
 }  // namespace
 }  // namespace morvane::testing
