@@ -1,4 +1,4 @@
-// What each backend gives the single-instance guard (single_instance.cpp):
+// What each backend gives the single-instance guard (platform/single_instance.cpp):
 // the seat whose holder is the primary, and the connection over which a
 // later launch hands its line to it. How the seat is held and what carries
 // the line are the backend's; the deadlines, the line and the hand-over are

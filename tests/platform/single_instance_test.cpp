@@ -9,6 +9,7 @@
 
 #include "platform/pipe.h"
 #include "platform/single_instance.h"
+#include "support/guard_release.h"
 #include "support/test_world.h"
 
 namespace morvane::testing {
@@ -70,13 +71,9 @@ TEST(SingleInstance, TheGuardGoesAtOnceWhateverClientsHoldItsSocket) {
   ASSERT_TRUE(primary) << primary.error();
   auto silent = platform::pipe_connect("../instance.sock");
   ASSERT_TRUE(silent) << silent.error().text();
-  auto released = std::async(std::launch::async, [&] {
-    const auto start = std::chrono::steady_clock::now();
-    primary->guard.reset();
-    return std::chrono::steady_clock::now() - start;
-  });
-  ASSERT_EQ(released.wait_for(20s), std::future_status::ready) << "the guard does not go";
-  EXPECT_LT(released.get(), 1500ms);
+  auto took = morvane::testing::release_timed(primary->guard);
+  ASSERT_TRUE(took) << "the guard does not go";
+  EXPECT_LT(*took, 1500ms);
   auto next = platform::acquire_single_instance("id", {}, [](SecondLaunch) {});
   ASSERT_TRUE(next) << next.error();
   EXPECT_EQ(next->role, InstanceRole::primary);
