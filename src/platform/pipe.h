@@ -1,7 +1,9 @@
 // Named-pipe client with Win32 semantics: byte mode, local only, the pipe
-// named \\.\pipe\NAME. Here the pipe is the Unix socket pipes/NAME under the
-// platform folder; connecting when nobody listens fails at once. On Windows a
-// pipe whose every instance has its client is waited for, up to 2 s.
+// named \\.\pipe\NAME (CreateFileW, ReadFile, WriteFile). Opening a name
+// that no instance serves fails at once, as not found; while every instance
+// has its client, the open waits for a free one for 2 s at the most (a
+// backend may refuse at once instead). Which end closes, or fails, is seen
+// by the other as the end of the stream or an error, never as a signal.
 #pragma once
 
 #include <cstddef>
@@ -22,9 +24,7 @@ class PipeConnection {
   virtual OsResult<std::string> read_some(std::size_t max) = 0;
   // Whether the pipe's server runs as the user of this process. A pipe name
   // is the machine's on Windows, so another account that made it first would
-  // get what we send and could answer for our program. Windows:
-  // GetNamedPipeServerProcessId, then that process's token user (EqualSid
-  // with ours); here the peer's uid (SO_PEERCRED). A server whose user
+  // get what we send and could answer for our program. A server whose user
   // cannot be learnt is not ours.
   virtual bool served_by_our_user() = 0;
 };

@@ -1,32 +1,23 @@
 // Named-pipe server with Win32 semantics: CreateNamedPipeW in byte mode with
 // PIPE_REJECT_REMOTE_CLIENTS, ConnectNamedPipe, ReadFile, WriteFile,
-// DisconnectNamedPipe, CloseHandle. One instance serves one client; a client
-// that opens the pipe while no instance waits fails at once. Only the user of
-// this process may open the pipe or add instances to it.
+// DisconnectNamedPipe, CloseHandle.
 //
-// posix backend: the instance is a listening Unix socket at pipes/NAME under
-// the platform folder (see platform/posix/pipe_path.h). The folder is entered
-// by the user only (0700), the socket is 0600, and a peer of another user is
-// refused. The socket is bound under a temporary name and renamed into place
-// once it listens, so the path exists exactly while an instance waits for a
-// client; after the client is taken the path is removed again. An instance
-// takes exactly one client, as on Windows: the listener queues at most one
-// connection, and once one is queued the listener refuses every further
-// connect before the client is accepted, so no client is ever queued on an
-// instance that is about to close. A stale socket
-// of ours (nobody listens on it) is replaced; a path that is anything else is
-// never unlinked and the creation fails. A live socket at the path refuses
-// the creation whether or not first_instance is set: instances here follow
-// one another, the next made once the last has its client.
-//
-// Windows backend: the instance is overlapped, so every wait on a client
-// ends by the client's deadline (a wait on the call's event, CancelIoEx on
-// expiry), and its DACL grants the user of this process alone (the default
-// one lets Everyone and Anonymous Logon open it for reading). The data of a
-// reply is lost by DisconnectNamedPipe unless the client has read it:
-// wait_for_close() lets it, where FlushFileBuffers, which waits for the same
-// and has neither a time-out nor a cancel that reaches it, would let a
-// client that never reads keep the server for good.
+// What every backend keeps:
+// - One instance serves one client. A client that opens the pipe while no
+//   instance waits (none made yet, or every one has its client) fails at
+//   once; no client is ever left waiting on an instance that is about to
+//   close.
+// - Only the user of this process may open the pipe or add instances to it,
+//   and only from this machine.
+// - A first instance is refused while the name has an instance already,
+//   whoever made it, so a name that another program or account serves is
+//   never joined. A backend may refuse a later instance of ours too, so a
+//   server makes the next instance once the last one has its client.
+// - With a client_deadline, no wait on the client outlasts it: a client that
+//   connects and stays silent, or never reads, cannot keep the server.
+// - What the server wrote stays readable for the client until the client has
+//   closed its end, as long as the server waits for that (wait_for_close)
+//   before it disconnects: disconnecting first may lose the reply.
 #pragma once
 
 #include <chrono>
@@ -63,6 +54,18 @@ struct NamedPipeParams {
 // A read or write once client_deadline passed fails with kOsErrorTimeout
 // (platform/fs.h; ERROR_TIMEOUT on Windows).
 
+// Reads and drops what `read_some` gives until it reads the end of the
+// stream (an empty result: success) or fails (its error): the wait for a
+// peer to close its end, for any stream whose reads end on a deadline.
+template <class ReadSome>
+OsResult<void> read_until_closed(ReadSome&& read_some) {
+  for (;;) {
+    auto more = read_some();
+    if (!more) return std::unexpected(more.error());
+    if (more->empty()) return {};
+  }
+}
+
 // One pipe instance; the destructor is CloseHandle.
 class NamedPipeInstance {
  public:
@@ -87,7 +90,9 @@ class NamedPipeInstance {
   // deadline at the latest; what was written stays readable for the client
   // until then. Without a deadline it waits as long as the client keeps its
   // end open, so a server of clients that may not close gives one.
-  virtual OsResult<void> wait_for_close() = 0;
+  OsResult<void> wait_for_close() {
+    return read_until_closed([this] { return read_some(4096); });
+  }
   // DisconnectNamedPipe: ends this client's connection.
   virtual OsResult<void> disconnect() = 0;
 };

@@ -1,4 +1,6 @@
-// The platform folder, on the file and environment contracts.
+// The platform folder, on the file and environment contracts: the same code
+// on every backend, each with the default place its system has for a user's
+// local state.
 #include "platform/world.h"
 
 #include "platform/env.h"
@@ -17,16 +19,29 @@ void make_private_dirs(const std::string& path) {
   }
 }
 
+// Windows keeps a user's local, unroamed state in %LOCALAPPDATA%, which is
+// %USERPROFILE%\AppData\Local unless the profile was moved; HOME and the XDG
+// folders are not the system's there (a Windows user rarely has a HOME, and
+// one that a tool set is not the profile).
+std::string windows_default() {
+  if (auto local = env_nonempty("LOCALAPPDATA")) return path_join(*local, "morvane");
+  std::string local = env_nonempty("USERPROFILE").value_or(".");
+  return path_join(path_join(path_join(local, "AppData"), "Local"), "morvane");
+}
+
+std::string posix_default() {
+  if (auto xdg = env_nonempty("XDG_STATE_HOME")) return *xdg + "/morvane";
+  return env_nonempty("HOME").value_or(".") + "/.local/state/morvane";
+}
+
 }  // namespace
 
 std::string world_dir() {
   std::string dir;
   if (auto v = env_nonempty("MORVANE_PLATFORM_DIR")) {
     dir = *v;
-  } else if (auto xdg = env_nonempty("XDG_STATE_HOME")) {
-    dir = *xdg + "/morvane";
   } else {
-    dir = env_nonempty("HOME").value_or(".") + "/.local/state/morvane";
+    dir = kPathSeparator == '\\' ? windows_default() : posix_default();
   }
   make_private_dirs(dir);
   return dir;

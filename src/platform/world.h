@@ -1,8 +1,10 @@
 // The platform folder: where the simulations keep their state and the posix
 // backend its rendezvous points (pipe sockets, the single-instance guard):
-// $MORVANE_PLATFORM_DIR, else $XDG_STATE_HOME/morvane, else
-// ~/.local/state/morvane; its folders are made owner-only on first use.
-// Written on the contracts (env, fs), so every backend has the same one.
+// %MORVANE_PLATFORM_DIR% when it is set, else the place the system keeps a
+// user's local state in: on Windows %LOCALAPPDATA%\morvane, else
+// %USERPROFILE%\AppData\Local\morvane; here $XDG_STATE_HOME/morvane, else
+// ~/.local/state/morvane. Its folders are made owner-only on first use.
+// Written on the contracts (env, fs), so every backend runs the same code.
 #pragma once
 
 #include <expected>

@@ -9,6 +9,7 @@
 
 #include "platform/pipe.h"
 #include "platform/single_instance.h"
+#include "support/guard_release.h"
 #include "support/test_world.h"
 
 namespace morvane::testing {
@@ -59,6 +60,23 @@ TEST(SingleInstance, SilentClientDoesNotKeepTheGuardFromTheNextLaunch) {
   ASSERT_TRUE(launches->wait_for_one(2s));
   EXPECT_EQ(launches->seen[0].args, std::vector<std::string>{"--show"});
   EXPECT_EQ(launches->seen[0].cwd, "/somewhere");
+}
+
+// The guard's thread may be waiting on a silent client (up to 2 s): the
+// program's quit ends that wait at once, and lets the next process be the
+// primary.
+TEST(SingleInstance, TheGuardGoesAtOnceWhateverClientsHoldItsSocket) {
+  TestWorld world;
+  auto primary = platform::acquire_single_instance("id", {}, [](SecondLaunch) {});
+  ASSERT_TRUE(primary) << primary.error();
+  auto silent = platform::pipe_connect("../instance.sock");
+  ASSERT_TRUE(silent) << silent.error().text();
+  auto took = morvane::testing::release_timed(primary->guard);
+  ASSERT_TRUE(took) << "the guard does not go";
+  EXPECT_LT(*took, 1500ms);
+  auto next = platform::acquire_single_instance("id", {}, [](SecondLaunch) {});
+  ASSERT_TRUE(next) << next.error();
+  EXPECT_EQ(next->role, InstanceRole::primary);
 }
 
 }  // namespace

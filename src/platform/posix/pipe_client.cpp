@@ -1,6 +1,8 @@
 // posix backend of platform/pipe.h: a named pipe's client is a Unix domain
-// stream socket connected to pipes/NAME under the platform folder; who
-// serves it, by pipe_peer.h.
+// stream socket connected to pipes/NAME under the platform folder
+// (pipe_path.h); who serves it, by pipe_peer.h. A socket that nobody listens
+// on is a pipe without an instance, and one whose only instance has its
+// client queued is busy: both refuse the connect at once.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>

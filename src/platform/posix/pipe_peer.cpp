@@ -16,10 +16,10 @@ PipePeerCalls& pipe_peer_calls() {
   return table;
 }
 
-bool pipe_served_by_our_user(int fd) {
+bool peer_is_our_user(int fd, const PipePeerCalls& calls) {
   ucred cred{};
   socklen_t len = sizeof cred;
-  if (pipe_peer_calls().getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) return false;
+  if (calls.getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) return false;
   return cred.uid == ::geteuid();
 }
 

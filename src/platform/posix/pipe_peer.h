@@ -1,14 +1,10 @@
-// Who serves a pipe we connected to as a client. Private to the posix
-// backend.
+// Who is at the other end of a pipe's Unix socket: the server a client
+// reached, or the client a server took. Private to the posix backend.
 #pragma once
 
 #include <sys/socket.h>
 
 namespace morvane::platform::posix {
-
-// Whether the peer of the connected Unix socket `fd` runs as our effective
-// user (SO_PEERCRED); false when that cannot be learnt.
-bool pipe_served_by_our_user(int fd);
 
 // The call that reads the peer's credentials, replaceable so that a test
 // can play a server of another user (platform/pipe_faults.h). Not locked:
@@ -18,5 +14,13 @@ struct PipePeerCalls {
 };
 PipePeerCalls& pipe_peer_calls();
 const PipePeerCalls& real_pipe_peer_calls();
+
+// Whether the peer of the connected Unix socket `fd` runs as our effective
+// user (SO_PEERCRED, read through `calls`); false when that cannot be learnt.
+bool peer_is_our_user(int fd, const PipePeerCalls& calls);
+
+// The server of a pipe we connected to, as its client asks: through
+// pipe_peer_calls(), so that a test's server of another user is seen.
+inline bool pipe_served_by_our_user(int fd) { return peer_is_our_user(fd, pipe_peer_calls()); }
 
 }  // namespace morvane::platform::posix

@@ -1,5 +1,23 @@
 // posix backend of platform/pipe_server.h: one listening Unix domain socket
-// per pipe instance, poll(2) for the client deadline, SO_PEERCRED for the peer.
+// per pipe instance, poll(2) for the client deadline (socket_io.h),
+// SO_PEERCRED for the peer (pipe_peer.h).
+//
+// The instance is a listening Unix socket at pipes/NAME under the platform
+// folder (pipe_path.h). The folder is entered by the user only (0700), the
+// socket is 0600, and a peer of another user is refused. The socket is bound
+// under a temporary name and renamed into place once it listens, so the path
+// exists exactly while an instance waits for a client; after the client is
+// taken the path is removed again. An instance takes exactly one client, as
+// on Windows: the listener queues at most one connection, and once one is
+// queued the listener refuses every further connect before the client is
+// accepted, so no client is ever queued on an instance that is about to
+// close. A stale socket of ours (nobody listens on it) is replaced; a path
+// that is anything else is never unlinked and the creation fails. A live
+// socket at the path refuses the creation whether or not first_instance is
+// set: instances here follow one another, the next made once the last has
+// its client. A Unix socket's bytes stay readable after the server closes,
+// but wait_for_close() waits for the client's end all the same, as on
+// Windows. The buffer sizes and instance count are Windows's alone.
 #include "platform/pipe_server.h"
 
 #include <poll.h>
@@ -9,14 +27,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <optional>
 
 #include "platform/posix/os_error.h"
 #include "platform/posix/pipe_path.h"
+#include "platform/posix/pipe_peer.h"
 #include "platform/posix/pipe_server_place.h"
+#include "platform/posix/socket_io.h"
 #include "platform/posix/unique_fd.h"
-#include "platform/posix/wait_ready.h"
 
 namespace morvane::platform {
 
@@ -29,14 +47,6 @@ using posix::UniqueFd;
 
 using Clock = std::chrono::steady_clock;
 using posix::wait_ready;
-
-bool fill_address(const std::string& path, sockaddr_un& addr) {
-  addr = sockaddr_un{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) return false;
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
 
 class SocketPipeInstance final : public NamedPipeInstance {
  public:
@@ -56,40 +66,12 @@ class SocketPipeInstance final : public NamedPipeInstance {
 
   OsResult<std::string> read_some(std::size_t max) override {
     if (!client_) return std::unexpected(os_error(ENOTCONN));
-    std::string buf(max, '\0');
-    for (;;) {
-      if (auto ready = wait_ready(client_.get(), POLLIN, deadline_); !ready) return std::unexpected(ready.error());
-      ssize_t n = ::recv(client_.get(), buf.data(), max, MSG_DONTWAIT);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n < 0) return std::unexpected(os_error(errno));
-      buf.resize(static_cast<std::size_t>(n));
-      return buf;
-    }
+    return posix::recv_some(client_.get(), max, deadline_);
   }
 
   OsResult<void> write_all(std::string_view bytes) override {
     if (!client_) return std::unexpected(os_error(ENOTCONN));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      if (auto ready = wait_ready(client_.get(), POLLOUT, deadline_); !ready) return ready;
-      // MSG_NOSIGNAL: a client that went away is an error value, not SIGPIPE.
-      ssize_t n =
-          ::send(client_.get(), bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n < 0) return std::unexpected(os_error(errno));
-      done += static_cast<std::size_t>(n);
-    }
-    return {};
-  }
-
-  // As on Windows, although a Unix socket's bytes would stay readable
-  // after we close: the client's end of the stream, by its deadline.
-  OsResult<void> wait_for_close() override {
-    for (;;) {
-      auto more = read_some(4096);
-      if (!more) return std::unexpected(more.error());
-      if (more->empty()) return {};
-    }
+    return posix::send_all(client_.get(), bytes, deadline_);
   }
 
   OsResult<void> disconnect() override {
@@ -117,18 +99,13 @@ class SocketPipeInstance final : public NamedPipeInstance {
     // One instance serves one client: later clients find no pipe.
     stop_listening();
     if (!fd) return std::unexpected(os_error(err));
-    if (!peer_is_us(fd.get())) return std::unexpected(os_error(EACCES));
+    // The server's own check is never the test's foreign server.
+    if (!posix::peer_is_our_user(fd.get(), posix::real_pipe_peer_calls())) return std::unexpected(os_error(EACCES));
     client_ = std::move(fd);
     if (client_deadline_.count() > 0) deadline_ = Clock::now() + client_deadline_;
     return true;
   }
 
-  static bool peer_is_us(int fd) {
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
-    return cred.uid == ::geteuid();
-  }
   void stop_listening() {
     if (!listen_fd_) return;
     listen_fd_.reset();
@@ -146,13 +123,13 @@ class SocketPipeInstance final : public NamedPipeInstance {
 // Binds and listens under a temporary name beside the final one. A backlog
 // of 0 queues one connection at most; further connects find it full.
 OsResult<UniqueFd> listen_at(const std::string& temp) {
-  sockaddr_un addr{};
-  if (!fill_address(temp, addr)) return std::unexpected(os_error(ENAMETOOLONG));
+  auto addr = posix::socket_address(temp);
+  if (!addr) return std::unexpected(os_error(ENAMETOOLONG));
   if (auto cleared = posix::clear_socket_path(temp); !cleared) return std::unexpected(cleared.error());
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd) return std::unexpected(os_error(errno));
   // The folder is ours alone, so nobody reaches the socket before chmod.
-  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::chmod(temp.c_str(), 0600) != 0 ||
+  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0 || ::chmod(temp.c_str(), 0600) != 0 ||
       ::listen(fd.get(), 0) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
@@ -168,8 +145,7 @@ OsResult<std::unique_ptr<NamedPipeInstance>> pipe_create_instance(std::string_vi
   std::string path = posix::pipe_socket_path(name);
   std::string dir = path.substr(0, path.rfind('/'));
   if (auto ok = posix::ensure_private_dir(dir); !ok) return std::unexpected(ok.error());
-  sockaddr_un probe{};
-  if (!fill_address(path, probe)) return std::unexpected(os_error(ENAMETOOLONG));
+  if (!posix::socket_address(path)) return std::unexpected(os_error(ENAMETOOLONG));
   if (auto cleared = posix::clear_socket_path(path); !cleared) return std::unexpected(cleared.error());
 
   std::string temp = path + "." + std::to_string(::getpid()) + ".new";

@@ -1,4 +1,4 @@
-// posix backend: poll(2) on one descriptor until a deadline.
+// posix backend: poll(2) on one descriptor (and a stop descriptor) until a deadline.
 #include "platform/posix/wait_ready.h"
 
 #include <poll.h>
@@ -16,8 +16,9 @@ OsError timeout_error() { return os_error(kOsErrorTimeout, "poll"); }
 
 }  // namespace
 
-OsResult<void> wait_ready(int fd, short events, std::optional<SteadyTime> deadline) {
-  pollfd p{fd, events, 0};
+OsResult<void> wait_ready(int fd, short events, std::optional<SteadyTime> deadline, int stop) {
+  // poll skips an entry whose descriptor is negative: without a stop, one entry counts.
+  pollfd p[2] = {{fd, events, 0}, {stop, POLLIN, 0}};
   for (;;) {
     int ms = -1;
     if (deadline) {
@@ -25,7 +26,8 @@ OsResult<void> wait_ready(int fd, short events, std::optional<SteadyTime> deadli
       if (left.count() <= 0) return std::unexpected(timeout_error());
       ms = static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 1 << 30));
     }
-    int rc = ::poll(&p, 1, ms);
+    int rc = ::poll(p, 2, ms);
+    if (rc > 0 && p[1].revents != 0) return std::unexpected(os_error(ECANCELED, "poll"));
     if (rc > 0) return {};
     if (rc < 0 && errno != EINTR) return std::unexpected(last_os_error("poll"));
   }

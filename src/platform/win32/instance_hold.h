@@ -1,6 +1,6 @@
 // A copy of the program that holds the single instance and never answers,
 // as one that hangs at its start does: the guard's mutex (Local\IDENTIFIER,
-// as win32/single_instance.cpp names it) taken by the test's own process,
+// as win32/instance_seat.cpp names it) taken by the test's own process,
 // with no hand-over pipe served. Built into the harness library
 // (win32/harness/), which no product links.
 #pragma once

@@ -136,9 +136,9 @@ class PipeStream final : public LocalStream {
 
 // One instance of the socket's pipe; the first refuses a name that exists.
 OsResult<UniqueHandle> new_instance(const std::wstring& pipe, bool first) {
-  win32::PipeInstanceShape shape;
-  shape.first = first;
-  return win32::create_pipe_instance(pipe, shape);
+  NamedPipeParams params;
+  params.first_instance = first;
+  return win32::create_pipe_instance(pipe, params);
 }
 
 class PipeListener final : public LocalListener {

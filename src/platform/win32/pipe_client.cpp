@@ -18,9 +18,6 @@ namespace morvane::platform {
 
 namespace {
 
-// How long a client waits for a busy server's next instance: the server
-// makes it as soon as its current client is served.
-
 class Win32PipeConnection final : public PipeConnection {
  public:
   explicit Win32PipeConnection(win32::UniqueHandle h) : h_(std::move(h)) {}

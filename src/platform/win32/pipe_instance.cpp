@@ -6,14 +6,14 @@
 
 namespace morvane::platform::win32 {
 
-OsResult<UniqueHandle> create_pipe_instance(const std::wstring& path, const PipeInstanceShape& shape) {
+OsResult<UniqueHandle> create_pipe_instance(const std::wstring& path, const NamedPipeParams& params) {
   auto security = owner_only_security();
   if (!security) return std::unexpected(security.error());
   UniqueHandle h(CreateNamedPipeW(path.c_str(),
                                   PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED |
-                                      (shape.first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
+                                      (params.first_instance ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
                                   PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-                                  shape.max_instances, shape.out_buffer, shape.in_buffer, shape.default_timeout_ms,
+                                  params.max_instances, params.out_buffer, params.in_buffer, params.default_timeout_ms,
                                   security->attributes()));
   if (!h) return std::unexpected(last_os_error("CreateNamedPipeW"));
   return h;

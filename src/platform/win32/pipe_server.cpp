@@ -3,16 +3,25 @@
 // when asked), ConnectNamedPipe kept pending between waits, ReadFile and
 // WriteFile waited on until the client's deadline (overlapped_io.h),
 // DisconnectNamedPipe, CloseHandle.
+//
+// The instance is overlapped, so every wait on a client ends by the client's
+// deadline (a wait on the call's event, CancelIoEx on expiry), and its DACL
+// grants the user of this process alone (the default one lets Everyone and
+// Anonymous Logon open it for reading). The data of a reply is lost by
+// DisconnectNamedPipe unless the client has read it: wait_for_close() lets
+// it, where FlushFileBuffers, which waits for the same and has neither a
+// time-out nor a cancel that reaches it, would let a client that never reads
+// keep the server for good.
 #include "platform/pipe_server.h"
 
 #include <windows.h>
 
-#include <algorithm>
 #include <optional>
 
 #include "platform/win32/os_error.h"
 #include "platform/win32/overlapped_io.h"
 #include "platform/win32/pipe_instance.h"
+#include "platform/win32/pipe_io.h"
 #include "platform/win32/pipe_name.h"
 #include "platform/win32/unique_handle.h"
 
@@ -46,35 +55,13 @@ class Win32PipeInstance final : public NamedPipeInstance {
   }
 
   OsResult<std::string> read_some(std::size_t max) override {
-    std::string buf(max, '\0');
-    auto n = io("ReadFile", [&](OVERLAPPED* ov) {
-      return ReadFile(pipe_.get(), buf.data(), static_cast<DWORD>(std::min<std::size_t>(max, 1u << 30)), nullptr, ov);
-    });
-    if (!n) {
-      if (n.error().code == ERROR_BROKEN_PIPE) return std::string();  // the client closed its end
-      return std::unexpected(n.error());
-    }
-    buf.resize(*n);
-    return buf;
+    if (auto refused = refusal("ReadFile")) return std::unexpected(*refused);
+    return noted(win32::read_pipe_some(io_, pipe_.get(), max, win32::WaitLimit{deadline_, nullptr}));
   }
 
   OsResult<void> write_all(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-      auto n = io("WriteFile", [&](OVERLAPPED* ov) { return WriteFile(pipe_.get(), bytes.data(), chunk, nullptr, ov); });
-      if (!n) return std::unexpected(n.error());
-      bytes.remove_prefix(*n);
-    }
-    return {};
-  }
-
-  OsResult<void> wait_for_close() override {
-    // The client's close ends our read with ERROR_BROKEN_PIPE, an empty read.
-    for (;;) {
-      auto more = read_some(4096);
-      if (!more) return std::unexpected(more.error());
-      if (more->empty()) return {};
-    }
+    if (auto refused = refusal("WriteFile")) return std::unexpected(*refused);
+    return noted(win32::write_pipe_all(io_, pipe_.get(), bytes, win32::WaitLimit{deadline_, nullptr}));
   }
 
   OsResult<void> disconnect() override {
@@ -95,17 +82,19 @@ class Win32PipeInstance final : public NamedPipeInstance {
     return true;
   }
 
-  // One call for the client, waited for until its deadline; past the
-  // deadline every later call fails at once.
-  OsResult<DWORD> io(const char* call, const win32::OverlappedStart& start) {
-    if (!connected_) return std::unexpected(os_error(call, ERROR_PIPE_NOT_CONNECTED));
-    if (expired_ || (deadline_ && Clock::now() >= *deadline_))
-      return std::unexpected(os_error(call, kOsErrorTimeout));
-    auto n = io_.run(pipe_.get(), call, start, win32::WaitLimit{deadline_, nullptr});
-    // The wait may end a little before the steady clock reaches the
-    // deadline; the deadline has passed for every later call all the same.
-    if (!n && n.error().code == kOsErrorTimeout) expired_ = true;
-    return n;
+  // Why a call for the client fails before it starts: no client, or its
+  // deadline has passed (for every later call too).
+  std::optional<OsError> refusal(const char* call) const {
+    if (!connected_) return os_error(call, ERROR_PIPE_NOT_CONNECTED);
+    if (expired_ || (deadline_ && Clock::now() >= *deadline_)) return os_error(call, kOsErrorTimeout);
+    return std::nullopt;
+  }
+  // The wait may end a little before the steady clock reaches the deadline;
+  // the deadline has passed for every later call all the same.
+  template <class T>
+  OsResult<T> noted(OsResult<T> result) {
+    if (!result && result.error().code == kOsErrorTimeout) expired_ = true;
+    return result;
   }
 
   UniqueHandle pipe_;
@@ -121,13 +110,7 @@ class Win32PipeInstance final : public NamedPipeInstance {
 
 OsResult<std::unique_ptr<NamedPipeInstance>> pipe_create_instance(std::string_view name,
                                                                   const NamedPipeParams& params) {
-  win32::PipeInstanceShape shape;
-  shape.max_instances = params.max_instances;
-  shape.out_buffer = params.out_buffer;
-  shape.in_buffer = params.in_buffer;
-  shape.default_timeout_ms = params.default_timeout_ms;
-  shape.first = params.first_instance;
-  auto pipe = win32::create_pipe_instance(win32::pipe_path(name), shape);
+  auto pipe = win32::create_pipe_instance(win32::pipe_path(name), params);
   if (!pipe) return std::unexpected(pipe.error());
   auto io = OverlappedCall::make();
   if (!io) return std::unexpected(io.error());

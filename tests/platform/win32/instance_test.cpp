@@ -13,6 +13,7 @@
 #include "platform/single_instance.h"
 #include "platform/win32/harness/pipe_security.h"
 #include "platform/win32/instance_pipe.h"
+#include "support/guard_release.h"
 
 namespace morvane::platform {
 namespace {
@@ -91,13 +92,9 @@ TEST(Win32SingleInstance, TheGuardGoesAtOnceWhateverClientsHoldItsPipe) {
   ASSERT_TRUE(pipe_wait_instance(win32::instance_pipe_name(id), 10s));
   auto silent = pipe_connect(win32::instance_pipe_name(id));
   ASSERT_TRUE(silent) << silent.error().text();
-  auto released = std::async(std::launch::async, [&] {
-    const auto start = std::chrono::steady_clock::now();
-    primary->guard.reset();
-    return std::chrono::steady_clock::now() - start;
-  });
-  ASSERT_EQ(released.wait_for(20s), std::future_status::ready) << "the guard does not go";
-  EXPECT_LT(released.get(), 1500ms);
+  auto took = morvane::testing::release_timed(primary->guard);
+  ASSERT_TRUE(took) << "the guard does not go";
+  EXPECT_LT(*took, 1500ms);
 }
 
 // Read back: wine keeps the DACL but does not enforce it.
