@@ -69,13 +69,8 @@ TEST_P(HttpLoopbackCheck, SucceedsOnlyThroughTheAnchor) {
   EXPECT_FALSE(updater->download_running());
 }
 
-// What a failed handshake reads like after the prefix is the client's: the
-// Win32 body's own words with WinHTTP's text, libcurl's text here.
-#ifdef _WIN32
-const std::string kRefused = std::string(kPrefix) + "Не удалось соединиться с сервером localhost...";
-#else
-const std::string kRefused = std::string(kPrefix) + "...";
-#endif
+// A failed handshake reads the same whichever client made it.
+const std::string kRefused = std::string(kPrefix) + "Защищённое соединение с сервером localhost не установлено";
 
 INSTANTIATE_TEST_SUITE_P(
     Check, HttpLoopbackCheck,
