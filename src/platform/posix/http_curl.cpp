@@ -125,7 +125,8 @@ std::expected<void, HttpError> http_exchange(const Url& url, const HttpRequest& 
   const std::string& host = url.host();
   global_init();
   std::unique_ptr<CURLU, UrlFree> server = curl_server_of(url);
-  if (!server) return std::unexpected(http_error(HttpStage::request, host, "libcurl refused the address " + url.text()));
+  if (!server)
+    return std::unexpected(http_error(HttpStage::request, host, "libcurl refused the address " + url.text()));
   std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
   if (!easy) return std::unexpected(http_error(HttpStage::request, host, "curl_easy_init failed"));
   CURL* c = easy.get();

@@ -169,7 +169,8 @@ std::expected<void, HttpError> check_anchor(HINTERNET request, const win32::Trus
   // The policy matches the name without an IPv6 literal's brackets.
   std::string name = host;
   if (name.starts_with('[') && name.ends_with(']')) name = name.substr(1, name.size() - 2);
-  if (auto ok = anchor.verify(cert, wide(name)); !ok) return std::unexpected(http_error(HttpStage::tls, host, ok.error()));
+  if (auto ok = anchor.verify(cert, wide(name)); !ok)
+    return std::unexpected(http_error(HttpStage::tls, host, ok.error()));
   return {};
 }
 
