@@ -32,24 +32,51 @@ struct HttpRequest {
   std::vector<std::pair<std::string, std::string>> headers;
   // The whole exchange, from connecting to the last byte of the body (0: none).
   std::chrono::milliseconds timeout{0};
-  // When set, the request is abandoned at this moment (HttpError::Kind::deadline).
+  // When set, the request is abandoned at this moment (HttpStage::deadline).
   std::optional<MonoTime> deadline;
   // The PEM text of the root CA certificate to trust in place of the
   // system's roots: the server's chain must end at exactly this certificate
   // (or at one of them, when the text holds several); the host name and the
   // dates are checked as ever. "" = the system's verification.
   std::string trust_anchor;
+  // The longest body taken (HttpStage::size): a larger declared length ends
+  // the request before the body, and the piece that would cross the limit is
+  // not handed over.
+  std::optional<std::uint64_t> body_limit;
+  // Only a status from 200 to 299 is an answer: any other ends the request
+  // before on_head (HttpStage::status). Off, every status comes back as it is.
+  bool success_only = false;
+};
+
+// Where a request failed. Both backends sort their client's failures into
+// these, so a caller decides on the stage and never on a library's text.
+enum class HttpStage {
+  request,   // not made: not https, a trust anchor without a certificate, the client would not start
+  address,   // the server's name (or the proxy's) does not resolve
+  connect,   // no connection: refused, unreachable, cut off before the handshake
+  tls,       // the handshake, the certificate chain or the host name it names
+  response,  // the answer broke off or is not HTTP
+  timeout,   // the request's own time-out ran out
+  deadline,  // the caller's deadline came first
+  size,      // the body is longer than body_limit
+  status,    // a status outside 200 to 299, under success_only
+  stopped,   // a handler asked to stop
 };
 
 struct HttpError {
-  enum class Kind {
-    transport,  // resolution, connection, TLS, time-out, a broken body
-    deadline,   // the caller's deadline came first
-    stopped,    // a handler asked to stop
-  };
-  Kind kind = Kind::transport;
-  std::string message;  // the client's text (transport), user-facing
+  HttpStage stage = HttpStage::response;
+  // The program's own words for the stage and the server ("Не удалось
+  // соединиться с сервером mrvn.test"), the same on every backend.
+  std::string detail;
+  // The HTTP client's own text (libcurl's message; WinHTTP's code with the
+  // system's text) for a log; "" when the failure is the program's own.
+  std::string library;
+  // HttpStage::status: the status received.
+  int status = 0;
 };
+
+// The error of `stage` at `host`, with its detail text.
+HttpError http_error(HttpStage stage, const std::string& host, std::string library = {});
 
 struct HttpHandlers {
   // Called once, when the response head is complete; false stops the request.
@@ -61,7 +88,8 @@ struct HttpHandlers {
 // Refusal of a URL whose scheme is not https, before anything is sent.
 inline constexpr const char* kHttpsOnly = "Адрес не https: соединение без шифрования не выполняется";
 
-// A GET of `url`. Succeeds when the body has ended (whatever the status).
+// A GET of `url`. Succeeds when the body has ended (whatever the status,
+// unless success_only).
 std::expected<void, HttpError> http_get(const Url& url, const HttpRequest& request, const HttpHandlers& handlers);
 
 }  // namespace morvane::platform

@@ -1,4 +1,5 @@
 // One check against the vendor service and what it does to the slots.
+#include "updates/http_failure.h"
 #include "updates/manifest.h"
 #include "updates/update_endpoint.h"
 #include "updates/updater.h"
@@ -10,10 +11,7 @@ namespace morvane {
 
 namespace {
 
-constexpr const char* kCheckPrefix = "Не удалось проверить обновление: ";
-constexpr const char* kNoReleaseJson = "Could not fetch a valid release JSON from the remote";
 constexpr const char* kNotHttps = "The configured updater endpoint must use a secure protocol like `https`.";
-constexpr const char* kTooSlow = "Сервер обновлений не ответил вовремя";
 
 }  // namespace
 
@@ -45,31 +43,24 @@ std::expected<std::optional<FoundUpdate>, std::string> Updater::fetch_release(co
   request.timeout = config_.check_timeout;
   request.deadline = platform::mono_now() + config_.check_deadline;
   request.trust_anchor = config_.trust_anchor;
+  request.body_limit = config_.manifest_limit;
+  request.success_only = true;
 
   int status = 0;
   std::string body;
-  bool too_big = false;
   platform::HttpHandlers handlers;
   handlers.on_head = [&](const platform::HttpHead& head) {
     status = head.status;
-    return status >= 200 && status <= 299 && status != 204;  // nothing else is read
+    return status != 204;  // no body to read
   };
   handlers.on_chunk = [&](std::string_view chunk) {
-    if (body.size() + chunk.size() > config_.manifest_limit) return !(too_big = true);
     body.append(chunk);
     return true;
   };
   auto done = platform::http_get(*url, request, handlers);
-  if (!done) {
-    if (done.error().kind == platform::HttpError::Kind::deadline) return std::unexpected(kTooSlow);
-    if (done.error().kind == platform::HttpError::Kind::transport)
-      return std::unexpected(kCheckPrefix + done.error().message);
-    if (too_big)
-      return std::unexpected(std::string(kCheckPrefix) + "the release JSON is larger than " +
-                             std::to_string(config_.manifest_limit) + " bytes");
-  }
-  if (status == 204) return std::optional<FoundUpdate>();
-  if (status < 200 || status > 299) return std::unexpected(std::string(kCheckPrefix) + kNoReleaseJson);
+  if (status == 204 && (done || done.error().stage == platform::HttpStage::stopped))
+    return std::optional<FoundUpdate>();
+  if (!done) return std::unexpected(check_failure_text(done.error(), config_.manifest_limit));
   auto release = read_release_manifest(body, *current);
   if (!release) return std::unexpected(kCheckPrefix + release.error());
   return release;

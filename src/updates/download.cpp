@@ -3,7 +3,7 @@
 // outcome in the slots and one "update" event.
 #include "core/data_dir.h"
 #include "platform/fs.h"
-#include "updates/http_reason.h"
+#include "updates/http_failure.h"
 #include "updates/minisign.h"
 #include "updates/updater.h"
 
@@ -27,36 +27,23 @@ std::expected<std::string, std::string> Updater::fetch_file(const FoundUpdate& f
   platform::HttpRequest request;
   request.timeout = config_.download_timeout;
   request.trust_anchor = config_.trust_anchor;
-  const std::uint64_t limit = config_.size_limit;
-  std::string failure;
+  request.body_limit = config_.size_limit;
+  request.success_only = true;
   std::string buffer;
   std::uint64_t total = 0;
   platform::HttpHandlers handlers;
   handlers.on_head = [&](const platform::HttpHead& head) {
-    if (head.status < 200 || head.status > 299) {
-      failure = "Сервер вернул ошибку " + status_with_reason(head.status);
-      return false;
-    }
-    if (head.content_length && *head.content_length > limit) {
-      failure = kUpdateTooLarge;
-      return false;
-    }
     total = head.content_length.value_or(0);
-    buffer.reserve(static_cast<std::size_t>(std::min(total, limit)));
+    buffer.reserve(static_cast<std::size_t>(std::min(total, config_.size_limit)));
     return true;
   };
   handlers.on_chunk = [&](std::string_view chunk) {
-    if (chunk.size() > limit - buffer.size()) {
-      failure = kUpdateTooLarge;
-      return false;
-    }
     buffer.append(chunk);
     core->emit("update-progress", nlohmann::ordered_json{{"done", buffer.size()}, {"total", total}});
     return true;
   };
-  auto done = platform::http_get(url, request, handlers);
-  if (!failure.empty()) return std::unexpected(failure);
-  if (!done) return std::unexpected(done.error().message);
+  if (auto done = platform::http_get(url, request, handlers); !done)
+    return std::unexpected(download_failure_text(done.error()));
 
   if (auto ok = verify_minisign(buffer, found.signature, config_.public_key, found.version); !ok)
     return std::unexpected("Подпись обновления не совпала: " + ok.error());

@@ -2,26 +2,35 @@
 // loopback (fixtures/https_loopback, started by the CTest case Http.Loopback
 // around this binary; under wine for the Windows build): the trust anchor,
 // the system's verification, redirects, host names, pieces of a body,
-// handlers that stop, the deadline and the time-out.
+// handlers that stop, the deadline and the time-out, and the stage and the
+// words of every kind of failure, which are the same on every backend.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/env.h"
 #include "platform/http.h"
-
-#ifdef _WIN32
-#include "platform/win32/wine.h"
-#endif
+#include "support/case_name.h"
 
 namespace morvane::platform {
+
+void PrintTo(HttpStage stage, std::ostream* os) {
+  constexpr const char* kNames[] = {"request", "address", "connect", "tls",  "response",
+                                    "timeout", "deadline", "size",   "status", "stopped"};
+  *os << kNames[static_cast<int>(stage)];
+}
+
 namespace {
 
 using namespace std::chrono_literals;
+
+// What a failure assertion prints: the detail and the client's own text.
+std::string told(const HttpError& e) { return e.detail + " | " + e.library; }
 
 struct Fetched {
   std::expected<void, HttpError> result;
@@ -39,8 +48,9 @@ class HttpLoopback : public ::testing::Test {
   void SetUp() override {
     port_ = env_nonempty("MORVANE_TEST_HTTPS_PORT").value_or("");
     other_port_ = env_nonempty("MORVANE_TEST_HTTPS_OTHER_PORT").value_or("");
+    closed_port_ = env_nonempty("MORVANE_TEST_HTTPS_CLOSED_PORT").value_or("");
     ca_ = env_nonempty("MORVANE_TEST_HTTPS_CA").value_or("");
-    if (port_.empty() || other_port_.empty() || ca_.empty())
+    if (port_.empty() || other_port_.empty() || closed_port_.empty() || ca_.empty())
       GTEST_SKIP() << "needs the server of fixtures/https_loopback/with_server (CTest runs it as Http.Loopback)";
   }
 
@@ -71,12 +81,12 @@ class HttpLoopback : public ::testing::Test {
     return r;
   }
 
-  std::string port_, other_port_, ca_;
+  std::string port_, other_port_, closed_port_, ca_;
 };
 
 TEST_F(HttpLoopback, WithTheTrustAnchorTheBodyArrives) {
   auto f = get(url("/hello"), trusting());
-  ASSERT_TRUE(f.result) << f.result.error().message;
+  ASSERT_TRUE(f.result) << told(f.result.error());
   ASSERT_TRUE(f.head);
   EXPECT_EQ(f.head->status, 200);
   EXPECT_EQ(f.head->content_length, 5u);
@@ -88,18 +98,9 @@ TEST_F(HttpLoopback, WithoutItTheSystemsRootsRefuseTheServer) {
   r.trust_anchor = "";
   auto f = get(url("/hello"), r);
   ASSERT_FALSE(f.result);
-  EXPECT_EQ(f.result.error().kind, HttpError::Kind::transport);
-  EXPECT_FALSE(f.result.error().message.empty());
+  EXPECT_EQ(f.result.error().stage, HttpStage::tls) << told(f.result.error());
+  EXPECT_FALSE(f.result.error().library.empty());
   EXPECT_FALSE(f.head);
-#ifdef _WIN32
-  EXPECT_TRUE(f.result.error().message.starts_with("Не удалось соединиться с сервером localhost"))
-      << f.result.error().message;
-  // Windows documents ERROR_WINHTTP_SECURE_FAILURE for a chain it does not
-  // trust; wine answers ERROR_WINHTTP_SECURE_CHANNEL_ERROR (12157) instead.
-  if (!win32::running_under_wine()) {
-    EXPECT_NE(f.result.error().message.find("(os error 12175)"), std::string::npos) << f.result.error().message;
-  }
-#endif
 }
 
 TEST_F(HttpLoopback, AnotherCaAsTheAnchorRefusesTheServer) {
@@ -108,7 +109,7 @@ TEST_F(HttpLoopback, AnotherCaAsTheAnchorRefusesTheServer) {
   ASSERT_FALSE(r.trust_anchor.empty());
   auto f = get(url("/hello"), r);
   ASSERT_FALSE(f.result);
-  EXPECT_EQ(f.result.error().kind, HttpError::Kind::transport);
+  EXPECT_EQ(f.result.error().stage, HttpStage::tls) << told(f.result.error());
   EXPECT_FALSE(f.head);
 }
 
@@ -117,22 +118,23 @@ TEST_F(HttpLoopback, ATextWithoutACertificateIsNoAnchor) {
   r.trust_anchor = "not a certificate";
   auto f = get(url("/hello"), r);
   ASSERT_FALSE(f.result);
-  EXPECT_EQ(f.result.error().kind, HttpError::Kind::transport);
-  EXPECT_FALSE(f.result.error().message.empty());
+  EXPECT_EQ(f.result.error().stage, HttpStage::request) << told(f.result.error());
+  EXPECT_EQ(f.result.error().detail, "Не удалось подготовить запрос к localhost");
+  EXPECT_FALSE(f.result.error().library.empty());
   EXPECT_FALSE(f.head);
 }
 
 TEST_F(HttpLoopback, AWrongHostNameIsRefusedEvenWithTheAnchor) {
   auto f = get("https://localhost:" + other_port_ + "/hello", trusting());
   ASSERT_FALSE(f.result);
-  EXPECT_EQ(f.result.error().kind, HttpError::Kind::transport);
-  EXPECT_FALSE(f.result.error().message.empty());
+  EXPECT_EQ(f.result.error().stage, HttpStage::tls) << told(f.result.error());
+  EXPECT_FALSE(f.result.error().library.empty());
   EXPECT_FALSE(f.head);
 }
 
 TEST_F(HttpLoopback, ARedirectComesBackAsItsStatus) {
   auto f = get(url("/redirect"), trusting());
-  ASSERT_TRUE(f.result) << f.result.error().message;
+  ASSERT_TRUE(f.result) << told(f.result.error());
   ASSERT_TRUE(f.head);
   EXPECT_EQ(f.head->status, 302);
   EXPECT_EQ(f.body(), "moved");
@@ -142,7 +144,7 @@ TEST_F(HttpLoopback, TheTargetAndTheHeadersGoOutAsGiven) {
   HttpRequest r = trusting();
   r.headers = {{"X-App-Name", "morvane"}, {"Accept", "application/json"}};
   auto f = get(url("/echo/%7Bx%7D/a%2Fb?q={{v}}&r=%2B"), r);
-  ASSERT_TRUE(f.result) << f.result.error().message;
+  ASSERT_TRUE(f.result) << told(f.result.error());
   auto echo = nlohmann::json::parse(f.body());
   EXPECT_EQ(echo["target"], "/echo/%7Bx%7D/a%2Fb?q={{v}}&r=%2B");
   EXPECT_EQ(echo["headers"]["x-app-name"], "morvane");
@@ -153,14 +155,14 @@ TEST_F(HttpLoopback, TheTargetAndTheHeadersGoOutAsGiven) {
 
 TEST_F(HttpLoopback, ABodyComesInPiecesAndAHandlerStopsIt) {
   auto whole = get(url("/pieces"), trusting());
-  ASSERT_TRUE(whole.result) << whole.result.error().message;
+  ASSERT_TRUE(whole.result) << told(whole.result.error());
   EXPECT_EQ(whole.head->content_length, 3000u);
   EXPECT_EQ(whole.body(), std::string(1000, 'a') + std::string(1000, 'b') + std::string(1000, 'c'));
   EXPECT_GE(whole.chunks.size(), 2u);  // the pieces are 300 ms apart
 
   auto stopped = get(url("/pieces"), trusting(), 1);
   ASSERT_FALSE(stopped.result);
-  EXPECT_EQ(stopped.result.error().kind, HttpError::Kind::stopped);
+  EXPECT_EQ(stopped.result.error().stage, HttpStage::stopped);
   EXPECT_EQ(stopped.chunks.size(), 1u);
 }
 
@@ -173,7 +175,7 @@ TEST_F(HttpLoopback, AHeadHandlerStopsBeforeTheBody) {
   handlers.on_chunk = [&](std::string_view) { return body_seen = true; };
   auto r = http_get(*parsed, trusting(), handlers);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind, HttpError::Kind::stopped);
+  EXPECT_EQ(r.error().stage, HttpStage::stopped);
   EXPECT_FALSE(body_seen);
 }
 
@@ -186,19 +188,18 @@ TEST_F(HttpLoopback, TheDeadlineEndsAStalledHeadAndAStalledBody) {
     r.deadline = mono_now() + 1500ms;
     auto f = get(url(path), r);
     ASSERT_FALSE(f.result);
-    EXPECT_EQ(f.result.error().kind, HttpError::Kind::deadline) << f.result.error().message;
+    EXPECT_EQ(f.result.error().stage, HttpStage::deadline) << told(f.result.error());
     EXPECT_TRUE(f.chunks.empty());
   }
 }
 
-TEST_F(HttpLoopback, TheTimeOutEndsAStalledRequestAsATransportFailure) {
+TEST_F(HttpLoopback, TheTimeOutEndsAStalledRequestAsATimeOutNotTheDeadline) {
   HttpRequest r = trusting();
   r.timeout = 1500ms;
   r.deadline = mono_now() + 60s;
   auto f = get(url("/stall"), r);
   ASSERT_FALSE(f.result);
-  EXPECT_EQ(f.result.error().kind, HttpError::Kind::transport);
-  EXPECT_FALSE(f.result.error().message.empty());
+  EXPECT_EQ(f.result.error().stage, HttpStage::timeout) << told(f.result.error());
 }
 
 TEST_F(HttpLoopback, APassedDeadlineSendsNothing) {
@@ -206,17 +207,90 @@ TEST_F(HttpLoopback, APassedDeadlineSendsNothing) {
   r.deadline = mono_now() - 1ms;
   auto f = get(url("/hello"), r);
   ASSERT_FALSE(f.result);
-  EXPECT_EQ(f.result.error().kind, HttpError::Kind::deadline);
+  EXPECT_EQ(f.result.error().stage, HttpStage::deadline);
   EXPECT_FALSE(f.head);
 }
+
+// One case per kind of failure: the stage and the detail must be the same
+// whichever client the backend uses, so that a caller's words follow the
+// stage and never a library's text.
+struct StageCase {
+  std::string name;
+  std::string server;  // "localhost", "other" (a certificate of another name), "closed" (nothing listens), "nowhere"
+  std::string path;
+  HttpStage stage;
+  std::string detail;
+  bool anchored = true;
+  std::chrono::milliseconds timeout = 60s;
+  std::optional<std::uint64_t> body_limit{};
+  bool success_only = false;
+  int status = 0;          // HttpStage::status
+  bool head_seen = false;  // on_head was called
+};
+
+void PrintTo(const StageCase& c, std::ostream* os) { *os << c.name; }
+
+class HttpLoopbackStage : public HttpLoopback, public ::testing::WithParamInterface<StageCase> {
+ protected:
+  std::string url_of(const StageCase& c) const {
+    if (c.server == "other") return "https://localhost:" + other_port_ + c.path;
+    if (c.server == "closed") return "https://127.0.0.1:" + closed_port_ + c.path;
+    if (c.server == "nowhere") return "https://name.invalid" + c.path;
+    return url(c.path);
+  }
+};
+
+TEST_P(HttpLoopbackStage, AFailureHasItsStageAndTheProgramsWords) {
+  const StageCase& c = GetParam();
+  HttpRequest r = trusting();
+  if (!c.anchored) r.trust_anchor = "";
+  r.timeout = c.timeout;
+  r.body_limit = c.body_limit;
+  r.success_only = c.success_only;
+  auto f = get(url_of(c), r);
+  ASSERT_FALSE(f.result);
+  EXPECT_EQ(f.result.error().stage, c.stage) << told(f.result.error());
+  EXPECT_EQ(f.result.error().detail, c.detail) << told(f.result.error());
+  EXPECT_EQ(f.result.error().status, c.status);
+  EXPECT_EQ(f.head.has_value(), c.head_seen);
+  if (c.body_limit) {
+    EXPECT_LE(f.body().size(), *c.body_limit);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Http, HttpLoopbackStage,
+    ::testing::Values(
+        StageCase{.name = "name_that_does_not_resolve", .server = "nowhere", .path = "/hello",
+                  .stage = HttpStage::address, .detail = "Сервер name.invalid не найден"},
+        StageCase{.name = "refused_connection", .server = "closed", .path = "/hello", .stage = HttpStage::connect,
+                  .detail = "Не удалось соединиться с сервером 127.0.0.1"},
+        StageCase{.name = "certificate_of_an_unknown_ca", .server = "localhost", .path = "/hello",
+                  .stage = HttpStage::tls, .detail = "Защищённое соединение с сервером localhost не установлено",
+                  .anchored = false},
+        StageCase{.name = "certificate_of_another_name", .server = "other", .path = "/hello", .stage = HttpStage::tls,
+                  .detail = "Защищённое соединение с сервером localhost не установлено"},
+        StageCase{.name = "time_out", .server = "localhost", .path = "/stall", .stage = HttpStage::timeout,
+                  .detail = "Сервер localhost не передал ответ за отведённое время", .timeout = 1500ms},
+        StageCase{.name = "declared_length_over_the_limit", .server = "localhost", .path = "/pieces",
+                  .stage = HttpStage::size, .detail = "Ответ сервера localhost длиннее допустимого",
+                  .body_limit = 2999},
+        StageCase{.name = "undeclared_body_over_the_limit", .server = "localhost", .path = "/chunked",
+                  .stage = HttpStage::size, .detail = "Ответ сервера localhost длиннее допустимого",
+                  .body_limit = 1500, .head_seen = true},
+        StageCase{.name = "status_not_found", .server = "localhost", .path = "/missing", .stage = HttpStage::status,
+                  .detail = "Сервер localhost ответил кодом 404", .success_only = true, .status = 404},
+        StageCase{.name = "status_redirect", .server = "localhost", .path = "/redirect", .stage = HttpStage::status,
+                  .detail = "Сервер localhost ответил кодом 302", .success_only = true, .status = 302}),
+    morvane::testing::CaseName());
 
 TEST(Http, AnAddressThatIsNotHttpsIsRefusedBeforeConnecting) {
   auto parsed = parse_url("http://localhost:1/hello");
   ASSERT_TRUE(parsed);
   auto r = http_get(*parsed, HttpRequest{}, HttpHandlers{});
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind, HttpError::Kind::transport);
-  EXPECT_EQ(r.error().message, kHttpsOnly);
+  EXPECT_EQ(r.error().stage, HttpStage::request);
+  EXPECT_EQ(r.error().detail, kHttpsOnly);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // outside the process (fixtures/https_loopback, started by the CTest case
 // Http.UpdateCheck; under wine for the Windows build): it succeeds only with
 // the server's CA as the trust anchor, and fails with the check's own texts
-// without it, after a redirect and when the server stalls.
+// without it, after a redirect, when the server stalls and when its name does
+// not resolve; the texts are the same whichever HTTP client the build has.
 #include <gtest/gtest.h>
 
 #include "core/core.h"
@@ -21,7 +22,7 @@ constexpr const char* kPrefix = "Не удалось проверить обно
 
 struct LoopbackCase {
   std::string name;
-  std::string path;   // on the "localhost" listener, or on the other-name one after "other:"
+  std::string path;   // on the "localhost" listener, on the other-name one after "other:", or a whole endpoint
   bool trusted;       // the server's CA as the trust anchor
   std::string error;  // "" for success (the server answers 204), else the error or its start when it ends in "..."
 };
@@ -46,6 +47,7 @@ TEST_P(HttpLoopbackCheck, SucceedsOnlyThroughTheAnchor) {
   UpdaterConfig config;
   const bool other = c.path.starts_with("other:");
   config.endpoint = "https://localhost:" + (other ? other_port_ : port_) + (other ? c.path.substr(6) : c.path);
+  if (c.path.starts_with("https://")) config.endpoint = c.path;
   config.public_key = "unused: nothing is downloaded";
   config.update_host = "localhost";
   config.trust_anchor = c.trusted ? ca_ : "";
@@ -69,13 +71,8 @@ TEST_P(HttpLoopbackCheck, SucceedsOnlyThroughTheAnchor) {
   EXPECT_FALSE(updater->download_running());
 }
 
-// What a failed handshake reads like after the prefix is the client's: the
-// Win32 body's own words with WinHTTP's text, libcurl's text here.
-#ifdef _WIN32
-const std::string kRefused = std::string(kPrefix) + "Не удалось соединиться с сервером localhost...";
-#else
-const std::string kRefused = std::string(kPrefix) + "...";
-#endif
+// A failed handshake reads the same whichever client made it.
+const std::string kRefused = std::string(kPrefix) + "Защищённое соединение с сервером localhost не установлено";
 
 INSTANTIATE_TEST_SUITE_P(
     Check, HttpLoopbackCheck,
@@ -85,7 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
         LoopbackCase{"other_name", "other:/api/morvane/update", true, kRefused},
         LoopbackCase{"redirect", "/api/redirect", true,
                      std::string(kPrefix) + "Could not fetch a valid release JSON from the remote"},
-        LoopbackCase{"stall", "/stall", true, "Сервер обновлений не ответил вовремя"}),
+        LoopbackCase{"stall", "/stall", true, "Сервер обновлений не ответил вовремя"},
+        LoopbackCase{"name_that_does_not_resolve", "https://name.invalid/api/morvane/update", true,
+                     std::string(kPrefix) + "Сервер name.invalid не найден"}),
     morvane::testing::CaseName());
 
 }  // namespace

@@ -127,7 +127,7 @@ TEST_F(CheckTest, ATransportFailureCarriesThePrefix) {
   c.endpoint = "https://127.0.0.1:1/api/morvane/update";
   auto r = make_updater(c)->check_for_update(core);
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with(kPrefix)) << r.error();
+  EXPECT_EQ(r.error(), std::string(kPrefix) + "Не удалось соединиться с сервером 127.0.0.1");
 }
 
 TEST_F(CheckTest, AServerTheCaDoesNotVouchForIsRefused) {
@@ -135,7 +135,7 @@ TEST_F(CheckTest, AServerTheCaDoesNotVouchForIsRefused) {
   c.trust_anchor = "";  // the system's roots know nothing of the test CA
   auto r = make_updater(c)->check_for_update(core);
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with(kPrefix)) << r.error();
+  EXPECT_EQ(r.error(), std::string(kPrefix) + "Защищённое соединение с сервером localhost не установлено");
   EXPECT_TRUE(vendor.requests().empty());
 }
 

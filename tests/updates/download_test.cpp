@@ -213,9 +213,7 @@ TEST_F(DownloadTest, ALengthDeclaredWithoutABodyIsTheClientsError) {
   a.declared_only = 5000;
   vendor.serve_file("setup.exe", a);
   auto u = make_updater();
-  std::string error = error_of(*u);
-  EXPECT_TRUE(error.starts_with(kPrefix)) << error;
-  EXPECT_GT(error.size(), std::string(kPrefix).size());
+  EXPECT_EQ(error_of(*u), std::string(kPrefix) + "Ответ сервера localhost оборвался");
 }
 
 TEST_F(DownloadTest, AnEndlessBodyEndsAtTheTimeOut) {
@@ -228,10 +226,8 @@ TEST_F(DownloadTest, AnEndlessBodyEndsAtTheTimeOut) {
   auto c = config();
   c.download_timeout = std::chrono::milliseconds(500);
   auto u = make_updater(c);
-  std::string error = error_of(*u);
-  // Our prefix, then the HTTP client's own text of the time-out.
-  EXPECT_TRUE(error.starts_with(kPrefix)) << error;
-  EXPECT_GT(error.size(), std::string_view(kPrefix).size()) << error;
+  // Our prefix, then the HTTP client's words for its time-out.
+  EXPECT_EQ(error_of(*u), std::string(kPrefix) + "Сервер localhost не передал ответ за отведённое время");
 }
 
 struct SignatureCase {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/http.h"
+#include "platform/http_backend.h"
 
 namespace morvane::platform {
 
@@ -86,16 +86,49 @@ std::unique_ptr<CURLU, UrlFree> curl_server_of(const Url& url) {
   return ok ? std::move(u) : nullptr;
 }
 
+// The stage of a failed transfer. A trust anchor libcurl cannot read is the
+// request's fault, as on WinHTTP, where it is read before anything is sent.
+HttpStage stage_of(CURLcode rc) {
+  switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return HttpStage::address;
+    case CURLE_COULDNT_CONNECT:
+      return HttpStage::connect;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return HttpStage::tls;
+    case CURLE_OPERATION_TIMEDOUT:
+      return HttpStage::timeout;
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_FAILED_INIT:
+    case CURLE_OUT_OF_MEMORY:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return HttpStage::request;
+    default:  // a broken or garbled answer: receive, send, partial body, not HTTP
+      return HttpStage::response;
+  }
+}
+
 }  // namespace
 
-std::expected<void, HttpError> http_get(const Url& url, const HttpRequest& request, const HttpHandlers& handlers) {
-  if (url.scheme() != "https") return std::unexpected(HttpError{HttpError::Kind::transport, kHttpsOnly});
+std::expected<void, HttpError> http_exchange(const Url& url, const HttpRequest& request, const HttpHandlers& handlers) {
+  const std::string& host = url.host();
   global_init();
   std::unique_ptr<CURLU, UrlFree> server = curl_server_of(url);
   if (!server)
-    return std::unexpected(HttpError{HttpError::Kind::transport, "libcurl refused the address " + url.text()});
+    return std::unexpected(http_error(HttpStage::request, host, "libcurl refused the address " + url.text()));
   std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
-  if (!easy) return std::unexpected(HttpError{HttpError::Kind::transport, "failed to create the HTTP client"});
+  if (!easy) return std::unexpected(http_error(HttpStage::request, host, "curl_easy_init failed"));
   CURL* c = easy.get();
 
   // The deadline and the time-out both become libcurl's one time-out; which
@@ -104,8 +137,7 @@ std::expected<void, HttpError> http_get(const Url& url, const HttpRequest& reque
   bool deadline_nearer = false;
   if (request.deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*request.deadline - mono_now());
-    if (left <= std::chrono::milliseconds(0))
-      return std::unexpected(HttpError{HttpError::Kind::deadline, {}});
+    if (left <= std::chrono::milliseconds(0)) return std::unexpected(http_error(HttpStage::deadline, host));
     if (limit.count() == 0 || left < limit) {
       limit = left;
       deadline_nearer = true;
@@ -116,7 +148,7 @@ std::expected<void, HttpError> http_get(const Url& url, const HttpRequest& reque
   for (const auto& [name, value] : request.headers) {
     std::string line = name + ": " + value;
     curl_slist* next = curl_slist_append(headers.get(), line.c_str());
-    if (!next) return std::unexpected(HttpError{HttpError::Kind::transport, "out of memory"});
+    if (!next) return std::unexpected(http_error(HttpStage::request, host, "curl_slist_append failed"));
     (void)headers.release();
     headers.reset(next);
   }
@@ -151,14 +183,13 @@ std::expected<void, HttpError> http_get(const Url& url, const HttpRequest& reque
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
 
   CURLcode rc = curl_easy_perform(c);
-  if (t.stopped) return std::unexpected(HttpError{HttpError::Kind::stopped, {}});
-  if (rc == CURLE_OPERATION_TIMEDOUT && deadline_nearer)
-    return std::unexpected(HttpError{HttpError::Kind::deadline, {}});
+  if (t.stopped) return std::unexpected(http_error(HttpStage::stopped, host));
+  if (rc == CURLE_OPERATION_TIMEDOUT && deadline_nearer) return std::unexpected(http_error(HttpStage::deadline, host));
   if (rc != CURLE_OK) {
     std::string text = error_buf[0] ? std::string(error_buf) : std::string(curl_easy_strerror(rc));
-    return std::unexpected(HttpError{HttpError::Kind::transport, std::move(text)});
+    return std::unexpected(http_error(stage_of(rc), host, std::move(text)));
   }
-  if (!t.send_head()) return std::unexpected(HttpError{HttpError::Kind::stopped, {}});
+  if (!t.send_head()) return std::unexpected(http_error(HttpStage::stopped, host));
   return {};
 }
 

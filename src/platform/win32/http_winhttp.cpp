@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/http.h"
+#include "platform/http_backend.h"
 #include "platform/win32/os_error.h"
 #include "platform/win32/trust_anchor.h"
 #include "platform/win32/wide.h"
@@ -41,15 +41,44 @@ struct CertFree {
 // answers a read that waited too long with the socket's WSAETIMEDOUT.
 bool is_timeout(DWORD code) { return code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT; }
 
-HttpError transport(std::string message) { return HttpError{HttpError::Kind::transport, std::move(message)}; }
+// Windows reports a chain it does not trust as ERROR_WINHTTP_SECURE_FAILURE;
+// wine reports every failed handshake as ERROR_WINHTTP_SECURE_CHANNEL_ERROR.
+bool is_tls(DWORD code) {
+  switch (code) {
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+    case ERROR_WINHTTP_SECURE_INVALID_CERT:
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
+    case ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED:
+      return true;
+    default:
+      return false;
+  }
+}
 
-// "{what}: {the system's text} (os error N)", or "{what} (os error N)" where
-// the system has no text (wine keeps none for WinHTTP's codes; Windows has
-// them in winhttp.dll).
-HttpError failure(const std::string& what, DWORD code) {
-  const std::string number = " (os error " + std::to_string(code) + ")";
+// WinHTTP's code with the system's text, "{text} (os error N)", or
+// "os error N" where the system has none (wine keeps no texts for WinHTTP's
+// codes; Windows has them in winhttp.dll).
+std::string library_text(DWORD code) {
+  const std::string number = "os error " + std::to_string(code);
   auto message = win32::known_message(code, L"winhttp.dll");
-  return transport(message ? what + ": " + *message + number : what + number);
+  return message ? *message + " (" + number + ")" : number;
+}
+
+// The stage of a failed call: what the code names, else what the call was
+// doing (`otherwise`).
+HttpError failure(HttpStage otherwise, const std::string& host, DWORD code) {
+  HttpStage stage = otherwise;
+  if (code == ERROR_WINHTTP_NAME_NOT_RESOLVED) stage = HttpStage::address;
+  else if (code == ERROR_WINHTTP_CANNOT_CONNECT) stage = HttpStage::connect;
+  else if (is_tls(code)) stage = HttpStage::tls;
+  else if (is_timeout(code)) stage = HttpStage::timeout;
+  return http_error(stage, host, library_text(code));
 }
 
 // The nearer of the request's time-out and its deadline.
@@ -73,12 +102,12 @@ class Limit {
   }
   // What a time-out means: the caller's deadline or the request's own limit.
   HttpError expired(const std::string& host) const {
-    if (deadline_) return HttpError{HttpError::Kind::deadline, {}};
-    return transport("Сервер " + host + " не ответил за отведённое время");
+    return http_error(deadline_ ? HttpStage::deadline : HttpStage::timeout, host);
   }
-  HttpError timed_out(const std::string& what, DWORD code) const {
-    if (deadline_) return HttpError{HttpError::Kind::deadline, {}};
-    return failure(what, code);
+  // A failed call, where a time-out is the limit's.
+  HttpError failed(HttpStage otherwise, const std::string& host, DWORD code) const {
+    if (is_timeout(code) && deadline_) return http_error(HttpStage::deadline, host, library_text(code));
+    return failure(otherwise, host, code);
   }
 
  private:
@@ -94,7 +123,7 @@ std::expected<void, HttpError> arm(HINTERNET request, const Limit& limit, const 
   DWORD response = static_cast<DWORD>(*left);
   if (!WinHttpSetTimeouts(request, *left, *left, *left, *left) ||
       !WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response, sizeof response))
-    return std::unexpected(failure("Не удалось подготовить запрос к " + host, GetLastError()));
+    return std::unexpected(failure(HttpStage::request, host, GetLastError()));
   return {};
 }
 
@@ -117,7 +146,7 @@ std::expected<HttpHead, HttpError> read_head(HINTERNET request, const std::strin
   DWORD size = sizeof status;
   if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                            WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
-    return std::unexpected(failure("Сервер " + host + " прислал ответ без кода", GetLastError()));
+    return std::unexpected(failure(HttpStage::response, host, GetLastError()));
   head.status = static_cast<int>(status);
   if (header_text(request, WINHTTP_QUERY_TRANSFER_ENCODING)) return head;
   auto length = header_text(request, WINHTTP_QUERY_CONTENT_LENGTH);
@@ -132,23 +161,23 @@ std::expected<HttpHead, HttpError> read_head(HINTERNET request, const std::strin
 
 std::expected<void, HttpError> check_anchor(HINTERNET request, const win32::TrustAnchor& anchor,
                                             const std::string& host) {
-  const std::string what = "Сертификат сервера " + host + " не подтверждён";
   PCCERT_CONTEXT cert = nullptr;
   DWORD size = sizeof cert;
   if (!WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &cert, &size) || !cert)
-    return std::unexpected(failure(what, GetLastError()));
+    return std::unexpected(failure(HttpStage::tls, host, GetLastError()));
   std::unique_ptr<const CERT_CONTEXT, CertFree> owned(cert);
   // The policy matches the name without an IPv6 literal's brackets.
   std::string name = host;
   if (name.starts_with('[') && name.ends_with(']')) name = name.substr(1, name.size() - 2);
-  if (auto ok = anchor.verify(cert, wide(name)); !ok) return std::unexpected(transport(what + ": " + ok.error()));
+  if (auto ok = anchor.verify(cert, wide(name)); !ok)
+    return std::unexpected(http_error(HttpStage::tls, host, ok.error()));
   return {};
 }
 
 }  // namespace
 
-std::expected<void, HttpError> http_get(const Url& url, const HttpRequest& request, const HttpHandlers& handlers) {
-  if (url.scheme() != "https") return std::unexpected(transport(kHttpsOnly));
+std::expected<void, HttpError> http_exchange(const Url& url, const HttpRequest& request,
+                                             const HttpHandlers& handlers) {
   const std::string& host = url.host();
   const Limit limit(request);
   if (limit.bounded() && !limit.left()) return std::unexpected(limit.expired(host));
@@ -156,83 +185,71 @@ std::expected<void, HttpError> http_get(const Url& url, const HttpRequest& reque
   std::optional<win32::TrustAnchor> anchor;
   if (!request.trust_anchor.empty()) {
     auto parsed = win32::TrustAnchor::from_pem(request.trust_anchor);
-    if (!parsed) return std::unexpected(transport(parsed.error()));
+    if (!parsed) return std::unexpected(http_error(HttpStage::request, host, parsed.error()));
     anchor = std::move(*parsed);
   }
 
-  const std::string prepare = "Не удалось подготовить запрос к " + host;
+  const auto unprepared = [&] { return std::unexpected(failure(HttpStage::request, host, GetLastError())); };
   Internet session(WinHttpOpen(L"morvane", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                                WINHTTP_NO_PROXY_BYPASS, 0));
-  if (!session) return std::unexpected(failure("HTTP-клиент не запустился", GetLastError()));
+  if (!session) return unprepared();
   DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
-  if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never))
-    return std::unexpected(failure(prepare, GetLastError()));
+  if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never)) return unprepared();
   Internet connection(
       WinHttpConnect(session.get(), wide(host).c_str(), static_cast<INTERNET_PORT>(url.port_or_default()), 0));
-  if (!connection) return std::unexpected(failure(prepare, GetLastError()));
+  if (!connection) return unprepared();
   Internet req(WinHttpOpenRequest(connection.get(), L"GET", wide(url.target()).c_str(), nullptr, WINHTTP_NO_REFERER,
                                   WINHTTP_DEFAULT_ACCEPT_TYPES,
                                   WINHTTP_FLAG_SECURE | WINHTTP_FLAG_ESCAPE_DISABLE |
                                       WINHTTP_FLAG_ESCAPE_DISABLE_QUERY));
-  if (!req) return std::unexpected(failure(prepare, GetLastError()));
+  if (!req) return unprepared();
   // No kept connection either: one that a handshake verified under another
   // request's trust setting must not carry this one (wine pools connections
   // per host for the whole process, across sessions).
   DWORD disabled = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_KEEP_ALIVE;
-  if (!WinHttpSetOption(req.get(), WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof disabled))
-    return std::unexpected(failure(prepare, GetLastError()));
+  if (!WinHttpSetOption(req.get(), WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof disabled)) return unprepared();
   if (anchor) {
     // The handshake's own check stays on for everything but the root, which
     // check_anchor then demands to be the anchor.
     DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
-    if (!WinHttpSetOption(req.get(), WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags))
-      return std::unexpected(failure(prepare, GetLastError()));
+    if (!WinHttpSetOption(req.get(), WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags)) return unprepared();
   }
   for (const auto& [name, value] : request.headers) {
     const std::wstring line = wide(name + ": " + value);
     if (!WinHttpAddRequestHeaders(req.get(), line.c_str(), static_cast<DWORD>(line.size()),
                                   WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE))
-      return std::unexpected(failure(prepare, GetLastError()));
+      return unprepared();
   }
 
+  // Sending connects and shakes hands; what fails there without a code of
+  // its own failed to connect.
   if (auto armed = arm(req.get(), limit, host); !armed) return std::unexpected(armed.error());
-  if (!WinHttpSendRequest(req.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
-    const DWORD code = GetLastError();
-    if (is_timeout(code)) return std::unexpected(limit.timed_out("Не удалось соединиться с сервером " + host, code));
-    return std::unexpected(failure("Не удалось соединиться с сервером " + host, code));
-  }
+  if (!WinHttpSendRequest(req.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
+    return std::unexpected(limit.failed(HttpStage::connect, host, GetLastError()));
   if (anchor) {
     if (auto ok = check_anchor(req.get(), *anchor, host); !ok) return std::unexpected(ok.error());
   }
   if (auto armed = arm(req.get(), limit, host); !armed) return std::unexpected(armed.error());
-  if (!WinHttpReceiveResponse(req.get(), nullptr)) {
-    const DWORD code = GetLastError();
-    const std::string what = "Сервер " + host + " не прислал ответ";
-    return std::unexpected(is_timeout(code) ? limit.timed_out(what, code) : failure(what, code));
-  }
+  if (!WinHttpReceiveResponse(req.get(), nullptr))
+    return std::unexpected(limit.failed(HttpStage::response, host, GetLastError()));
   auto head = read_head(req.get(), host);
   if (!head) return std::unexpected(head.error());
-  if (handlers.on_head && !handlers.on_head(*head)) return std::unexpected(HttpError{HttpError::Kind::stopped, {}});
+  if (handlers.on_head && !handlers.on_head(*head)) return std::unexpected(http_error(HttpStage::stopped, host));
 
   std::string buffer;
-  const std::string broken = "Ответ сервера " + host + " оборвался";
   while (true) {
     if (auto armed = arm(req.get(), limit, host); !armed) return std::unexpected(armed.error());
     DWORD available = 0;
-    if (!WinHttpQueryDataAvailable(req.get(), &available)) {
-      const DWORD code = GetLastError();
-      return std::unexpected(is_timeout(code) ? limit.timed_out(broken, code) : failure(broken, code));
-    }
+    if (!WinHttpQueryDataAvailable(req.get(), &available))
+      return std::unexpected(limit.failed(HttpStage::response, host, GetLastError()));
     if (available == 0) return {};
     buffer.resize(std::min(available, kChunk));
     DWORD got = 0;
-    if (!WinHttpReadData(req.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got)) {
-      const DWORD code = GetLastError();
-      return std::unexpected(is_timeout(code) ? limit.timed_out(broken, code) : failure(broken, code));
-    }
+    if (!WinHttpReadData(req.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got))
+      return std::unexpected(limit.failed(HttpStage::response, host, GetLastError()));
     if (got == 0) return {};
     if (handlers.on_chunk && !handlers.on_chunk(std::string_view(buffer.data(), got)))
-      return std::unexpected(HttpError{HttpError::Kind::stopped, {}});
+      return std::unexpected(http_error(HttpStage::stopped, host));
   }
 }
 
