@@ -146,9 +146,11 @@ describe("events", () => {
     const stats = s.calls("get_stats").length;
     const states = s.calls("get_state").length;
     s.bridge.emit("stats-changed", null);
-    await until(() => s.calls("get_stats").length >= stats + 2 && s.calls("get_state").length === states + 1);
+    await until(() => s.calls("get_stats").length >= stats + 2 && s.calls("get_state").length > states);
+    // Counted again here: a reconnect of the stream may have asked once more.
+    const before = s.calls("get_state").length;
     s.bridge.dropStreams();
-    await until(() => s.calls("get_state").length === states + 2);
+    await until(() => s.calls("get_state").length > before);
     await s.end();
   });
 });

@@ -52,8 +52,10 @@ TEST_P(HttpLoopbackCheck, SucceedsOnlyThroughTheAnchor) {
   config.update_host = "localhost";
   config.trust_anchor = c.trusted ? ca_ : "";
   // The stall case needs a deadline inside the server's 5 s; every other case
-  // gets what a handshake needs on a loaded machine under wine.
-  config.check_deadline = c.path == "/stall" ? 2500ms : testing::wait_limit(10s);
+  // gets what a handshake needs on a loaded machine under wine, and the name
+  // that does not resolve what the system resolver takes when it asks its
+  // server twice (5 s a try).
+  config.check_deadline = c.path == "/stall" ? 2500ms : testing::wait_limit(30s);
   auto core = make_core(CoreInit{});
   auto updater = std::make_shared<Updater>(config);
   auto r = updater->check_for_update(core);
