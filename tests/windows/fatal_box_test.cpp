@@ -5,7 +5,7 @@
 
 #include "core/product.h"
 #include "platform/harness.h"
-#include "platform/win32/instance_hold.h"
+#include "platform/win32/harness/instance_hold.h"
 #include "program_fixture.h"
 
 namespace morvane::testing {

@@ -6,8 +6,8 @@
 
 #include "platform/fs.h"
 #include "platform/harness.h"
-#include "platform/win32/desktop_probe.h"
-#include "platform/win32/url_scheme.h"
+#include "platform/win32/harness/desktop_probe.h"
+#include "platform/win32/harness/url_scheme.h"
 #include "shell/bridge.h"
 #include "support/eventually.h"
 #include "support/program.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/program_resources.h"
+#include "platform/win32/harness/program_resources.h"
 #include "program_fixture.h"
 
 namespace morvane::testing {

@@ -15,7 +15,7 @@
 #include "platform/harness.h"
 #include "platform/registry.h"
 #include "platform/registry_text.h"
-#include "platform/win32/desktop_probe.h"
+#include "platform/win32/harness/desktop_probe.h"
 #include "program_fixture.h"
 #include "support/eventually.h"
 #include "support/wait_limits.h"

@@ -8,7 +8,7 @@
 
 #include "platform/fs.h"
 #include "platform/win32/sys_calls.h"
-#include "platform/win32/wine.h"
+#include "platform/win32/harness/wine.h"
 #include "support/test_world.h"
 
 namespace morvane::platform {

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "platform/fs.h"
-#include "platform/win32/wine.h"
+#include "platform/win32/harness/wine.h"
 #include "support/case_name.h"
 #include "support/file_holder.h"
 #include "support/test_world.h"

@@ -7,7 +7,7 @@
 
 #include "platform/env.h"
 #include "platform/http.h"
-#include "platform/win32/wine.h"
+#include "platform/win32/harness/wine.h"
 
 namespace morvane::platform {
 namespace {

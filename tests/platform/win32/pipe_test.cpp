@@ -11,7 +11,7 @@
 #include "platform/pipe_server.h"
 #include "platform/process.h"
 #include "platform/win32/harness/pipe_security.h"
-#include "platform/win32/wine.h"
+#include "platform/win32/harness/wine.h"
 
 namespace morvane::platform {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "core/product.h"
 #include "platform/fs.h"
-#include "platform/win32/file_hold.h"
-#include "platform/win32/process_probe.h"
+#include "platform/win32/harness/file_hold.h"
+#include "platform/win32/harness/process_probe.h"
 #include "setup_fixture.h"
 #include "updates/installer.h"
 

@@ -9,7 +9,7 @@
 #include "ozon/host_registration.h"
 #include "platform/fs.h"
 #include "platform/win32/devices/shell_start.h"
-#include "platform/win32/process_probe.h"
+#include "platform/win32/harness/process_probe.h"
 #include "setup_fixture.h"
 #include "support/eventually.h"
 #include "support/wait_limits.h"

@@ -12,7 +12,7 @@
 #include "ozon/extension_id.h"
 #include "platform/fs.h"
 #include "platform/harness.h"
-#include "platform/win32/process_probe.h"
+#include "platform/win32/harness/process_probe.h"
 #include "setup_fixture.h"
 #include "support/eventually.h"
 #include "support/wait_limits.h"

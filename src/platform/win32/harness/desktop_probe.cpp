@@ -1,11 +1,11 @@
-// win32/desktop_probe.h: EnumWindows for this process's loop window,
+// win32/harness/desktop_probe.h: EnumWindows for this process's loop window,
 // SendMessageW of the session's end, Shell_NotifyIconGetRect (under wine the
 // client area of its tray window), the open menu through its window
 // (class "#32768", MN_GETHMENU, GetMenuItemRect), the tray's icon read back
 // (win32/icon_picture.h), the screen's pixels (BitBlt), the taskbar's
 // broadcast (PostMessageW to HWND_BROADCAST), NIM_DELETE of another process's
 // icon, and the refused adds through the tray's call table (tray_calls.h).
-#include "platform/win32/desktop_probe.h"
+#include "platform/win32/harness/desktop_probe.h"
 
 #include <windows.h>
 
@@ -19,7 +19,7 @@
 #include "platform/win32/icon_picture.h"
 #include "platform/win32/tray_calls.h"
 #include "platform/win32/unique_handle.h"
-#include "platform/win32/wine.h"
+#include "platform/win32/harness/wine.h"
 
 namespace morvane::platform::win32 {
 

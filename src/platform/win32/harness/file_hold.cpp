@@ -1,5 +1,5 @@
-// win32/file_hold.h: an open handle that shares what the caller names.
-#include "platform/win32/file_hold.h"
+// win32/harness/file_hold.h: an open handle that shares what the caller names.
+#include "platform/win32/harness/file_hold.h"
 
 #include <windows.h>
 

@@ -1,12 +1,12 @@
 // hold_file of platform/harness.h on Win32: the file opened with the share
-// mode the test asks for (win32/file_hold.h), kept open while the thread sleeps.
+// mode the test asks for (win32/harness/file_hold.h), kept open while the thread sleeps.
 #include "platform/harness.h"
 
 #include <windows.h>
 
 #include <thread>
 
-#include "platform/win32/file_hold.h"
+#include "platform/win32/harness/file_hold.h"
 
 namespace morvane::platform {
 

@@ -1,5 +1,5 @@
-// win32/instance_hold.h: CreateMutexW of the guard's name, kept open.
-#include "platform/win32/instance_hold.h"
+// win32/harness/instance_hold.h: CreateMutexW of the guard's name, kept open.
+#include "platform/win32/harness/instance_hold.h"
 
 #include <windows.h>
 

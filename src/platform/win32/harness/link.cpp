@@ -12,7 +12,7 @@
 #include "platform/win32/os_error.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide.h"
-#include "platform/win32/wine.h"
+#include "platform/win32/harness/wine.h"
 
 namespace morvane::platform {
 

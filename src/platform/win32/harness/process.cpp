@@ -3,7 +3,7 @@
 // standard input and output (CreatePipe, handles inherited through
 // STARTUPINFOEXW's handle list only), WaitForSingleObject and
 // GetExitCodeProcess, GenerateConsoleCtrlEvent for Ctrl-C, TerminateProcess;
-// and the Process of win32/process_probe.h (OpenProcess of a running one, or
+// and the Process of win32/harness/process_probe.h (OpenProcess of a running one, or
 // one started with its input pipe kept open).
 // Each program gets a hidden console of its own (CREATE_NEW_CONSOLE), so
 // that a Ctrl-C can reach it whether or not we have a console: a test runner
@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "platform/win32/harness/command_line.h"
-#include "platform/win32/process_probe.h"
+#include "platform/win32/harness/process_probe.h"
 #include "platform/win32/os_error.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide.h"

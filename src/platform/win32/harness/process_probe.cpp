@@ -1,10 +1,10 @@
-// win32/process_probe.h: the process list of a toolhelp snapshot with each
+// win32/harness/process_probe.h: the process list of a toolhelp snapshot with each
 // process's image name, the command line read from the process's own
 // parameters block (the PEB's ProcessParameters, whose CommandLine is what
 // GetCommandLineW answers in that process), the documented way before
 // Windows 8.1 and the one wine keeps, and CommandLineToArgvW. open_process
 // is in process.cpp, with the Process of the processes this harness starts.
-#include "platform/win32/process_probe.h"
+#include "platform/win32/harness/process_probe.h"
 
 #include <windows.h>
 

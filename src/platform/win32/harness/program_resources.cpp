@@ -1,7 +1,7 @@
-// win32/program_resources.h: LoadLibraryExW (LOAD_LIBRARY_AS_DATAFILE |
+// win32/harness/program_resources.h: LoadLibraryExW (LOAD_LIBRARY_AS_DATAFILE |
 // LOAD_LIBRARY_AS_IMAGE_RESOURCE), FindResourceW, LoadResource, SizeofResource,
 // GetFileVersionInfoW and VerQueryValueW (version.lib).
-#include "platform/win32/program_resources.h"
+#include "platform/win32/harness/program_resources.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
-// win32/shortcut_probe.h: CoCreateInstance(CLSID_ShellLink) on a thread in
+// win32/harness/shortcut_probe.h: CoCreateInstance(CLSID_ShellLink) on a thread in
 // the apartment the shell's objects ask for; the target from the link's item
 // list (SHGetPathFromIDListW), as the shell resolves it.
-#include "platform/win32/shortcut_probe.h"
+#include "platform/win32/harness/shortcut_probe.h"
 
 #include <windows.h>
 

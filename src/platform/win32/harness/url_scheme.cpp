@@ -1,6 +1,6 @@
-// win32/url_scheme.h: RegCreateKeyExW and RegSetValueExW under the classes
+// win32/harness/url_scheme.h: RegCreateKeyExW and RegSetValueExW under the classes
 // of the current user (of the machine under wine), RegGetValueW, RegDeleteTreeW.
-#include "platform/win32/url_scheme.h"
+#include "platform/win32/harness/url_scheme.h"
 
 #include <windows.h>
 
@@ -8,7 +8,7 @@
 
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide.h"
-#include "platform/win32/wine.h"
+#include "platform/win32/harness/wine.h"
 
 namespace morvane::platform::win32 {
 

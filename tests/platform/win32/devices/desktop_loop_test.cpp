@@ -11,7 +11,7 @@
 #include "desktop_or_skip.h"
 #include "platform/desktop_loop.h"
 #include "platform/thread.h"
-#include "platform/win32/desktop_probe.h"
+#include "platform/win32/harness/desktop_probe.h"
 
 namespace morvane::platform {
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/registry_text.h"
-#include "platform/win32/registry_tree.h"
+#include "platform/win32/harness/registry_tree.h"
 
 namespace morvane::platform {
 namespace {

@@ -16,8 +16,8 @@
 #include "platform/shell_execute.h"
 #include "platform/system_error.h"
 #include "platform/win32/devices/shell_start.h"
-#include "platform/win32/url_scheme.h"
-#include "platform/win32/wine.h"
+#include "platform/win32/harness/url_scheme.h"
+#include "platform/win32/harness/wine.h"
 #include "support/case_name.h"
 #include "support/eventually.h"
 #include "support/wait_limits.h"
@@ -136,7 +136,7 @@ TEST(Win32SystemDirectory, IsTheSystemFolderThatHoldsMsiexec) {
 // An address scheme of this test's own with the helper as its program: the
 // shell hands the whole address to it, as it hands an http address to the
 // browser. Wine reads no scheme of the user's own (wine bug 14771), so there
-// the scheme is the prefix's machine-wide one (win32/url_scheme.h).
+// the scheme is the prefix's machine-wide one (win32/harness/url_scheme.h).
 class Win32OpenInBrowser : public Win32ShellStart {
  protected:
   const std::string scheme = "morvane-test-" + std::to_string(current_process_id());

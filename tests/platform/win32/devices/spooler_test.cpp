@@ -12,7 +12,7 @@
 #include "platform/fs.h"
 #include "platform/harness.h"
 #include "platform/spooler.h"
-#include "platform/win32/wine.h"
+#include "platform/win32/harness/wine.h"
 #include "support/case_name.h"
 #include "support/printed_page.h"
 #include "support/test_printers.h"

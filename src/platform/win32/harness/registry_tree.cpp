@@ -1,5 +1,5 @@
 // registry_delete_tree (registry_tree.h): RegDeleteTreeW under HKCU.
-#include "platform/win32/registry_tree.h"
+#include "platform/win32/harness/registry_tree.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // running_under_wine (wine.h): GetModuleHandleW and GetProcAddress on ntdll.
-#include "platform/win32/wine.h"
+#include "platform/win32/harness/wine.h"
 
 #include <windows.h>
 

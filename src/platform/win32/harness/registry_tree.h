@@ -1,6 +1,6 @@
 // RegDeleteTreeW under HKEY_CURRENT_USER: removes a key with everything below
 // it. The program never deletes keys; tests clean up after themselves with it.
-// Private to the win32 backend and its tests.
+// For the tests; built into the harness library, which no product links.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Whether the program runs under wine rather than on Windows: wine's ntdll
 // exports wine_get_version (GetProcAddress). Tests name the few places where
 // wine behaves otherwise than Windows documents, and skip only that assertion.
-// Private to the win32 backend and its tests.
+// For the tests; built into the harness library, which no product links.
 #pragma once
 
 namespace morvane::platform::win32 {
