@@ -1,10 +1,10 @@
 // posix backend of platform/fs.h: open/read/write/fsync/rename through the
-// system-call table (sys_calls.h), opendir, mkdir, realpath of /proc/self/exe.
+// system-call table (sys_calls.h), lstat and stat, mkdir (the folders' calls
+// are in fs_dir.cpp).
 // Nothing here refuses a file to another program, so only EBUSY counts as a
 // held file (fs_busy.h).
 #include "platform/fs.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,11 +12,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/fs_busy.h"
+#include "platform/posix/native_path.h"
 #include "platform/posix/os_error.h"
 #include "platform/posix/sys_calls.h"
 #include "platform/posix/unique_fd.h"
@@ -27,23 +27,12 @@ using fs_busy::retry_while_busy;
 using posix::file_sys_calls;
 using posix::FileSysCalls;
 using posix::last_os_error;
+using posix::native;
 using posix::os_error;
 using posix::retry_on_eintr;
 using posix::UniqueFd;
 
-const char kPathSeparator = '/';
-
 namespace {
-
-// Paths built the Windows way use "\"; here it is a separator as well.
-std::string native(std::string_view path) {
-  std::string p(path);
-  for (char& c : p)
-    if (c == '\\') c = '/';
-  return p;
-}
-
-bool is_sep(char c) { return c == '/' || c == '\\'; }
 
 FileSysCalls& sys() { return file_sys_calls(); }
 
@@ -111,6 +100,16 @@ OsResult<FileAttributes> file_attributes(std::string_view path) {
   return a;
 }
 
+OsResult<FileAttributes> file_attributes_followed(std::string_view path) {
+  struct stat st {};
+  if (::stat(native(path).c_str(), &st) != 0) return std::unexpected(last_os_error("stat"));
+  FileAttributes a;
+  a.is_directory = S_ISDIR(st.st_mode);
+  a.size = static_cast<std::uint64_t>(st.st_size);
+  a.last_write = posix::filetime_of(st.st_mtim);
+  return a;
+}
+
 OsResult<void> create_dirs(std::string_view path) {
   std::string p = native(path);
   if (p.empty()) return {};
@@ -121,7 +120,7 @@ OsResult<void> create_dirs(std::string_view path) {
   }
   struct stat st {};
   if (::stat(p.c_str(), &st) != 0) return std::unexpected(last_os_error("stat"));
-  if (!S_ISDIR(st.st_mode)) return std::unexpected(os_error(ENOTDIR));
+  if (!S_ISDIR(st.st_mode)) return std::unexpected(os_error("", ENOTDIR));
   return {};
 }
 
@@ -222,58 +221,6 @@ OsResult<void> check_writable(std::string_view path) {
   auto f = open_file(native(path), O_RDWR);
   if (!f) return std::unexpected(f.error());
   return {};
-}
-
-OsResult<std::vector<DirEntry>> list_dir(std::string_view path) {
-  DIR* dir = ::opendir(native(path).c_str());
-  if (!dir) return std::unexpected(last_os_error("opendir"));
-  std::vector<DirEntry> out;
-  std::string base = native(path);
-  errno = 0;
-  while (dirent* e = ::readdir(dir)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st {};
-    DirEntry d;
-    d.name = name;
-    if (::lstat((base + "/" + name).c_str(), &st) == 0) {
-      d.is_link = S_ISLNK(st.st_mode);
-      d.is_directory = S_ISDIR(st.st_mode);
-    }
-    out.push_back(std::move(d));
-  }
-  int err = errno;
-  ::closedir(dir);
-  if (err != 0) return std::unexpected(os_error(err));
-  return out;
-}
-
-std::string current_dir() {
-  char buf[4096];
-  if (!::getcwd(buf, sizeof buf)) return ".";
-  return buf;
-}
-
-std::string absolute_path(std::string_view path) {
-  if (!path.empty() && is_sep(path.front())) return std::string(path);
-  while (path.size() >= 2 && path[0] == '.' && is_sep(path[1])) path.remove_prefix(2);
-  if (path == ".") path = {};
-  return path.empty() ? current_dir() : path_join(current_dir(), path);
-}
-
-OsResult<std::string> executable_path() {
-  char buf[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
-  if (n < 0) return std::unexpected(last_os_error("readlink"));
-  if (static_cast<std::size_t>(n) == sizeof buf) return std::unexpected(os_error(ENAMETOOLONG));
-  return std::string(buf, static_cast<std::size_t>(n));
-}
-
-OsResult<std::string> create_private_temp_dir(std::string_view prefix) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + std::string(prefix) + "XXXXXX";
-  if (!::mkdtemp(templ.data())) return std::unexpected(last_os_error("mkdtemp"));
-  return templ;
 }
 
 }  // namespace morvane::platform

@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "platform/posix/os_error.h"
-#include "platform/posix/socket_io.h"
+#include "platform/posix/pipe_io.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/world.h"
 

@@ -5,7 +5,7 @@
 
 namespace morvane::platform::posix {
 
-OsError os_error(int code, const char* call) {
+OsError os_error(const char* call, int code) {
   OsError e;
   e.code = code;
   e.message = std::strerror(code);
@@ -15,11 +15,3 @@ OsError os_error(int code, const char* call) {
 }
 
 }  // namespace morvane::platform::posix
-
-namespace morvane::platform {
-
-const int kOsErrorTimeout = ETIMEDOUT;
-
-OsError os_error_of(int code) { return posix::os_error(code); }
-
-}  // namespace morvane::platform

@@ -9,7 +9,7 @@
 #include <chrono>
 
 #include "platform/win32/os_error.h"
-#include "platform/win32/pipe_name.h"
+#include "platform/win32/pipe_path.h"
 #include "platform/win32/pipe_open.h"
 #include "platform/win32/pipe_peer.h"
 #include "platform/win32/unique_handle.h"

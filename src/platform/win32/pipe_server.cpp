@@ -22,7 +22,7 @@
 #include "platform/win32/overlapped_io.h"
 #include "platform/win32/pipe_instance.h"
 #include "platform/win32/pipe_io.h"
-#include "platform/win32/pipe_name.h"
+#include "platform/win32/pipe_path.h"
 #include "platform/win32/unique_handle.h"
 
 namespace morvane::platform {

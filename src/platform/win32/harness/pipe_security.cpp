@@ -7,7 +7,7 @@
 #include <sddl.h>
 
 #include "platform/win32/os_error.h"
-#include "platform/win32/pipe_name.h"
+#include "platform/win32/pipe_path.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/user_sid.h"
 #include "platform/win32/wide.h"

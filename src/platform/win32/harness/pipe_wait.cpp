@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "platform/harness.h"
-#include "platform/win32/pipe_name.h"
+#include "platform/win32/pipe_path.h"
 
 namespace morvane::platform {
 

@@ -1,4 +1,5 @@
-// The Win32 name of a named pipe: \\.\pipe\NAME. Private to the win32 backend.
+// Where the named pipe \\.\pipe\NAME is: on Win32 that name is its path.
+// Private to the win32 backend.
 #pragma once
 
 #include <string>
