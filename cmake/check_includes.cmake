@@ -1,9 +1,14 @@
-# Fails when an include in the source tree runs upward: cmake -DSRC_DIR=<src> -P check_includes.cmake
+# Fails when an include in the source tree breaks the layering:
+#   cmake -DSRC_DIR=<src> -P check_includes.cmake
 # Floors, bottom to top: text < platform < core < the subsystems < shell < app.
 # A file includes its own folder or a lower floor; one subsystem includes
 # another only when the subsystem table lets its library call that one
 # (directly or through others), and the table itself lists each library
 # after those it calls. Files directly in src/ (main.cpp) are app.
+# Inside the platform layer: what sits directly in platform/ (the contracts
+# and the bodies every backend shares) includes no backend (posix/, win32/);
+# sim/ includes neither backend, since it runs on both; and a harness/ folder
+# (what only tests and tools link) is included from harness folders alone.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/subsystems.cmake)
 
@@ -21,6 +26,23 @@ function(floor_of folder out)
 endfunction()
 
 set(faults)
+
+# The platform layer's own rules for one include of `file`; appends to faults.
+set(backend_include "^platform/(posix|win32)/")
+function(check_platform_rooms file header)
+  if(file MATCHES "^platform/[^/]+\\.h$" AND header MATCHES "${backend_include}")
+    set(fault "a contract includes no backend")
+  elseif(file MATCHES "^platform/[^/]+$" AND header MATCHES "${backend_include}")
+    set(fault "a body every backend shares includes no backend")
+  elseif(file MATCHES "^platform/sim/" AND header MATCHES "${backend_include}")
+    set(fault "a simulation includes neither backend")
+  elseif(header MATCHES "(^|/)harness/" AND NOT file MATCHES "(^|/)harness/")
+    set(fault "product code includes no harness")
+  else()
+    return()
+  endif()
+  set(faults ${faults} "${file} includes ${header}: ${fault}" PARENT_SCOPE)
+endfunction()
 
 # What each library may call, through every path of the table. A library
 # named before it is listed would close a cycle.
@@ -40,6 +62,11 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
 endforeach()
 
 file(GLOB_RECURSE sources RELATIVE ${SRC_DIR} ${SRC_DIR}/*.h ${SRC_DIR}/*.cpp)
+# A folder that is not there (or a relative path, which the glob does not
+# find) would otherwise pass with nothing checked.
+if(NOT sources)
+  message(FATAL_ERROR "No sources to check under ${SRC_DIR} (give an absolute path)")
+endif()
 list(SORT sources)
 foreach(file ${sources})
   if(file MATCHES "^([^/]+)/")
@@ -55,6 +82,7 @@ foreach(file ${sources})
     endif()
     set(to ${CMAKE_MATCH_1})
     set(header "${CMAKE_MATCH_1}/${CMAKE_MATCH_2}")
+    check_platform_rooms(${file} ${header})
     if(to STREQUAL from OR NOT to IN_LIST MORVANE_SUBSYSTEMS)
       continue()
     endif()
@@ -69,5 +97,5 @@ endforeach()
 
 if(faults)
   list(JOIN faults "\n  " text)
-  message(FATAL_ERROR "Dependencies that run upward:\n  ${text}")
+  message(FATAL_ERROR "Includes against the layering:\n  ${text}")
 endif()

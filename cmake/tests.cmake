@@ -166,15 +166,24 @@ if(TARGET platform_helper AND TARGET morvane_setup)
   include(cmake/setup_tests.cmake)
 endif()
 
-# The includes of src/ follow the floors and the subsystem table; the second
-# test shows the check naming each upward include of a small tree.
+# The includes of src/ follow the floors, the subsystem table and the
+# platform layer's rooms; each other test shows the check naming the one
+# kind of breach a small tree under tests/structure/ holds, and only that.
 add_test(NAME Structure.IncludesRunDownward
          COMMAND ${CMAKE_COMMAND} -DSRC_DIR=${CMAKE_SOURCE_DIR}/src -P ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake)
-add_test(NAME Structure.UpwardIncludesAreNamed
-         COMMAND ${CMAKE_COMMAND} -DSRC_DIR=${CMAKE_SOURCE_DIR}/tests/structure/upward
-                 -P ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake)
-set_tests_properties(Structure.UpwardIncludesAreNamed PROPERTIES PASS_REGULAR_EXPRESSION
-  "core/record.h includes scan/scan_hook.h: scan is above core\n *wbdb/lookup.h includes scan/scan_order.h: the subsystem table does not let wbdb call scan[ \n]*$")
+set(structure_breaches
+  "UpwardIncludesAreNamed:upward:core/record.h includes scan/scan_hook.h: scan is above core\n *wbdb/lookup.h includes scan/scan_order.h: the subsystem table does not let wbdb call scan"
+  "ContractIncludingBackendIsNamed:contract_backend:platform/pipe.h includes platform/posix/pipe_path.h: a contract includes no backend"
+  "SimulationIncludingBackendIsNamed:sim_backend:platform/sim/spooler_device.cpp includes platform/win32/wide.h: a simulation includes neither backend"
+  "ProductIncludingHarnessIsNamed:product_harness:scan/scan_hook.cpp includes platform/win32/harness/wine.h: product code includes no harness")
+foreach(breach ${structure_breaches})
+  string(REGEX MATCH "^([^:]+):([^:]+):(.*)$" parts "${breach}")
+  add_test(NAME Structure.${CMAKE_MATCH_1}
+           COMMAND ${CMAKE_COMMAND} -DSRC_DIR=${CMAKE_SOURCE_DIR}/tests/structure/${CMAKE_MATCH_2}
+                   -P ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake)
+  set_tests_properties(Structure.${CMAKE_MATCH_1} PROPERTIES PASS_REGULAR_EXPRESSION
+    "Includes against the layering:[ \n]+${CMAKE_MATCH_3}[ \n]*$")
+endforeach()
 
 # The HTTP client and the update check against a real HTTPS server on
 # loopback, which the script starts around the suite (through wine for the
