@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <future>
+#include <string>
 #include <thread>
 
 #include "support/test_world.h"
@@ -102,7 +103,13 @@ TEST_F(WbLookup, AcceptedItemPrintsItsCell) {
   EXPECT_FALSE(a.result.skip);
   EXPECT_EQ(a.result.reason, "");
   EXPECT_EQ(a.result.code, "2040000000017");
-  EXPECT_EQ(a.details.rfind("яч.57 · приёмка · статус GOODS_READY · отметка 2 с назад", 0), 0u) << a.details;
+  // The mark's age is counted at the lookup, which a loaded machine reaches a
+  // second or more after the mark was written two seconds in the past.
+  const std::string head = "яч.57 · приёмка · статус GOODS_READY · отметка ";
+  ASSERT_EQ(a.details.rfind(head, 0), 0u) << a.details;
+  const int seconds = std::stoi(a.details.substr(head.size()));
+  EXPECT_GE(seconds, 2) << a.details;
+  EXPECT_EQ(a.details.find(" с назад", head.size()), head.size() + std::to_string(seconds).size()) << a.details;
 }
 
 TEST_F(WbLookup, UnknownCodeEndsAtItsDeadline) {
