@@ -21,10 +21,14 @@ struct RouteCase {
   shell::Route route;
 };
 
+// Named in CamelCase after the path: "/invoke" is Invoke.
 std::vector<RouteCase> route_cases() {
   std::vector<RouteCase> cases;
-  for (const auto& r : shell::kRoutes)
-    cases.push_back({r.path.empty() ? "every_other_path" : std::string(r.path.substr(1)), r});
+  for (const auto& r : shell::kRoutes) {
+    std::string name = r.path.empty() ? "EveryOtherPath" : std::string(r.path.substr(1));
+    if (name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    cases.push_back({name, r});
+  }
   return cases;
 }
 
