@@ -9,7 +9,8 @@
 #include "core/json_text.h"
 #include "platform/observe.h"
 #include "shell/accept_encoding.h"
-#include "shell/bridge_checks.h"
+#include "shell/bridge_gate.h"
+#include "shell/bridge_routes.h"
 #include "shell/bridge_server.h"
 #include "shell/bridge_token.h"
 #include "shell/command_runner.h"
@@ -37,18 +38,6 @@ void answer(httplib::Response& res, int status, const std::string& body) {
 void refuse(httplib::Response& res, int status, std::string_view why) {
   answer(res, status, nlohmann::json{{"err", std::string(why)}}.dump());
 }
-
-std::optional<std::string_view> header(const httplib::Request& req, const char* name) {
-  auto it = req.headers.find(name);
-  if (it == req.headers.end()) return std::nullopt;
-  return std::string_view(it->second);
-}
-
-bool is_command_path(const std::string& path) {
-  return path == "/invoke" || path == "/listen" || path == "/unlisten";
-}
-
-constexpr std::string_view kSessionPath = "/session";
 
 class LoopbackBridge final : public Bridge {
  public:
@@ -110,51 +99,44 @@ class LoopbackBridge final : public Bridge {
       refuse(res, status, status == 408 ? "the request came too slowly" : "the request is too large");
       return httplib::Server::HandlerResponse::Handled;
     }));
-    for (const char* path : {"/invoke", "/listen", "/unlisten"}) {
-      server_.Post(path, [this, path = std::string(path)](const httplib::Request& req, httplib::Response& res) {
-        if (auto body = checked_json(req, res)) post(path, std::move(*body), res);
-      });
-    }
-    server_.Post(std::string(kSessionPath), [this](const httplib::Request& req, httplib::Response& res) {
-      if (auto body = checked_json(req, res)) session(*body, res);
-    });
-    server_.Get("/events", [this](const httplib::Request&, httplib::Response& res) { events(res); });
-    server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { asset(req, res); });
+    // What passed the gate is its route's (the library reads a POST's body
+    // before it calls the handler); what the gate refused never comes here.
+    auto serve = [this](const httplib::Request& req, httplib::Response& res) {
+      dispatch(route_for(req.path), req, res);
+    };
+    server_.Get(R"(/.*)", serve);
+    server_.Post(R"(/.*)", serve);
   }
 
-  // Answers the refusal when the gate refuses the request.
+  // Answers the refusal when the gate refuses the request, else takes the
+  // route's part of the connection budget.
   bool refused(const httplib::Request& req, httplib::Response& res) {
-    auto refusal = gate(req);
-    if (!refusal) return false;
+    auto passed = pass_gate(req, port_, token_);
+    if (passed) {
+      server_.classify(rule_of((*passed)->gate).share);
+      return false;
+    }
     // The body, if any, stays unread: the connection cannot carry another request.
     server_.close_after_answer();
     res.set_header("Connection", "close");
-    refuse(res, refusal->status, refusal->text);
+    refuse(res, passed.error().status, passed.error().text);
     return true;
   }
 
-  // Everything the head decides, before any body is read (see bridge_checks.h).
-  std::optional<Refusal> gate(const httplib::Request& req) {
-    if (!host_allowed(req.get_header_value("Host"), port_)) return Refusal{403, "forbidden: unknown host"};
-    if (!origin_allowed(header(req, "Origin"), port_)) return Refusal{403, "forbidden: foreign origin"};
-    const bool session = req.path == kSessionPath;
-    const bool command = is_command_path(req.path) || session, stream = req.path == "/events";
-    const bool page = !command && !stream;
-    if (command ? req.method != "POST" : stream ? req.method != "GET" : req.method != "GET" && req.method != "HEAD")
-      return Refusal{405, "method not allowed"};
-    // The code in the body of /session is its credential, checked there.
-    if (!page && !session && !token_matches(token_, req.get_header_value(std::string(kTokenHeader).c_str())))
-      return Refusal{403, "forbidden: missing or wrong token"};
-    if (command && !is_json_content_type(req.get_header_value("Content-Type")))
-      return Refusal{415, "the request must be application/json"};
-    if (auto r = body_refusal(header(req, "Content-Length"), header(req, "Transfer-Encoding"),
-                              header(req, "Content-Encoding")))
-      return r;
-    // A trade has shown no token yet: it shares the token-less connections' part.
-    server_.classify(page || session ? ConnectionKind::anonymous
-                     : stream        ? ConnectionKind::stream
-                                     : ConnectionKind::trusted);
-    return std::nullopt;
+  void dispatch(const Route& route, const httplib::Request& req, httplib::Response& res) {
+    switch (route.endpoint) {
+      case Endpoint::session: return with_json(req, res, &LoopbackBridge::session);
+      case Endpoint::invoke: return with_json(req, res, &LoopbackBridge::invoke);
+      case Endpoint::listen: return with_json(req, res, &LoopbackBridge::subscribe);
+      case Endpoint::unlisten: return with_json(req, res, &LoopbackBridge::unsubscribe);
+      case Endpoint::events: return events(res);
+      case Endpoint::page: return asset(req, res);
+    }
+  }
+
+  using JsonHandler = void (LoopbackBridge::*)(nlohmann::json, httplib::Response&);
+  void with_json(const httplib::Request& req, httplib::Response& res, JsonHandler handler) {
+    if (auto body = checked_json(req, res)) (this->*handler)(std::move(*body), res);
   }
 
   std::optional<nlohmann::json> checked_json(const httplib::Request& req, httplib::Response& res) {
@@ -177,16 +159,32 @@ class LoopbackBridge final : public Bridge {
     return std::move(parsed->value);
   }
 
-  void post(const std::string& path, nlohmann::json body, httplib::Response& res) {
-    if (path == "/invoke") return invoke(std::move(body), res);
+  // The program's event a subscription names, or the refusal answered.
+  std::optional<std::string> event_of(const nlohmann::json& body, httplib::Response& res) {
     auto event = body.find("event");
-    if (event == body.end() || !event->is_string()) return refuse(res, 400, "\"event\" must be a text");
+    if (event == body.end() || !event->is_string()) {
+      refuse(res, 400, "\"event\" must be a text");
+      return std::nullopt;
+    }
     std::string name = event->get<std::string>();
-    if (std::ranges::find(events_, name) == events_.end()) return refuse(res, 400, "unknown event: " + name);
-    if (path == "/listen") return answer(res, 200, nlohmann::json{{"ok", streams_.listen(std::move(name))}}.dump());
+    if (std::ranges::find(events_, name) == events_.end()) {
+      refuse(res, 400, "unknown event: " + name);
+      return std::nullopt;
+    }
+    return name;
+  }
+
+  void subscribe(nlohmann::json body, httplib::Response& res) {
+    auto name = event_of(body, res);
+    if (name) answer(res, 200, nlohmann::json{{"ok", streams_.listen(std::move(*name))}}.dump());
+  }
+
+  void unsubscribe(nlohmann::json body, httplib::Response& res) {
+    auto name = event_of(body, res);
+    if (!name) return;
     auto id = body.find("id");
     if (id == body.end() || !id->is_number_unsigned()) return refuse(res, 400, "\"id\" must be a subscription id");
-    streams_.unlisten(name, id->get<std::uint64_t>());
+    streams_.unlisten(*name, id->get<std::uint64_t>());
     answer(res, 200, R"({"ok":null})");
   }
 
@@ -206,7 +204,7 @@ class LoopbackBridge final : public Bridge {
 
   // The code is spent here, by its first trade, whether or not this client
   // then reads the answer.
-  void session(const nlohmann::json& body, httplib::Response& res) {
+  void session(nlohmann::json body, httplib::Response& res) {
     auto code = body.find("code");
     if (code == body.end() || !code->is_string()) return refuse(res, 400, "\"code\" must be a text");
     if (auto r = codes_.redeem(code->get_ref<const std::string&>()); !r)

@@ -1,22 +1,12 @@
 // The loopback bridge: the one transport between the front end and the back
 // end, whatever shows the page (the WebKitGTK window here, a headless browser
 // in tests, WebView2 on Windows). An HTTP server on 127.0.0.1 at a port the
-// system chooses:
-//   GET  any path      the embedded front end (resolved as AssetProvider does),
-//                      with its Content-Type and the page's security policy
-//   POST /invoke       {"cmd":NAME,"args":{...}} → {"ok":RESULT} | {"err":TEXT}
-//   POST /listen       {"event":NAME} → {"ok":ID}
-//   POST /unlisten     {"event":NAME,"id":ID} → {"ok":null}
-//   GET  /events       one server-sent-event stream of every listened event
-//   POST /session      {"code":CODE} → {"ok":TOKEN} | {"err":TEXT}: a one-time
-//                      code (shell/session_codes.h) traded for the token
-// Every request must name our address in Host and, when it has an Origin, come
-// from our own; the four bridge endpoints need the per-launch token in the
-// header X-Morvane-Token (/session needs none: its code is the credential);
-// commands, subscriptions and the trade only as POST of JSON.
-// All of that is decided from the head before a body is read, a body is at
-// most kMaxBodyBytes, and a request must arrive whole within its deadline
-// (shell/bridge_checks.h, shell/bridge_connection.h).
+// system chooses, serving the embedded front end, commands, subscriptions,
+// the event stream and the trade of a one-time code for the token; its routes
+// and what each asks of a request are in shell/bridge_routes.h.
+// Every request is decided from its head before a body is read
+// (shell/bridge_gate.h), a body is at most kMaxBodyBytes, and a request must
+// arrive whole within its deadline (shell/bridge_connection.h).
 #pragma once
 
 #include <expected>
@@ -29,11 +19,10 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/asset_provider.h"
+#include "shell/bridge_token.h"
 #include "shell/commands.h"
 
 namespace morvane::shell {
-
-inline constexpr std::string_view kTokenHeader = "X-Morvane-Token";
 
 struct BridgeOptions {
   CommandTable commands;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "shell/httplib_sockets.h"
+
 namespace morvane::shell {
 
 ConnectionStream::ConnectionStream(httplib::Stream& socket, const ConnectionLimits& limits,
@@ -33,8 +35,7 @@ bool ConnectionStream::peer_gone() const {
   if (buffered()) return true;
   // A look at the socket that waits for nothing: readable now means the
   // client closed, reset or wrote.
-  return httplib::detail::process_client_socket(socket_.socket(), 0, 0, 0, 0,
-                                                [](httplib::Stream& now) { return now.is_readable(); });
+  return readable_now(socket_.socket());
 }
 
 bool ConnectionStream::is_readable() const { return buffered() || socket_.is_readable(); }

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "shell/httplib_sockets.h"
+
 namespace morvane::shell {
 
 namespace {
@@ -13,8 +15,6 @@ struct Served {
   bool close_after = false;
 };
 thread_local Served* served = nullptr;
-
-long micros(std::chrono::milliseconds d) { return static_cast<long>(d.count()) * 1000; }
 
 }  // namespace
 
@@ -46,14 +46,10 @@ int BridgeServer::fault_status() {
 
 bool BridgeServer::process_and_close_socket(socket_t sock) {
   auto slot = budget_.open();
-  const long slice = micros(limits_.connection.slice);
-  httplib::detail::process_client_socket(sock, slice / 1'000'000, slice % 1'000'000, write_timeout_sec_,
-                                         write_timeout_usec_, [&](httplib::Stream& socket) {
-                                           serve(socket, *slot);
-                                           return true;
-                                         });
+  const auto write_wait = std::chrono::seconds(write_timeout_sec_) + std::chrono::microseconds(write_timeout_usec_);
+  serve_socket(sock, limits_.connection.slice, write_wait, [&](httplib::Stream& socket) { serve(socket, *slot); });
   budget_.close(slot);
-  httplib::detail::close_socket(sock);
+  close_socket(sock);
   return true;
 }
 

@@ -3,6 +3,9 @@
 // a pool that grows as connections come (shell/connection_pool.h), and a
 // budget that keeps threads for the page (shell/connection_budget.h). Its
 // handlers learn about the connection they serve through the calls below.
+// It takes over, by the library's own virtual for it, the serving of each
+// socket the library's listener accepted (its socket calls:
+// shell/httplib_sockets.h).
 #pragma once
 
 #include <httplib.h>

@@ -8,6 +8,9 @@
 
 namespace morvane::shell {
 
+// The header a request shows the token in.
+inline constexpr std::string_view kTokenHeader = "X-Morvane-Token";
+
 // 256 random bits from the system's generator, as 64 lowercase hex digits.
 std::string new_bridge_token();
 
