@@ -1,6 +1,7 @@
 # One GoogleTest binary per folder under tests/ (mirroring src/), linked with the
 # subsystem of the same name; tests/support holds helpers shared by the tests.
 include(GoogleTest)
+include(${CMAKE_CURRENT_LIST_DIR}/test_batches.cmake)
 # Test code is compiled without optimisation in every tree: the code under test
 # is the libraries', built with the tree's own flags, and a test file at -O2
 # costs half as much again to compile (the sanitizer tree runs every suite at
@@ -112,7 +113,11 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
     endforeach()
   endif()
   if(test_srcs)
-    add_executable(test_${sub} ${test_srcs})
+    morvane_test_batches(test_batches ${sub} ${test_srcs})
+    # The files themselves stay in the target for the IDE; the batches compile them.
+    set_source_files_properties(${test_srcs} PROPERTIES HEADER_FILE_ONLY ON)
+    add_executable(test_${sub} ${test_batches} ${test_srcs})
+    target_include_directories(test_${sub} PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(test_${sub} PRIVATE morvane_${sub} morvane_test_support
                           GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_options(test_${sub} PRIVATE ${MORVANE_TEST_CODE_OPTIONS})

@@ -15,6 +15,9 @@
 
 namespace morvane::testing {
 
+// The pipe's answer to a ping while the program runs.
+inline const std::string kConnected = "{\"ok\":true,\"status\":\"connected\",\"version\":1}\n";
+
 using Json = nlohmann::json;
 
 // A client of the pipe: connects (waiting while the server is between two

@@ -16,7 +16,6 @@ namespace morvane::testing {
 namespace {
 
 const std::string kPing = "{\"type\":\"ping\"}\n";
-const std::string kConnected = "{\"ok\":true,\"status\":\"connected\",\"version\":1}\n";
 
 class OzonPipeFaultsTest : public OzonPipeFixture {
  protected:

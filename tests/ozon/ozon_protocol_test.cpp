@@ -16,7 +16,6 @@ struct LineCase {
   std::string reply;    // exact reply line
 };
 
-const std::string kConnected = "{\"ok\":true,\"status\":\"connected\",\"version\":1}\n";
 const std::string kUnknown = "{\"error\":\"unknown_type\",\"ok\":false,\"status\":\"bad_request\"}\n";
 const std::string kAccepted = "{\"accepted\":true,\"ok\":true,\"status\":\"connected\"}\n";
 

@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kPrefix = "Загрузка или проверка подписи не удалась: ";
+constexpr const char* kDownloadPrefix = "Загрузка или проверка подписи не удалась: ";
 
 class DownloadTest : public UpdatesTest {
  protected:
@@ -111,7 +111,7 @@ TEST_P(DownloadAddress, OnlyTheVendorHostOverHttpsIsFetched) {
   if (GetParam().accepted) {
     EXPECT_EQ(event["phase"], "ready") << event.dump();
   } else {
-    EXPECT_EQ(event["error"], std::string(kPrefix) + "Сервер предложил недопустимый адрес обновления");
+    EXPECT_EQ(event["error"], std::string(kDownloadPrefix) + "Сервер предложил недопустимый адрес обновления");
     EXPECT_TRUE(vendor.requests_to("/files/").empty());
   }
 }
@@ -138,18 +138,18 @@ TEST_F(DownloadTest, AnUpdateUrlPointingElsewhereGetsNoFileFromThere) {
   c.endpoint = "https://127.0.0.1:1/api/morvane/update";
   c.update_host = "mrvn.test";
   auto u = make_updater(c);
-  EXPECT_EQ(error_of(*u), std::string(kPrefix) + "Сервер предложил недопустимый адрес обновления");
+  EXPECT_EQ(error_of(*u), std::string(kDownloadPrefix) + "Сервер предложил недопустимый адрес обновления");
 }
 
-struct StatusCase {
+struct DownloadStatusCase {
   std::string name;
   int status;
   std::string text;
 };
 
-void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DownloadStatusCase& c, std::ostream* os) { *os << c.name; }
 
-class DownloadStatus : public DownloadTest, public ::testing::WithParamInterface<StatusCase> {};
+class DownloadStatus : public DownloadTest, public ::testing::WithParamInterface<DownloadStatusCase> {};
 
 TEST_P(DownloadStatus, AnErrorStatusNamesItsReason) {
   offer();
@@ -158,15 +158,15 @@ TEST_P(DownloadStatus, AnErrorStatusNamesItsReason) {
   a.location = "https://localhost:1/elsewhere";
   vendor.serve_file("setup.exe", a);
   auto u = make_updater();
-  EXPECT_EQ(error_of(*u), std::string(kPrefix) + "Сервер вернул ошибку " + GetParam().text);
+  EXPECT_EQ(error_of(*u), std::string(kDownloadPrefix) + "Сервер вернул ошибку " + GetParam().text);
   EXPECT_EQ(vendor.requests_to("/files/").size(), 1u);
   EXPECT_TRUE(payloads("update-progress").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Download, DownloadStatus,
-                         ::testing::Values(StatusCase{"not_found", 404, "404 Not Found"},
-                                           StatusCase{"redirect", 302, "302 Found"},
-                                           StatusCase{"unknown", 599, "599 <unknown status code>"}),
+                         ::testing::Values(DownloadStatusCase{"not_found", 404, "404 Not Found"},
+                                           DownloadStatusCase{"redirect", 302, "302 Found"},
+                                           DownloadStatusCase{"unknown", 599, "599 <unknown status code>"}),
                          morvane::testing::CaseName());
 
 TEST_F(DownloadTest, ADeclaredLengthAboveTheLimitIsRefusedBeforeTheBody) {
@@ -175,7 +175,7 @@ TEST_F(DownloadTest, ADeclaredLengthAboveTheLimitIsRefusedBeforeTheBody) {
   a.declared_only = 262'144'001;
   vendor.serve_file("setup.exe", a);
   auto u = make_updater();
-  EXPECT_EQ(error_of(*u), std::string(kPrefix) + "Файл обновления превышает допустимые 250 МБ");
+  EXPECT_EQ(error_of(*u), std::string(kDownloadPrefix) + "Файл обновления превышает допустимые 250 МБ");
   EXPECT_TRUE(payloads("update-progress").empty());
 }
 
@@ -198,7 +198,7 @@ TEST_F(DownloadTest, AnUndeclaredBodyFailsOnTheChunkThatCrossesTheLimit) {
   auto c = config();
   c.size_limit = a.bytes.size() - 1;
   auto u = make_updater(c);
-  EXPECT_EQ(error_of(*u), std::string(kPrefix) + "Файл обновления превышает допустимые 250 МБ");
+  EXPECT_EQ(error_of(*u), std::string(kDownloadPrefix) + "Файл обновления превышает допустимые 250 МБ");
   auto progress = payloads("update-progress");
   ASSERT_FALSE(progress.empty());
   for (const auto& p : progress) {
@@ -213,7 +213,7 @@ TEST_F(DownloadTest, ALengthDeclaredWithoutABodyIsTheClientsError) {
   a.declared_only = 5000;
   vendor.serve_file("setup.exe", a);
   auto u = make_updater();
-  EXPECT_EQ(error_of(*u), std::string(kPrefix) + "Ответ сервера localhost оборвался");
+  EXPECT_EQ(error_of(*u), std::string(kDownloadPrefix) + "Ответ сервера localhost оборвался");
 }
 
 TEST_F(DownloadTest, AnEndlessBodyEndsAtTheTimeOut) {
@@ -227,7 +227,7 @@ TEST_F(DownloadTest, AnEndlessBodyEndsAtTheTimeOut) {
   c.download_timeout = std::chrono::milliseconds(500);
   auto u = make_updater(c);
   // Our prefix, then the HTTP client's words for its time-out.
-  EXPECT_EQ(error_of(*u), std::string(kPrefix) + "Сервер localhost не передал ответ за отведённое время");
+  EXPECT_EQ(error_of(*u), std::string(kDownloadPrefix) + "Сервер localhost не передал ответ за отведённое время");
 }
 
 struct SignatureCase {
@@ -245,7 +245,7 @@ TEST_P(DownloadSignature, ARefusedSignatureKeepsTheFileOut) {
   release.version = GetParam().version;
   offer(release);
   auto u = make_updater();
-  EXPECT_EQ(error_of(*u), std::string(kPrefix) + "Подпись обновления не совпала: " + GetParam().text);
+  EXPECT_EQ(error_of(*u), std::string(kDownloadPrefix) + "Подпись обновления не совпала: " + GetParam().text);
   EXPECT_FALSE(fs::exists(world.data_dir() + "/update-" + release.version + ".bin"));
   EXPECT_FALSE(u->downloaded_version());
   EXPECT_EQ(u->offered_version(), release.version);  // back for the next check
