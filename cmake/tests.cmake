@@ -6,6 +6,13 @@ include(GoogleTest)
 # costs half as much again to compile (the sanitizer tree runs every suite at
 # -O0 already).
 set(MORVANE_TEST_CODE_OPTIONS ${MORVANE_WARNINGS} -O0)
+# MinGW-w64's GCC 12 in C++23 makes std::type_info::operator== constexpr, so
+# at -O0 a test file emits its own copy, and a test program that also pulls
+# libstdc++.a's tinfo.o (which defines it as well) fails to link with a
+# multiple definition. At -O1 the comparison is inlined and nothing clashes.
+if(MINGW)
+  set(MORVANE_TEST_CODE_OPTIONS ${MORVANE_WARNINGS} -O1)
+endif()
 file(GLOB MORVANE_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
 add_library(morvane_test_support STATIC ${MORVANE_TEST_SUPPORT})
 target_include_directories(morvane_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
