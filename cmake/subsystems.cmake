@@ -12,9 +12,9 @@ set(DEPS_label morvane_core morvane_platform Freetype::Freetype ZLIB::ZLIB PkgCo
 set(DEPS_niimbot morvane_core morvane_label morvane_platform)
 set(DEPS_updates morvane_core morvane_platform PkgConfig::SODIUM PkgConfig::LIBZIP)
 set(DEPS_wbdb morvane_core SQLite::SQLite3)
-set(DEPS_printing morvane_core morvane_stats morvane_label morvane_niimbot)
-set(DEPS_scan morvane_core morvane_stats morvane_wbdb morvane_printing PkgConfig::SODIUM)
-set(DEPS_ozon morvane_core morvane_stats morvane_printing)
+set(DEPS_printing morvane_core morvane_label morvane_niimbot)
+set(DEPS_scan morvane_core morvane_wbdb morvane_printing PkgConfig::SODIUM)
+set(DEPS_ozon morvane_core morvane_printing)
 set(DEPS_shell morvane_core morvane_platform PkgConfig::HTTPLIB PkgConfig::BROTLI PkgConfig::SODIUM)
 set(DEPS_app morvane_core morvane_stats morvane_label morvane_niimbot morvane_updates morvane_wbdb
     morvane_scan morvane_printing morvane_ozon morvane_shell morvane_platform)

@@ -57,6 +57,9 @@ set(MORVANE_TESTS_ON_PIPE_NAMES ozon)
 # Test binaries of these subsystems start the program or the tools.
 set(MORVANE_TESTS_NEED_PROGRAM app ozon)
 
+# The fixtures of these subsystems give the core a real statistics store.
+set(MORVANE_TESTS_OPEN_STATS printing scan ozon)
+
 # The platform tests of the chosen backend live in a folder of their own;
 # those of the posix world's files and sockets stay with the posix backend.
 set(MORVANE_PLATFORM_POSIX_TESTS desktop_test.cpp single_instance_test.cpp pipe_server_test.cpp)
@@ -121,6 +124,9 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
     target_link_libraries(test_${sub} PRIVATE morvane_${sub} morvane_test_support
                           GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_options(test_${sub} PRIVATE ${MORVANE_TEST_CODE_OPTIONS})
+    if(sub IN_LIST MORVANE_TESTS_OPEN_STATS)
+      target_link_libraries(test_${sub} PRIVATE morvane_stats)
+    endif()
     if(sub IN_LIST MORVANE_TESTS_NEED_PROGRAM)
       add_dependencies(test_${sub} morvane)
     endif()

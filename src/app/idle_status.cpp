@@ -9,8 +9,7 @@ namespace {
 
 template <class T>
 T setting(Core& core, T Settings::*member) {
-  std::lock_guard lock(core.settings.mutex);
-  return core.settings.value.*member;
+  return core.settings.update([&](const Settings& held) { return held.*member; });
 }
 
 }  // namespace

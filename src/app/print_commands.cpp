@@ -24,11 +24,10 @@ CommandAnswer print_manual(Core& core, std::string_view marketplace, std::string
 }
 
 CommandAnswer repeat_last(Core& core, std::string_view marketplace, const std::optional<std::string>& expected_cell) {
-  std::optional<LastOperation> op;
-  {
-    std::lock_guard lock(core.last.mutex);
-    if (auto it = core.last.value.find(std::string(marketplace)); it != core.last.value.end()) op = it->second;
-  }
+  const std::optional<LastOperation> op = core.last.update([&](const auto& last) -> std::optional<LastOperation> {
+    if (auto it = last.find(std::string(marketplace)); it != last.end()) return it->second;
+    return std::nullopt;
+  });
   if (!op) return std::unexpected(kNothingPrinted);
   if (expected_cell) {
     const std::string_view expected = trim_white_space(*expected_cell);

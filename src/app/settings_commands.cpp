@@ -42,19 +42,20 @@ std::expected<Settings, std::string> record_to_save(const Core& core, const Sett
 // fails), then the file, a failed write putting the autostart entry back as
 // it was; the record becomes Core's. Answers the record stored.
 std::expected<Settings, std::string> store_settings(Core& core, const Settings& old, const Settings& next) {
-  std::lock_guard lock(core.settings.mutex);
-  auto target = record_to_save(core, old, next);
-  if (!target) return target;
-  const bool autostart_changes = old.autostart != target->autostart;
-  if (autostart_changes)
-    if (auto r = sync_autostart(target->autostart); !r) return std::unexpected(r.error());
-  if (auto r = save_settings_file(*target); !r) {
-    if (autostart_changes) (void)sync_autostart(old.autostart);
-    return std::unexpected(r.error());
-  }
-  core.settings.value = clone_settings(*target);
-  core.settings_file_unread = false;
-  return target;
+  return core.settings.update([&](Settings& held) -> std::expected<Settings, std::string> {
+    auto target = record_to_save(core, old, next);
+    if (!target) return target;
+    const bool autostart_changes = old.autostart != target->autostart;
+    if (autostart_changes)
+      if (auto r = sync_autostart(target->autostart); !r) return std::unexpected(r.error());
+    if (auto r = save_settings_file(*target); !r) {
+      if (autostart_changes) (void)sync_autostart(old.autostart);
+      return std::unexpected(r.error());
+    }
+    held = clone_settings(*target);
+    core.settings_file_unread = false;
+    return target;
+  });
 }
 
 void apply_db_path_change(WbDatabase& wb, const Settings& old, const Settings& next) {
@@ -85,10 +86,7 @@ CommandAnswer save_settings(const std::shared_ptr<Core>& core, Settings sent) {
     else
       stop_scanner();
   }
-  {
-    std::lock_guard lock(core->status.mutex);
-    clear_wb_status(core->status.value);
-  }
+  core->status.update(clear_wb_status);
   UiState state = build_ui_state(*core);
   core->emit("status", status_event_payload("wb", state.status.at("wb")));
   return serialize_ui_state(state);
@@ -99,18 +97,14 @@ CommandAnswer locate_db(Core& core) {
   if (!found) found = search_wb_db();
   if (!found) return std::unexpected(kWbDbNotFound);
   if (core.wb) set_wb_db_path(*core.wb, found);
-  {
-    std::lock_guard lock(core.settings.mutex);
-    core.settings.value.db_path = utf8_lossy(*found);
+  core.settings.update([&](Settings& held) {
+    held.db_path = utf8_lossy(*found);
     // The path holds for this run either way; a file the start could not
     // read is left to the next save_settings, which reads it first.
-    save_settings_if_read(core);
-  }
+    save_settings_if_read(core, held);
+  });
   if (core.wb) core.db_problem.set(probe_wb_db(*core.wb));
-  {
-    std::lock_guard lock(core.status.mutex);
-    clear_wb_status(core.status.value);
-  }
+  core.status.update(clear_wb_status);
   return answer_text(nlohmann::json(utf8_lossy(*found)));
 }
 

@@ -51,11 +51,8 @@ std::expected<void, std::string> setup_app(std::shared_ptr<shell::App> app, std:
     platform::error_output_line("the tray icon could not be made, running without it: " + r.error());
   ozon::register_native_host();
   start_thread("Ozon pipe server", "приём приёмок Ozon", [core] { ozon_pipe_thread_start(core); });
-  {
-    // The entry follows the setting; a failure here is reported by the next save.
-    std::lock_guard lock(core->settings.mutex);
-    (void)sync_autostart(core->settings.value.autostart);
-  }
+  // The entry follows the setting; a failure here is reported by the next save.
+  core->settings.update([](const Settings& held) { (void)sync_autostart(held.autostart); });
   if (!started_hidden(args)) app->show_main_window();
   start_thread("WB database discovery", "поиск базы WB", [core] { wb_db_discovery(core, wb_idle_status); });
   if (core->settings_copy().background) start_scanner(core);

@@ -67,10 +67,7 @@ std::optional<std::uint64_t> seconds_since(std::uint64_t stored, std::uint64_t n
 
 UiState build_ui_state(Core& core) {
   UiState s;
-  {
-    std::lock_guard lock(core.status.mutex);
-    s.status = core.status.value;
-  }
+  s.status = core.status.copy();
   // The defaults take their own locks one at a time, so they are computed
   // before the nested locks below are taken.
   if (!s.status.contains("wb")) s.status["wb"] = wb_idle_status(core);

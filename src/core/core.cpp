@@ -13,10 +13,7 @@ void AppCell::set(std::shared_ptr<EventSink> app) {
   });
 }
 
-Settings Core::settings_copy() const {
-  std::lock_guard lock(settings.mutex);
-  return clone_settings(settings.value);
-}
+Settings Core::settings_copy() const { return settings.copy(); }
 
 void Core::emit(std::string_view event, const nlohmann::ordered_json& payload) const {
   if (EventSink* a = app.get()) (void)a->emit(event, payload);
@@ -33,8 +30,8 @@ std::shared_ptr<Core> make_core(CoreInit init) {
   return core;
 }
 
-void save_settings_if_read(Core& core) {
-  if (!core.settings_file_unread) (void)save_settings_file(core.settings.value);
+void save_settings_if_read(const Core& core, const Settings& held) {
+  if (!core.settings_file_unread) (void)save_settings_file(held);
 }
 
 }  // namespace morvane

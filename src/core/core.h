@@ -134,9 +134,9 @@ struct CoreInit {
 std::shared_ptr<Core> make_core(CoreInit init);
 
 // Saves the settings a change made beside the user's (a path found for this
-// run), with the settings lock held by the caller; nothing is written while
-// settings.json has not been read, and a failure leaves the record as it is
-// for this run.
-void save_settings_if_read(Core& core);
+// run): `held` is Core's record, inside the settings lock's update. Nothing is
+// written while settings.json has not been read, and a failure leaves the
+// record as it is for this run.
+void save_settings_if_read(const Core& core, const Settings& held);
 
 }  // namespace morvane

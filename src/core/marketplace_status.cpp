@@ -22,10 +22,7 @@ MarketplaceStatus make_status(std::string_view kind, std::string_view title, std
 
 void set_status(Core& core, std::string_view marketplace, MarketplaceStatus status) {
   nlohmann::json payload = status_event_payload(marketplace, status);
-  {
-    std::lock_guard lock(core.status.mutex);
-    core.status.value[std::string(marketplace)] = std::move(status);
-  }
+  core.status.update([&](auto& statuses) { statuses[std::string(marketplace)] = std::move(status); });
   core.emit("status", payload);
 }
 

@@ -17,8 +17,7 @@ nlohmann::ordered_json serialize_update_info(const UpdateInfo* info) {
 }
 
 bool update_required(Core& core) {
-  std::lock_guard lock(core.update.mutex);
-  return core.update.value.has_value() && core.update.value->mandatory;
+  return core.update.update([](const std::optional<UpdateInfo>& update) { return update && update->mandatory; });
 }
 
 }  // namespace morvane

@@ -14,17 +14,14 @@ namespace {
 using Json = nlohmann::json;
 
 void note_contact(Core& core) {
-  std::uint64_t now = platform::filetime_now();
-  std::lock_guard lock(core.ozon_seen.mutex);
-  core.ozon_seen.value = now;
+  core.ozon_seen.set(platform::filetime_now());
 }
 
 void note_extension_version(Core& core, const Json& message) {
   auto it = message.find("extensionVersion");
   if (it == message.end() || !it->is_string()) return;
   std::string version = first_chars(it->get_ref<const std::string&>(), kExtensionVersionChars);
-  std::lock_guard lock(core.ozon_extension_version.mutex);
-  core.ozon_extension_version.value = std::move(version);
+  core.ozon_extension_version.set(std::move(version));
 }
 
 Json handle_event_message(Core& core, const Json& message) {

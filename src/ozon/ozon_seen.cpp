@@ -21,11 +21,8 @@ bool resent_recently(const SeenMap& seen, const std::string& key, platform::Mono
   return it != seen.end() && seconds_between(it->second, now) < kSeenWindowSeconds;
 }
 
-}  // namespace
-
-SeenOutcome note_ozon_event(Core& core, const OzonEvent& event, double duplicates) {
-  std::lock_guard lock(core.seen.mutex);
-  SeenMap& seen = core.seen.value;
+// Under the seen lock, which the repeat's outcome keeps (seen -> stats, status).
+SeenOutcome note_held(Core& core, SeenMap& seen, const OzonEvent& event, double duplicates) {
   const platform::MonoTime now = platform::mono_now();
 
   const std::string event_key = "ozon-event|" + event.event_id;
@@ -52,6 +49,12 @@ SeenOutcome note_ozon_event(Core& core, const OzonEvent& event, double duplicate
   row.repeat = true;
   report_outcome(core, row, std::nullopt);  // a repeat sets no status
   return SeenOutcome::kRepeat;
+}
+
+}  // namespace
+
+SeenOutcome note_ozon_event(Core& core, const OzonEvent& event, double duplicates) {
+  return core.seen.update([&](SeenMap& seen) { return note_held(core, seen, event, duplicates); });
 }
 
 }  // namespace morvane::ozon

@@ -42,25 +42,17 @@ std::expected<void, std::string> request_print(Core& core, PrintJob job) {
         "Очередь печати заполнена (100 заданий). Проверьте принтер и повторите позже");
   }
 
-  if (job.marketplace == "wb") {
-    std::lock_guard lock(core.skipped.mutex);
-    core.skipped.value.reset();
-  }
-  {
-    std::lock_guard lock(core.last.mutex);
-    insert_last_operation(core.last.value, job.marketplace, LastOperation{job.code, job.cell, job.full_address});
-  }
+  if (job.marketplace == "wb") core.skipped.set(std::nullopt);
+  core.last.update([&](auto& last) {
+    insert_last_operation(last, job.marketplace, LastOperation{job.code, job.cell, job.full_address});
+  });
   emit_queue(core, before + 1);
   set_status(core, job.marketplace,
              make_cell_status("queued", job.cell, "Печатаю…", "Ячейка " + job.cell + " отправлена на принтер"));
 
   // The status above is stored before the worker can see the job, so its
   // final status always follows "queued".
-  bool sent = false;
-  {
-    std::lock_guard lock(core.print_tx.mutex);
-    sent = core.print_tx.value.send(std::move(job));
-  }
+  const bool sent = core.print_tx.update([&](auto& tx) { return tx.send(std::move(job)); });
   if (!sent) {
     const std::uint64_t after = core.queue_len.fetch_sub(1) - 1;
     emit_queue(core, after);

@@ -33,11 +33,7 @@ bool stopped_by_update(Core& core, const std::string& code) {
 }
 
 bool stopped_for_safety(Core& core, const std::string& code) {
-  std::string problem;
-  {
-    std::lock_guard lock(core.db_problem.mutex);
-    problem = core.db_problem.value;
-  }
+  const std::string problem = core.db_problem.copy();
   if (!lacks_acceptance_mark(problem)) return false;
   report_outcome(core, {.code = code, .result = "skipped", .error = problem, .marketplace = "wb"},
                  make_status("skipped", "Скан пропущен для безопасности",
@@ -46,17 +42,10 @@ bool stopped_for_safety(Core& core, const std::string& code) {
   return true;
 }
 
-bool is_repeat(Core& core, const std::string& code) {
-  double interval = 0;
-  {
-    std::lock_guard lock(core.settings.mutex);
-    interval = core.settings.value.duplicates;
-  }
-  // Held across the repeat outcome: seen, then stats, then status.
-  std::lock_guard lock(core.seen.mutex);
+// Under the seen lock, which the repeat outcome keeps: seen, then stats, then status.
+bool is_repeat_held(Core& core, SeenMap& seen, const std::string& code, double interval) {
   std::string key = "wb|" + code;
   platform::MonoTime now = platform::mono_now();
-  auto& seen = core.seen.value;
   std::optional<double> elapsed;
   if (auto it = seen.find(key); it != seen.end())
     elapsed = it->second > now ? 0.0 : std::chrono::duration<double>(now - it->second).count();
@@ -68,9 +57,13 @@ bool is_repeat(Core& core, const std::string& code) {
   return true;
 }
 
+bool is_repeat(Core& core, const std::string& code) {
+  const double interval = core.settings.update([](const Settings& held) { return held.duplicates; });
+  return core.seen.update([&](SeenMap& seen) { return is_repeat_held(core, seen, code, interval); });
+}
+
 std::uint64_t next_scan_number(Core& core) {
-  std::lock_guard lock(core.scan_order.mutex);
-  return ++core.scan_order.value.scan_counter;
+  return core.scan_order.update([](ScanOrder& order) { return ++order.scan_counter; });
 }
 
 }  // namespace

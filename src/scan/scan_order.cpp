@@ -24,25 +24,21 @@ std::vector<WbLookupResult> take_ready(ScanOrder& order) {
 
 void deliver_in_order(Core& core, std::uint64_t number, WbLookupResult result,
                       const std::function<void(const WbLookupResult&)>& apply) {
-  {
-    std::lock_guard lock(core.scan_order.mutex);
-    auto& order = core.scan_order.value;
+  const bool applier = core.scan_order.update([&](ScanOrder& order) {
     order.waiting.insert_or_assign(number, std::move(result));
     // One applier at a time: a second one could overtake the first's batch.
-    if (order.draining) return;
+    if (order.draining) return false;
     order.draining = true;
-  }
+    return true;
+  });
+  if (!applier) return;
   for (;;) {
-    std::vector<WbLookupResult> batch;
-    {
-      std::lock_guard lock(core.scan_order.mutex);
-      auto& order = core.scan_order.value;
-      batch = take_ready(order);
-      if (batch.empty()) {
-        order.draining = false;
-        return;
-      }
-    }
+    std::vector<WbLookupResult> batch = core.scan_order.update([](ScanOrder& order) {
+      std::vector<WbLookupResult> ready = take_ready(order);
+      if (ready.empty()) order.draining = false;
+      return ready;
+    });
+    if (batch.empty()) return;
     for (const auto& r : batch) apply(r);
   }
 }

@@ -24,8 +24,7 @@ WbLookupResult error_result(const std::string& code, std::string reason) {
 }
 
 bool test_mode(Core& core) {
-  std::lock_guard lock(core.settings.mutex);
-  return core.settings.value.test_mode;
+  return core.settings.update([](const Settings& held) { return held.test_mode; });
 }
 
 void apply_print(Core& core, const WbLookupResult& r) {
@@ -46,14 +45,8 @@ void apply_print(Core& core, const WbLookupResult& r) {
 }
 
 void apply_skip(Core& core, const WbLookupResult& r) {
-  {
-    std::lock_guard lock(core.skipped.mutex);
-    core.skipped.value = SkippedScan{r.code, r.cell};
-  }
-  {
-    std::lock_guard lock(core.last.mutex);
-    insert_last_operation(core.last.value, "wb", LastOperation{r.code, r.cell, r.cell});
-  }
+  core.skipped.set(SkippedScan{r.code, r.cell});
+  core.last.update([&](auto& last) { insert_last_operation(last, "wb", LastOperation{r.code, r.cell, r.cell}); });
   std::string note = r.mark.empty() ? r.reason : r.reason + " · " + r.mark;
   if (test_mode(core)) {
     record_test_result(core, {.marketplace = "wb",
@@ -70,10 +63,7 @@ void apply_skip(Core& core, const WbLookupResult& r) {
 }
 
 void apply_error(Core& core, const WbLookupResult& r) {
-  {
-    std::lock_guard lock(core.skipped.mutex);
-    core.skipped.value.reset();
-  }
+  core.skipped.set(std::nullopt);
   std::string title = r.reason.empty() ? "Товар не найден в базе WB" : r.reason;
   report_outcome(core, {.code = r.code, .result = "not_found", .error = r.reason, .marketplace = "wb"},
                  make_cell_status("notfound", "", title, "ШК " + code_tail(r.code)),

@@ -85,15 +85,16 @@ PeriodBounds period_bounds(std::string_view period, platform::WallTime now) {
 void visit_events(Core& core, std::string_view period, std::string_view marketplace,
                   const std::function<void(StatsReadRow&&)>& visit) {
   const PeriodBounds bounds = period_bounds(period, platform::wall_now());  // before the lock
-  std::lock_guard lock(core.stats.mutex);
-  sqlite3* db = core.stats.value.get();
-  if (!db) return;
-  const SqliteStatement stmt = prepare_statement(db, kSelect);
-  if (!stmt) return;
-  sqlite3_stmt* raw = stmt.get();
-  if (!bind_text(raw, 1, bounds.from) || !bind_text(raw, 2, bounds.to) || !bind_text(raw, 3, marketplace)) return;
-  while (sqlite3_step(raw) == SQLITE_ROW)
-    if (auto row = read_row(raw)) visit(std::move(*row));
+  core.stats.update([&](const SqliteHandle& handle) {
+    sqlite3* db = handle.get();
+    if (!db) return;
+    const SqliteStatement stmt = prepare_statement(db, kSelect);
+    if (!stmt) return;
+    sqlite3_stmt* raw = stmt.get();
+    if (!bind_text(raw, 1, bounds.from) || !bind_text(raw, 2, bounds.to) || !bind_text(raw, 3, marketplace)) return;
+    while (sqlite3_step(raw) == SQLITE_ROW)
+      if (auto row = read_row(raw)) visit(std::move(*row));
+  });
 }
 
 void count_stats_row(StatsSummary& s, const StatsReadRow& r) {

@@ -95,14 +95,12 @@ void Updater::download_update(const std::shared_ptr<Core>& core, UpdateInfo info
   // The snapshot must not fall back to "downloading" after this event (the
   // front end reloads it often): the stored state of this version learns the
   // outcome too.
-  {
-    std::lock_guard lock(core->update.mutex);
-    if (core->update.value && core->update.value->version == info.version) {
-      core->update.value->ready = info.ready;
-      core->update.value->phase = info.phase;
-      core->update.value->error = info.error;
-    }
-  }
+  core->update.update([&](std::optional<UpdateInfo>& stored) {
+    if (!stored || stored->version != info.version) return;
+    stored->ready = info.ready;
+    stored->phase = info.phase;
+    stored->error = info.error;
+  });
   core->emit("update", serialize_update_info(&info));
   download_running_.store(false);
 }

@@ -59,10 +59,8 @@ std::expected<void, std::string> Updater::start_installer(const FoundUpdate& fou
 }
 
 std::expected<void, std::string> Updater::install_update(Core& core, const InstallHooks& hooks) {
-  {
-    std::lock_guard lock(core.update.mutex);
-    if (!core.update.value) return std::unexpected(kNoUpdate);
-  }
+  if (!core.update.update([](const std::optional<UpdateInfo>& update) { return update.has_value(); }))
+    return std::unexpected(kNoUpdate);
   if (hooks.stop_scanner) hooks.stop_scanner();
   const platform::MonoTime t0 = platform::mono_now();
 

@@ -6,15 +6,10 @@ namespace morvane {
 
 namespace {
 
-void store_update(Core& core, const std::optional<UpdateInfo>& info) {
-  std::lock_guard lock(core.update.mutex);
-  core.update.value = info;
-}
-
 // Stores and sends a check's result before any download it starts can end.
 Updater::Publish publish_to(Core& core) {
   return [&core](const std::optional<UpdateInfo>& info) {
-    store_update(core, info);
+    core.update.set(info);
     emit_update(core, info);
   };
 }

@@ -16,30 +16,28 @@ void choose_path(Core& core) {
   auto found = search_wb_db();
   if (!found) return;
   set_wb_db_path(wb, *found);
-  std::lock_guard lock(core.settings.mutex);
-  core.settings.value.db_path = *found;
-  // The path is still used for this run when the file cannot be written, or
-  // must not be: one that the start could not read stays as it is.
-  save_settings_if_read(core);
+  core.settings.update([&](Settings& held) {
+    held.db_path = *found;
+    // The path is still used for this run when the file cannot be written, or
+    // must not be: one that the start could not read stays as it is.
+    save_settings_if_read(core, held);
+  });
 }
 
 // Only an idle or error status is replaced: a scan in progress or a shown
 // result stays.
 bool wb_status_is_idle(Core& core) {
-  std::lock_guard lock(core.status.mutex);
-  auto it = core.status.value.find("wb");
-  return it == core.status.value.end() || it->second.kind == "ready" || it->second.kind == "error";
+  return core.status.update([](const auto& statuses) {
+    auto it = statuses.find("wb");
+    return it == statuses.end() || it->second.kind == "ready" || it->second.kind == "error";
+  });
 }
 
 }  // namespace
 
 void wb_db_discovery(std::shared_ptr<Core> core, const WbIdleStatusFn& idle_status) {
   choose_path(*core);
-  std::string problem = probe_wb_db(*core->wb);
-  {
-    std::lock_guard lock(core->db_problem.mutex);
-    core->db_problem.value = std::move(problem);
-  }
+  core->db_problem.set(probe_wb_db(*core->wb));
   if (wb_status_is_idle(*core)) set_status(*core, "wb", idle_status(*core));
 }
 

@@ -126,9 +126,9 @@ TEST_P(SaveSettingsDeepKept, IsSavedOnlyWhenTheNextStartCanReadIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveSettingsDeepKept,
-                         ::testing::Values(DeepKept{"kept_127_levels", 127, true},
-                                           DeepKept{"kept_128_levels", 128, false},
-                                           DeepKept{"kept_1000_levels", 1000, false}),
+                         ::testing::Values(DeepKept{"Kept127Levels", 127, true},
+                                           DeepKept{"Kept128Levels", 128, false},
+                                           DeepKept{"Kept1000Levels", 1000, false}),
                          CaseName());
 
 TEST_F(SaveSettings, AutostartFailureSavesNothing) {

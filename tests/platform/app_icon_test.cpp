@@ -45,18 +45,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Any alpha that is not 0 means the image has its own: every alpha
         // stays, 0 and partial ones included, and the mask is never read.
-        PixelCase{"own_alpha_kept", {1, 2, 3, 255, 10, 20, 30, 0, 40, 50, 60, 128}, Bytes{}, false,
+        PixelCase{"OwnAlphaKept", {1, 2, 3, 255, 10, 20, 30, 0, 40, 50, 60, 128}, Bytes{}, false,
                   Bytes{3, 2, 1, 255, 30, 20, 10, 0, 60, 50, 40, 128}},
         // No alpha at all: black in the mask is opaque, white transparent.
-        PixelCase{"mask_decides", {1, 2, 3, 0, 4, 5, 6, 0}, Bytes{0, 0, 0, 0, 255, 255, 255, 0}, true,
+        PixelCase{"MaskDecides", {1, 2, 3, 0, 4, 5, 6, 0}, Bytes{0, 0, 0, 0, 255, 255, 255, 0}, true,
                   Bytes{3, 2, 1, 255, 6, 5, 4, 0}},
         // Only the mask pixel's first byte counts.
-        PixelCase{"mask_first_byte", {1, 2, 3, 0, 4, 5, 6, 0}, Bytes{0, 255, 255, 255, 1, 0, 0, 0}, true,
+        PixelCase{"MaskFirstByte", {1, 2, 3, 0, 4, 5, 6, 0}, Bytes{0, 255, 255, 255, 1, 0, 0, 0}, true,
                   Bytes{3, 2, 1, 255, 6, 5, 4, 0}},
         // A shorter mask sets the pixels both hold; the rest stay transparent.
-        PixelCase{"mask_shorter", {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0}, Bytes{0, 0, 0, 0, 0, 0, 0, 0}, true,
+        PixelCase{"MaskShorter", {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0}, Bytes{0, 0, 0, 0, 0, 0, 0, 0}, true,
                   Bytes{3, 2, 1, 255, 6, 5, 4, 255, 9, 8, 7, 0}},
-        PixelCase{"mask_unreadable", {1, 2, 3, 0}, std::nullopt, true, std::nullopt}),
+        PixelCase{"MaskUnreadable", {1, 2, 3, 0}, std::nullopt, true, std::nullopt}),
     testing::CaseName());
 
 bool near(const std::uint8_t* px, int r, int g, int b, int tolerance) {

@@ -24,21 +24,21 @@ struct AssetCase {
 void PrintTo(const AssetCase& c, std::ostream* os) { *os << c.name; }
 
 const AssetCase kAssetCases[] = {
-    {"root", "/", "index.html", "text/html; charset=utf-8"},
-    {"entry_page", "/index.html", "index.html", "text/html; charset=utf-8"},
-    {"page_route", "/stats", "index.html", "text/html; charset=utf-8"},
-    {"page_route_with_slash", "/settings/", "index.html", "text/html; charset=utf-8"},
-    {"module_script", "/assets/app-1.js", "assets/app-1.js", "text/javascript; charset=utf-8"},
-    {"style_sheet", "/assets/style-1.css", "assets/style-1.css", "text/css; charset=utf-8"},
-    {"font", "/assets/font-1.ttf", "assets/font-1.ttf", "font/ttf"},
-    {"percent_encoded_name", "/assets/app%2D1.js", "assets/app-1.js", "text/javascript; charset=utf-8"},
-    {"encoded_space", "/docs/read%20me.txt", "docs/read me.txt", "text/plain; charset=utf-8"},
-    {"html_suffix", "/about", "about.html", "text/html; charset=utf-8"},
-    {"folder_index", "/guide", "guide/index.html", "text/html; charset=utf-8"},
-    {"folder_index_with_slash", "/guide/", "guide/index.html", "text/html; charset=utf-8"},
-    {"unknown_script", "/assets/x.js", "index.html", "text/html; charset=utf-8"},
-    {"invalid_utf8_name", "/assets/%FF%FE.js", "index.html", "text/html; charset=utf-8"},
-    {"lone_percent", "/assets/100%", "index.html", "text/html; charset=utf-8"},
+    {"Root", "/", "index.html", "text/html; charset=utf-8"},
+    {"EntryPage", "/index.html", "index.html", "text/html; charset=utf-8"},
+    {"PageRoute", "/stats", "index.html", "text/html; charset=utf-8"},
+    {"PageRouteWithSlash", "/settings/", "index.html", "text/html; charset=utf-8"},
+    {"ModuleScript", "/assets/app-1.js", "assets/app-1.js", "text/javascript; charset=utf-8"},
+    {"StyleSheet", "/assets/style-1.css", "assets/style-1.css", "text/css; charset=utf-8"},
+    {"Font", "/assets/font-1.ttf", "assets/font-1.ttf", "font/ttf"},
+    {"PercentEncodedName", "/assets/app%2D1.js", "assets/app-1.js", "text/javascript; charset=utf-8"},
+    {"EncodedSpace", "/docs/read%20me.txt", "docs/read me.txt", "text/plain; charset=utf-8"},
+    {"HtmlSuffix", "/about", "about.html", "text/html; charset=utf-8"},
+    {"FolderIndex", "/guide", "guide/index.html", "text/html; charset=utf-8"},
+    {"FolderIndexWithSlash", "/guide/", "guide/index.html", "text/html; charset=utf-8"},
+    {"UnknownScript", "/assets/x.js", "index.html", "text/html; charset=utf-8"},
+    {"InvalidUtf8Name", "/assets/%FF%FE.js", "index.html", "text/html; charset=utf-8"},
+    {"LonePercent", "/assets/100%", "index.html", "text/html; charset=utf-8"},
 };
 
 class AssetServing : public ::testing::TestWithParam<AssetCase> {};
@@ -89,12 +89,12 @@ void PrintTo(const CodingCase& c, std::ostream* os) {
 }
 
 const CodingCase kCodingCases[] = {
-    {"chromium", "gzip, deflate, br, zstd", true},
-    {"brotli_only", "br", true},
-    {"any_coding", "*", true},
-    {"gzip_only_like_webkitgtk", "gzip, deflate", false},
-    {"brotli_refused", "br;q=0, gzip", false},
-    {"no_header", nullptr, false},
+    {"Chromium", "gzip, deflate, br, zstd", true},
+    {"BrotliOnly", "br", true},
+    {"AnyCoding", "*", true},
+    {"GzipOnlyLikeWebkitgtk", "gzip, deflate", false},
+    {"BrotliRefused", "br;q=0, gzip", false},
+    {"NoHeader", nullptr, false},
 };
 
 const shell::EmbeddedAsset& stored(std::string_view key) {
@@ -160,18 +160,18 @@ struct AcceptCase {
 void PrintTo(const AcceptCase& c, std::ostream* os) { *os << c.name << " (" << c.header << ")"; }
 
 const AcceptCase kAcceptCases[] = {
-    {"listed", "gzip, br", true},
-    {"upper_case", "GZIP, BR", true},
-    {"weighted", "br;q=0.5", true},
-    {"spaced_weight", "br ; q=1.0 , gzip", true},
-    {"weight_zero", "br;q=0", false},
-    {"weight_zero_point_zero", "gzip, br;q=0.000", false},
-    {"star", "gzip, *", true},
-    {"star_refused", "*;q=0", false},
-    {"named_beats_star", "br;q=0, *", false},
-    {"prefix_is_not_the_name", "brotli, gzip", false},
-    {"empty", "", false},
-    {"identity_only", "identity", false},
+    {"Listed", "gzip, br", true},
+    {"UpperCase", "GZIP, BR", true},
+    {"Weighted", "br;q=0.5", true},
+    {"SpacedWeight", "br ; q=1.0 , gzip", true},
+    {"WeightZero", "br;q=0", false},
+    {"WeightZeroPointZero", "gzip, br;q=0.000", false},
+    {"Star", "gzip, *", true},
+    {"StarRefused", "*;q=0", false},
+    {"NamedBeatsStar", "br;q=0, *", false},
+    {"PrefixIsNotTheName", "brotli, gzip", false},
+    {"Empty", "", false},
+    {"IdentityOnly", "identity", false},
 };
 
 class AcceptEncoding : public ::testing::TestWithParam<AcceptCase> {};

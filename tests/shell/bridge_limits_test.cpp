@@ -33,31 +33,31 @@ struct HeadCase {
 void PrintTo(const HeadCase& c, std::ostream* os) { *os << c.name; }
 
 const HeadCase kHeads[] = {
-    {"huge_body_without_token",
+    {"HugeBodyWithoutToken",
      "POST /invoke HTTP/1.1\r\nHost: {host}\r\nContent-Type: application/json\r\nContent-Length: 1099511627776\r\n\r\n",
      403},
-    {"huge_body_with_token",
+    {"HugeBodyWithToken",
      "POST /invoke HTTP/1.1\r\nHost: {host}\r\n{token}\r\nContent-Type: application/json\r\n"
      "Content-Length: 1099511627776\r\n\r\n",
      413},
-    {"just_over_the_limit",
+    {"JustOverTheLimit",
      "POST /listen HTTP/1.1\r\nHost: {host}\r\n{token}\r\nContent-Type: application/json\r\n"
      "Content-Length: 1048577\r\n\r\n",
      413},
-    {"compressed_body",
+    {"CompressedBody",
      "POST /invoke HTTP/1.1\r\nHost: {host}\r\n{token}\r\nContent-Type: application/json\r\n"
      "Content-Encoding: gzip\r\nContent-Length: 100\r\n\r\n",
      415},
-    {"length_no_number",
+    {"LengthNoNumber",
      "POST /invoke HTTP/1.1\r\nHost: {host}\r\n{token}\r\nContent-Type: application/json\r\n"
      "Content-Length: 12abc\r\n\r\n",
      400},
-    {"waits_for_leave_without_token",
+    {"WaitsForLeaveWithoutToken",
      "POST /invoke HTTP/1.1\r\nHost: {host}\r\nContent-Type: application/json\r\nExpect: 100-continue\r\n"
      "Content-Length: 1000\r\n\r\n",
      403},
-    {"other_path_post", "POST /index.html HTTP/1.1\r\nHost: {host}\r\nContent-Length: 1099511627776\r\n\r\n", 405},
-    {"page_get_with_body", "GET / HTTP/1.1\r\nHost: {host}\r\nContent-Length: 1099511627776\r\n\r\n", 413},
+    {"OtherPathPost", "POST /index.html HTTP/1.1\r\nHost: {host}\r\nContent-Length: 1099511627776\r\n\r\n", 405},
+    {"PageGetWithBody", "GET / HTTP/1.1\r\nHost: {host}\r\nContent-Length: 1099511627776\r\n\r\n", 413},
 };
 
 class BridgeRefusesFromTheHead : public ::testing::TestWithParam<HeadCase> {};

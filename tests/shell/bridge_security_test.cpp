@@ -23,23 +23,23 @@ struct Refusal {
 void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
 const Refusal kRefusals[] = {
-    {"no_token", "POST", "/invoke", "application/json", false, "", "", 403},
-    {"wrong_token", "POST", "/invoke", "application/json", true, "", "", 403},
-    {"rebinding_host", "POST", "/invoke", "application/json", true, "evil.example:{port}", "", 403},
-    {"other_port_host", "POST", "/invoke", "application/json", true, "127.0.0.1:1", "", 403},
-    {"foreign_origin", "POST", "/invoke", "application/json", true, "", "http://evil.example", 403},
-    {"other_loopback_port_origin", "POST", "/invoke", "application/json", true, "", "http://127.0.0.1:1", 403},
-    {"null_origin", "POST", "/invoke", "application/json", true, "", "null", 403},
-    {"get_invoke", "GET", "/invoke", "", true, "", "", 405},
-    {"put_invoke", "PUT", "/invoke", "application/json", true, "", "", 405},
-    {"text_plain", "POST", "/invoke", "text/plain", true, "", "", 415},
-    {"form", "POST", "/invoke", "application/x-www-form-urlencoded", true, "", "", 415},
-    {"listen_without_token", "POST", "/listen", "application/json", false, "", "", 403},
-    {"unlisten_without_token", "POST", "/unlisten", "application/json", false, "", "", 403},
-    {"events_without_token", "GET", "/events", "", false, "", "", 403},
-    {"events_foreign_origin", "GET", "/events", "", true, "", "http://evil.example", 403},
-    {"asset_rebinding_host", "GET", "/", "", false, "evil.example:{port}", "", 403},
-    {"options_preflight", "OPTIONS", "/invoke", "", false, "", "http://127.0.0.1:{port}", 405},
+    {"NoToken", "POST", "/invoke", "application/json", false, "", "", 403},
+    {"WrongToken", "POST", "/invoke", "application/json", true, "", "", 403},
+    {"RebindingHost", "POST", "/invoke", "application/json", true, "evil.example:{port}", "", 403},
+    {"OtherPortHost", "POST", "/invoke", "application/json", true, "127.0.0.1:1", "", 403},
+    {"ForeignOrigin", "POST", "/invoke", "application/json", true, "", "http://evil.example", 403},
+    {"OtherLoopbackPortOrigin", "POST", "/invoke", "application/json", true, "", "http://127.0.0.1:1", 403},
+    {"NullOrigin", "POST", "/invoke", "application/json", true, "", "null", 403},
+    {"GetInvoke", "GET", "/invoke", "", true, "", "", 405},
+    {"PutInvoke", "PUT", "/invoke", "application/json", true, "", "", 405},
+    {"TextPlain", "POST", "/invoke", "text/plain", true, "", "", 415},
+    {"Form", "POST", "/invoke", "application/x-www-form-urlencoded", true, "", "", 415},
+    {"ListenWithoutToken", "POST", "/listen", "application/json", false, "", "", 403},
+    {"UnlistenWithoutToken", "POST", "/unlisten", "application/json", false, "", "", 403},
+    {"EventsWithoutToken", "GET", "/events", "", false, "", "", 403},
+    {"EventsForeignOrigin", "GET", "/events", "", true, "", "http://evil.example", 403},
+    {"AssetRebindingHost", "GET", "/", "", false, "evil.example:{port}", "", 403},
+    {"OptionsPreflight", "OPTIONS", "/invoke", "", false, "", "http://127.0.0.1:{port}", 405},
 };
 
 class BridgeRefuses : public ::testing::TestWithParam<Refusal> {};
@@ -49,7 +49,7 @@ TEST_P(BridgeRefuses, WithoutRunningTheCommand) {
   const auto& c = GetParam();
   httplib::Headers headers;
   if (c.token)
-    headers.emplace(shell::kTokenHeader, std::string(c.name) == "wrong_token" ? std::string(64, '0')
+    headers.emplace(shell::kTokenHeader, std::string(c.name) == "WrongToken" ? std::string(64, '0')
                                                                               : f.bridge().token());
   if (!c.host_override.empty()) headers.emplace("Host", testing::with_port(c.host_override, f.port()));
   if (!c.origin.empty()) headers.emplace("Origin", testing::with_port(c.origin, f.port()));

@@ -102,10 +102,10 @@ TEST_P(CodeAge, CountsForSixtySecondsOfTheMonotonicClock) {
 }
 
 const Age kAges[] = {
-    {"at_once", 0ms, true},
-    {"just_before_a_minute", 59'999ms, true},
-    {"at_a_minute", 60'000ms, false},
-    {"an_hour_later", 3'600'000ms, false},
+    {"AtOnce", 0ms, true},
+    {"JustBeforeAMinute", 59'999ms, true},
+    {"AtAMinute", 60'000ms, false},
+    {"AnHourLater", 3'600'000ms, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ages, CodeAge, ::testing::ValuesIn(kAges), morvane::testing::CaseName());
@@ -129,18 +129,18 @@ struct Unknown {
 void PrintTo(const Unknown& c, std::ostream* os) { *os << c.name; }
 
 const Unknown kUnknown[] = {
-    {"empty", [](const std::string&, const std::string&) { return std::string(); }},
-    {"random", [](const std::string&, const std::string&) { return std::string(64, 'a'); }},
-    {"the_token", [](const std::string&, const std::string& token) { return token; }},
-    {"prefix", [](const std::string& live, const std::string&) { return live.substr(0, 63); }},
-    {"longer", [](const std::string& live, const std::string&) { return live + "0"; }},
-    {"upper_case",
+    {"Empty", [](const std::string&, const std::string&) { return std::string(); }},
+    {"Random", [](const std::string&, const std::string&) { return std::string(64, 'a'); }},
+    {"TheToken", [](const std::string&, const std::string& token) { return token; }},
+    {"Prefix", [](const std::string& live, const std::string&) { return live.substr(0, 63); }},
+    {"Longer", [](const std::string& live, const std::string&) { return live + "0"; }},
+    {"UpperCase",
      [](const std::string& live, const std::string&) {
        std::string s = live;
        for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
        return s == live ? std::string(64, 'A') : s;
      }},
-    {"last_digit_changed",
+    {"LastDigitChanged",
      [](const std::string& live, const std::string&) {
        std::string s = live;
        s.back() = s.back() == '0' ? '1' : '0';
@@ -178,12 +178,12 @@ struct Malformed {
 void PrintTo(const Malformed& c, std::ostream* os) { *os << c.name; }
 
 const Malformed kMalformed[] = {
-    {"no_code", R"({})"},
-    {"code_a_number", R"({"code":5})"},
-    {"code_null", R"({"code":null})"},
-    {"not_an_object", R"(["code"])"},
-    {"not_json", R"({"code":)"},
-    {"code_twice", R"({"code":"a","code":"b"})"},
+    {"NoCode", R"({})"},
+    {"CodeANumber", R"({"code":5})"},
+    {"CodeNull", R"({"code":null})"},
+    {"NotAnObject", R"(["code"])"},
+    {"NotJson", R"({"code":)"},
+    {"CodeTwice", R"({"code":"a","code":"b"})"},
 };
 
 class MalformedTrade : public ::testing::TestWithParam<Malformed> {};
@@ -213,15 +213,15 @@ struct Gated {
 void PrintTo(const Gated& c, std::ostream* os) { *os << c.name; }
 
 const Gated kGated[] = {
-    {"rebinding_host", "evil.example:{port}", "", "POST", "application/json", 403},
-    {"other_port_host", "127.0.0.1:1", "", "POST", "application/json", 403},
-    {"foreign_origin", "", "http://evil.example", "POST", "application/json", 403},
-    {"null_origin", "", "null", "POST", "application/json", 403},
-    {"other_loopback_port_origin", "", "http://127.0.0.1:1", "POST", "application/json", 403},
-    {"get", "", "", "GET", "", 405},
-    {"put", "", "", "PUT", "application/json", 405},
-    {"text_plain", "", "", "POST", "text/plain", 415},
-    {"form", "", "", "POST", "application/x-www-form-urlencoded", 415},
+    {"RebindingHost", "evil.example:{port}", "", "POST", "application/json", 403},
+    {"OtherPortHost", "127.0.0.1:1", "", "POST", "application/json", 403},
+    {"ForeignOrigin", "", "http://evil.example", "POST", "application/json", 403},
+    {"NullOrigin", "", "null", "POST", "application/json", 403},
+    {"OtherLoopbackPortOrigin", "", "http://127.0.0.1:1", "POST", "application/json", 403},
+    {"Get", "", "", "GET", "", 405},
+    {"Put", "", "", "PUT", "application/json", 405},
+    {"TextPlain", "", "", "POST", "text/plain", 415},
+    {"Form", "", "", "POST", "application/x-www-form-urlencoded", 415},
 };
 
 class GatedTrade : public ::testing::TestWithParam<Gated> {};
@@ -262,10 +262,10 @@ struct Head {
 void PrintTo(const Head& c, std::ostream* os) { *os << c.name; }
 
 const Head kHeads[] = {
-    {"huge_body", "Content-Type: application/json\r\nContent-Length: 1099511627776\r\n", 413},
-    {"just_over_the_limit", "Content-Type: application/json\r\nContent-Length: 1048577\r\n", 413},
-    {"compressed_body", "Content-Type: application/json\r\nContent-Encoding: gzip\r\nContent-Length: 100\r\n", 415},
-    {"length_no_number", "Content-Type: application/json\r\nContent-Length: 12abc\r\n", 400},
+    {"HugeBody", "Content-Type: application/json\r\nContent-Length: 1099511627776\r\n", 413},
+    {"JustOverTheLimit", "Content-Type: application/json\r\nContent-Length: 1048577\r\n", 413},
+    {"CompressedBody", "Content-Type: application/json\r\nContent-Encoding: gzip\r\nContent-Length: 100\r\n", 415},
+    {"LengthNoNumber", "Content-Type: application/json\r\nContent-Length: 12abc\r\n", 400},
 };
 
 class TradeHead : public ::testing::TestWithParam<Head> {};

@@ -63,8 +63,8 @@ TEST_P(WindowShellShow, ShowsTheWindowOrOpensThePageInstead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, WindowShellShow,
-                         ::testing::Values(ShowCase{"with_window", true, {"show_window", "show_window"}},
-                                           ShowCase{"without_window", false, {"open_page", "open_page"}}),
+                         ::testing::Values(ShowCase{"WithWindow", true, {"show_window", "show_window"}},
+                                           ShowCase{"WithoutWindow", false, {"open_page", "open_page"}}),
                          morvane::testing::CaseName());
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Names of parameterised cases: each case record carries a `name` (letters,
-// digits and underscores), so a failure and CTest's list read as words.
+// Names of parameterised cases: each case record carries a `name` in
+// CamelCase, as the suites and tests are named, so a failure and CTest's list
+// read as words.
 #pragma once
 
 #include <cstdio>

@@ -79,13 +79,13 @@ const std::string kRefused = std::string(kPrefix) + "Защищённое сое
 INSTANTIATE_TEST_SUITE_P(
     Check, HttpLoopbackCheck,
     ::testing::Values(
-        LoopbackCase{"with_the_anchor", "/api/morvane/update?current={{current_version}}&target={{target}}", true, ""},
-        LoopbackCase{"system_roots", "/api/morvane/update?current={{current_version}}", false, kRefused},
-        LoopbackCase{"other_name", "other:/api/morvane/update", true, kRefused},
-        LoopbackCase{"redirect", "/api/redirect", true,
+        LoopbackCase{"WithTheAnchor", "/api/morvane/update?current={{current_version}}&target={{target}}", true, ""},
+        LoopbackCase{"SystemRoots", "/api/morvane/update?current={{current_version}}", false, kRefused},
+        LoopbackCase{"OtherName", "other:/api/morvane/update", true, kRefused},
+        LoopbackCase{"Redirect", "/api/redirect", true,
                      std::string(kPrefix) + "Could not fetch a valid release JSON from the remote"},
-        LoopbackCase{"stall", "/stall", true, "Сервер обновлений не ответил вовремя"},
-        LoopbackCase{"name_that_does_not_resolve", "https://name.invalid/api/morvane/update", true,
+        LoopbackCase{"Stall", "/stall", true, "Сервер обновлений не ответил вовремя"},
+        LoopbackCase{"NameThatDoesNotResolve", "https://name.invalid/api/morvane/update", true,
                      std::string(kPrefix) + "Сервер name.invalid не найден"}),
     morvane::testing::CaseName());
 

@@ -108,9 +108,9 @@ TEST_P(CheckStatus, OutsideTwoHundredFailsAndKeepsTheState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Check, CheckStatus,
-                         ::testing::Values(StatusCase{"not_found", 404, ""}, StatusCase{"server_error", 500, ""},
-                                           StatusCase{"redirect", 302, "/api/morvane/update?again=1"},
-                                           StatusCase{"not_modified", 304, ""}),
+                         ::testing::Values(StatusCase{"NotFound", 404, ""}, StatusCase{"ServerError", 500, ""},
+                                           StatusCase{"Redirect", 302, "/api/morvane/update?again=1"},
+                                           StatusCase{"NotModified", 304, ""}),
                          morvane::testing::CaseName());
 
 TEST_F(CheckTest, AServerSlowerThanTheDeadlineIsReportedAsSuch) {
@@ -196,11 +196,11 @@ TEST_P(CheckMandatory, OnlyJsonTrueCounts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Check, CheckMandatory,
-                         ::testing::Values(MandatoryCase{"json_true", "true", true},
-                                           MandatoryCase{"json_false", "false", false},
-                                           MandatoryCase{"string_true", "\"true\"", false},
-                                           MandatoryCase{"number_one", "1", false},
-                                           MandatoryCase{"absent", "", false}),
+                         ::testing::Values(MandatoryCase{"JsonTrue", "true", true},
+                                           MandatoryCase{"JsonFalse", "false", false},
+                                           MandatoryCase{"StringTrue", "\"true\"", false},
+                                           MandatoryCase{"NumberOne", "1", false},
+                                           MandatoryCase{"Absent", "", false}),
                          morvane::testing::CaseName());
 
 TEST_F(CheckTest, AManifestWithoutNotesGivesAnEmptyText) {
@@ -252,12 +252,12 @@ TEST_P(CheckEndpoint, ComesFromTheVariableOrTheBuild) {
 INSTANTIATE_TEST_SUITE_P(
     Check, CheckEndpoint,
     ::testing::Values(
-        EndpointCase{"unset", std::nullopt, "vendor"}, EndpointCase{"empty", "", "vendor"},
-        EndpointCase{"not_unicode", "https://localhost:1/\xff", "vendor"},
-        EndpointCase{"http", "http://localhost:1/api/morvane/update",
+        EndpointCase{"Unset", std::nullopt, "vendor"}, EndpointCase{"Empty", "", "vendor"},
+        EndpointCase{"NotUnicode", "https://localhost:1/\xff", "vendor"},
+        EndpointCase{"Http", "http://localhost:1/api/morvane/update",
                      "The configured updater endpoint must use a secure protocol like `https`."},
-        EndpointCase{"not_a_url", "no url here", "Неверный адрес: нет схемы (например, https://)"},
-        EndpointCase{"user_in_url", "https://user@localhost:1/api",
+        EndpointCase{"NotAUrl", "no url here", "Неверный адрес: нет схемы (например, https://)"},
+        EndpointCase{"UserInUrl", "https://user@localhost:1/api",
                      "Неверный адрес: имя пользователя и пароль в адресе не поддерживаются"}),
     morvane::testing::CaseName());
 

@@ -118,16 +118,16 @@ TEST_P(DownloadAddress, OnlyTheVendorHostOverHttpsIsFetched) {
 
 INSTANTIATE_TEST_SUITE_P(
     Download, DownloadAddress,
-    ::testing::Values(AddressCase{"vendor_host", "https://localhost:PORT/files/setup.exe", true},
-                      AddressCase{"upper_case_host", "https://LOCALHOST:PORT/files/setup.exe", true},
-                      AddressCase{"http", "http://localhost:PORT/files/setup.exe", false},
-                      AddressCase{"subdomain", "https://cdn.localhost:PORT/files/setup.exe", false},
-                      AddressCase{"trailing_dot", "https://localhost.:PORT/files/setup.exe", false},
-                      AddressCase{"other_host", "https://127.0.0.1:PORT/files/setup.exe", false},
-                      AddressCase{"vendor_as_user_of_other_host", "https://localhost:PORT@127.0.0.1:PORT/files/setup.exe",
+    ::testing::Values(AddressCase{"VendorHost", "https://localhost:PORT/files/setup.exe", true},
+                      AddressCase{"UpperCaseHost", "https://LOCALHOST:PORT/files/setup.exe", true},
+                      AddressCase{"Http", "http://localhost:PORT/files/setup.exe", false},
+                      AddressCase{"Subdomain", "https://cdn.localhost:PORT/files/setup.exe", false},
+                      AddressCase{"TrailingDot", "https://localhost.:PORT/files/setup.exe", false},
+                      AddressCase{"OtherHost", "https://127.0.0.1:PORT/files/setup.exe", false},
+                      AddressCase{"VendorAsUserOfOtherHost", "https://localhost:PORT@127.0.0.1:PORT/files/setup.exe",
                                   false},
-                      AddressCase{"user_on_vendor_host", "https://user@localhost:PORT/files/setup.exe", false},
-                      AddressCase{"password_on_vendor_host", "https://u:p@localhost:PORT/files/setup.exe", false}),
+                      AddressCase{"UserOnVendorHost", "https://user@localhost:PORT/files/setup.exe", false},
+                      AddressCase{"PasswordOnVendorHost", "https://u:p@localhost:PORT/files/setup.exe", false}),
     morvane::testing::CaseName());
 
 TEST_F(DownloadTest, AnUpdateUrlPointingElsewhereGetsNoFileFromThere) {
@@ -164,9 +164,9 @@ TEST_P(DownloadStatus, AnErrorStatusNamesItsReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Download, DownloadStatus,
-                         ::testing::Values(DownloadStatusCase{"not_found", 404, "404 Not Found"},
-                                           DownloadStatusCase{"redirect", 302, "302 Found"},
-                                           DownloadStatusCase{"unknown", 599, "599 <unknown status code>"}),
+                         ::testing::Values(DownloadStatusCase{"NotFound", 404, "404 Not Found"},
+                                           DownloadStatusCase{"Redirect", 302, "302 Found"},
+                                           DownloadStatusCase{"Unknown", 599, "599 <unknown status code>"}),
                          morvane::testing::CaseName());
 
 TEST_F(DownloadTest, ADeclaredLengthAboveTheLimitIsRefusedBeforeTheBody) {
@@ -254,10 +254,10 @@ TEST_P(DownloadSignature, ARefusedSignatureKeepsTheFileOut) {
 INSTANTIATE_TEST_SUITE_P(
     Download, DownloadSignature,
     ::testing::Values(
-        SignatureCase{"another_key", "setup.exe", "setup.exe.other.minisig", "2.2.0",
+        SignatureCase{"AnotherKey", "setup.exe", "setup.exe.other.minisig", "2.2.0",
                       "The signature was created with a different key than the one provided"},
-        SignatureCase{"another_file", "setup.exe", "package.msi.minisig", "2.2.0", "The signature verification failed"},
-        SignatureCase{"another_version", "setup.exe", "setup.exe.v221.minisig", "2.2.0",
+        SignatureCase{"AnotherFile", "setup.exe", "package.msi.minisig", "2.2.0", "The signature verification failed"},
+        SignatureCase{"AnotherVersion", "setup.exe", "setup.exe.v221.minisig", "2.2.0",
                       "the signed version 2.2.1 does not match the update's version 2.2.0"}),
     morvane::testing::CaseName());
 

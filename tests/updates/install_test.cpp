@@ -103,7 +103,7 @@ TEST_P(InstallStillDownloading, StopsTheScannerAndStartsItOnlyInTheBackground) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Install, InstallStillDownloading,
-                         ::testing::Values(BackgroundCase{"background_on", true}, BackgroundCase{"background_off", false}),
+                         ::testing::Values(BackgroundCase{"BackgroundOn", true}, BackgroundCase{"BackgroundOff", false}),
                          morvane::testing::CaseName());
 
 TEST_F(InstallTest, AQueueThatNeverEmptiesCancelsAndKeepsTheDownload) {
@@ -217,8 +217,8 @@ TEST_P(InstallStartRefused, AnswersTheSystemsTextAndLeavesAWorkingProgram) {
 
 INSTANTIATE_TEST_SUITE_P(
     Install, InstallStartRefused,
-    ::testing::Values(RefusalCase{"file_not_found", 2, "The system cannot find the file specified. (os error 2)"},
-                      RefusalCase{"no_system_text", 9, "ShellExecuteW failed with code 9"}),
+    ::testing::Values(RefusalCase{"FileNotFound", 2, "The system cannot find the file specified. (os error 2)"},
+                      RefusalCase{"NoSystemText", 9, "ShellExecuteW failed with code 9"}),
     morvane::testing::CaseName());
 
 TEST_F(InstallTest, TheSetupProgramStartedIsTheVerifiedFileInAFolderOfItsOwn) {
@@ -273,8 +273,8 @@ TEST_P(InstallPackage, RunsMsiexecFromTheSystemFolder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Install, InstallPackage,
-                         ::testing::Values(PackageCase{"systemroot_set", "D:\\Win", "D:\\Win"},
-                                           PackageCase{"systemroot_unset", std::nullopt, "windir"}),
+                         ::testing::Values(PackageCase{"SystemrootSet", "D:\\Win", "D:\\Win"},
+                                           PackageCase{"SystemrootUnset", std::nullopt, "windir"}),
                          morvane::testing::CaseName());
 
 TEST_F(InstallTest, ASuccessfulStartEndsTheProcessWithCodeZero) {
@@ -305,17 +305,17 @@ const std::string kPkg = "/i \"C:\\T\\u.msi\" /quiet /promptrestart AUTOLAUNCHAP
 INSTANTIATE_TEST_SUITE_P(
     Install, InstallerArguments,
     ::testing::Values(
-        ArgsCase{"none", {}, "/S /UPDATE /R /ARGS", kPkg + "\"\""},
-        ArgsCase{"autostart", {"--autostart"}, "/S /UPDATE /R /ARGS --autostart", kPkg + "\"--autostart\""},
-        ArgsCase{"blanks_and_values",
+        ArgsCase{"None", {}, "/S /UPDATE /R /ARGS", kPkg + "\"\""},
+        ArgsCase{"Autostart", {"--autostart"}, "/S /UPDATE /R /ARGS --autostart", kPkg + "\"--autostart\""},
+        ArgsCase{"BlanksAndValues",
                  {"--autostart", "a b", "-k=v w"},
                  "/S /UPDATE /R /ARGS --autostart \"a b\" \"-k=v w\"",
                  kPkg + "\"--autostart \"\"a b\"\" -k=\"\"v w\"\"\""},
-        ArgsCase{"trailing_backslash", {"C:\\a b\\"}, "/S /UPDATE /R /ARGS \"C:\\a b\\\\\"",
+        ArgsCase{"TrailingBackslash", {"C:\\a b\\"}, "/S /UPDATE /R /ARGS \"C:\\a b\\\\\"",
                  kPkg + "\"\"\"C:\\a b\\\"\"\""},
-        ArgsCase{"quote_and_slash", {"say \"hi\"", "/x"}, "/S /UPDATE /R /ARGS \"say \\\"hi\\\"\" \"/x\"",
+        ArgsCase{"QuoteAndSlash", {"say \"hi\"", "/x"}, "/S /UPDATE /R /ARGS \"say \\\"hi\\\"\" \"/x\"",
                  kPkg + "\"\"\"say \"\"\"\"hi\"\"\"\"\"\" /x\""},
-        ArgsCase{"empty", {""}, "/S /UPDATE /R /ARGS \"\"", kPkg + "\"\"\"\"\"\""}),
+        ArgsCase{"Empty", {""}, "/S /UPDATE /R /ARGS \"\"", kPkg + "\"\"\"\"\"\""}),
     morvane::testing::CaseName());
 
 }  // namespace

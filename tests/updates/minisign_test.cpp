@@ -25,12 +25,12 @@ const std::string kKeyLine = "RWQf6LRCGA9i53mlYecO4IzT51TGPpvWucNSCh1CBM0QTaLn73
 struct Vector {
   std::string name, line, comment, global;
 };
-const Vector kPrehashed{"prehashed",
+const Vector kPrehashed{"Prehashed",
                         "RUQf6LRCGA9i559r3g7V1qNyJDApGip8MfqcadIgT9CuhV3EMhHoN1mGTkUidF/"
                         "z7SrlQgXdy8ofjb7bNJJylDOocrCo8KLzZwo=",
                         "timestamp:1556193335\tfile:test",
                         "y/rUw2y8/hOUYjZU71eHp/Wo1KZ40fGy2VJEDl34XMJM+TX48Ss/17u3IvIfbVR1FkZZSNCisQbuQY+bHwhEBg=="};
-const Vector kLegacy{"legacy",
+const Vector kLegacy{"Legacy",
                      "RWQf6LRCGA9i59SLOFxz6NxvASXDJeRtuZykwQepbDEGt87ig1BNpWaVWuNrm73YiIiJbq71Wi+dP9eKL8OC351vwIasSSbXxwA=",
                      "timestamp:1555779966\tfile:test",
                      "QtKMXWyYcwdpZAlPF7tE2ENJkRd1ujvKjlj1m9RtHTBnZPa5WKU5uWRs5GoP5M/VqE81QFuMKI5k/SfNQUaOAA=="};
@@ -64,10 +64,10 @@ TEST_P(PublicVectors, VerifyTheirMessageAndRefuseAnother) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Minisign, PublicVectors,
-                         ::testing::Values(VectorCase{"prehashed", kPrehashed, "\n"},
-                                           VectorCase{"legacy", kLegacy, "\n"},
-                                           VectorCase{"prehashed_crlf", kPrehashed, "\r\n"},
-                                           VectorCase{"legacy_crlf", kLegacy, "\r\n"}),
+                         ::testing::Values(VectorCase{"Prehashed", kPrehashed, "\n"},
+                                           VectorCase{"Legacy", kLegacy, "\n"},
+                                           VectorCase{"PrehashedCrlf", kPrehashed, "\r\n"},
+                                           VectorCase{"LegacyCrlf", kLegacy, "\r\n"}),
                          morvane::testing::CaseName());
 
 TEST(Minisign, AFlippedByteOfTheGlobalSignatureOrTrustedCommentIsRefused) {
@@ -120,18 +120,18 @@ TEST_P(FixtureSignatures, FollowTheKeyAndVersionRules) {
 INSTANTIATE_TEST_SUITE_P(
     Minisign, FixtureSignatures,
     ::testing::Values(
-        FixtureCase{"prehashed_without_version", "setup.exe.minisig", "vendor.pub", "2.2.0", ""},
-        FixtureCase{"legacy_without_version", "setup.exe.legacy.minisig", "vendor.pub", "2.2.0", ""},
-        FixtureCase{"version_with_leading_v", "setup.exe.v220.minisig", "vendor.pub", "2.2.0", ""},
-        FixtureCase{"announced_with_leading_v", "setup.exe.v220.minisig", "vendor.pub", "vv2.2.0", ""},
-        FixtureCase{"other_patch_version", "setup.exe.v221.minisig", "vendor.pub", "2.2.0", "the signed version"},
-        FixtureCase{"build_metadata_differs", "setup.exe.v220.minisig", "vendor.pub", "2.2.0+1", "the signed version"},
-        FixtureCase{"only_first_version_piece", "setup.exe.vtwice.minisig", "vendor.pub", "2.2.0", ""},
-        FixtureCase{"first_piece_decides", "setup.exe.vtwice.minisig", "vendor.pub", "9.9.9", "the signed version"},
-        FixtureCase{"not_semver_compared_bytewise", "setup.exe.vloose.minisig", "vendor.pub", "2.2.0",
+        FixtureCase{"PrehashedWithoutVersion", "setup.exe.minisig", "vendor.pub", "2.2.0", ""},
+        FixtureCase{"LegacyWithoutVersion", "setup.exe.legacy.minisig", "vendor.pub", "2.2.0", ""},
+        FixtureCase{"VersionWithLeadingV", "setup.exe.v220.minisig", "vendor.pub", "2.2.0", ""},
+        FixtureCase{"AnnouncedWithLeadingV", "setup.exe.v220.minisig", "vendor.pub", "vv2.2.0", ""},
+        FixtureCase{"OtherPatchVersion", "setup.exe.v221.minisig", "vendor.pub", "2.2.0", "the signed version"},
+        FixtureCase{"BuildMetadataDiffers", "setup.exe.v220.minisig", "vendor.pub", "2.2.0+1", "the signed version"},
+        FixtureCase{"OnlyFirstVersionPiece", "setup.exe.vtwice.minisig", "vendor.pub", "2.2.0", ""},
+        FixtureCase{"FirstPieceDecides", "setup.exe.vtwice.minisig", "vendor.pub", "9.9.9", "the signed version"},
+        FixtureCase{"NotSemverComparedBytewise", "setup.exe.vloose.minisig", "vendor.pub", "2.2.0",
                     "the signed version"},
-        FixtureCase{"another_key", "setup.exe.other.minisig", "vendor.pub", "2.2.0", kSignatureOtherKey},
-        FixtureCase{"signature_of_another_file", "package.msi.minisig", "vendor.pub", "2.2.0", kSignatureMismatch}),
+        FixtureCase{"AnotherKey", "setup.exe.other.minisig", "vendor.pub", "2.2.0", kSignatureOtherKey},
+        FixtureCase{"SignatureOfAnotherFile", "package.msi.minisig", "vendor.pub", "2.2.0", kSignatureMismatch}),
     morvane::testing::CaseName());
 
 }  // namespace

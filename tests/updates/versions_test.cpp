@@ -28,15 +28,15 @@ TEST_P(SemverTexts, ParseOnlyTheGrammar) {
 
 INSTANTIATE_TEST_SUITE_P(
     Versions, SemverTexts,
-    ::testing::Values(TextCase{"plain", "2.2.0", true}, TextCase{"pre_release", "2.2.0-rc.1", true},
-                      TextCase{"build", "2.1.2+1", true}, TextCase{"pre_and_build", "1.0.0-alpha-1+exp.sha.5114f85", true},
-                      TextCase{"build_leading_zero", "1.0.0+001", true}, TextCase{"two_parts", "2.2", false},
-                      TextCase{"four_parts", "2.2.0.1", false}, TextCase{"leading_zero", "02.2.0", false},
-                      TextCase{"pre_leading_zero", "1.0.0-01", false}, TextCase{"empty_pre", "1.0.0-", false},
-                      TextCase{"empty_build", "1.0.0+", false}, TextCase{"empty_identifier", "1.0.0-a..b", false},
-                      TextCase{"path_characters", "1.0.0-../../x", false}, TextCase{"backslash", "1.0.0+a\\b", false},
-                      TextCase{"space", "1.0.0 ", false}, TextCase{"letter_v", "v1.0.0", false},
-                      TextCase{"huge_number", "99999999999999999999.0.0", false}, TextCase{"empty", "", false}),
+    ::testing::Values(TextCase{"Plain", "2.2.0", true}, TextCase{"PreRelease", "2.2.0-rc.1", true},
+                      TextCase{"Build", "2.1.2+1", true}, TextCase{"PreAndBuild", "1.0.0-alpha-1+exp.sha.5114f85", true},
+                      TextCase{"BuildLeadingZero", "1.0.0+001", true}, TextCase{"TwoParts", "2.2", false},
+                      TextCase{"FourParts", "2.2.0.1", false}, TextCase{"LeadingZero", "02.2.0", false},
+                      TextCase{"PreLeadingZero", "1.0.0-01", false}, TextCase{"EmptyPre", "1.0.0-", false},
+                      TextCase{"EmptyBuild", "1.0.0+", false}, TextCase{"EmptyIdentifier", "1.0.0-a..b", false},
+                      TextCase{"PathCharacters", "1.0.0-../../x", false}, TextCase{"Backslash", "1.0.0+a\\b", false},
+                      TextCase{"Space", "1.0.0 ", false}, TextCase{"LetterV", "v1.0.0", false},
+                      TextCase{"HugeNumber", "99999999999999999999.0.0", false}, TextCase{"Empty", "", false}),
     morvane::testing::CaseName());
 
 struct OrderCase {
@@ -56,13 +56,13 @@ TEST_P(SemverOrder, HigherOrdersAbove) {
 
 INSTANTIATE_TEST_SUITE_P(
     Versions, SemverOrder,
-    ::testing::Values(OrderCase{"patch", "2.1.2", "2.1.3"}, OrderCase{"minor_numerically", "2.9.0", "2.10.0"},
-                      OrderCase{"release_above_pre", "2.2.0-rc.1", "2.2.0"},
-                      OrderCase{"numeric_pre_below_alpha", "1.0.0-1", "1.0.0-alpha"},
-                      OrderCase{"longer_pre_above", "1.0.0-alpha", "1.0.0-alpha.1"},
-                      OrderCase{"pre_numbers", "1.0.0-beta.2", "1.0.0-beta.11"},
-                      OrderCase{"build_above_none", "2.1.2", "2.1.2+1"},
-                      OrderCase{"build_numbers", "2.1.2+2", "2.1.2+10"}),
+    ::testing::Values(OrderCase{"Patch", "2.1.2", "2.1.3"}, OrderCase{"MinorNumerically", "2.9.0", "2.10.0"},
+                      OrderCase{"ReleaseAbovePre", "2.2.0-rc.1", "2.2.0"},
+                      OrderCase{"NumericPreBelowAlpha", "1.0.0-1", "1.0.0-alpha"},
+                      OrderCase{"LongerPreAbove", "1.0.0-alpha", "1.0.0-alpha.1"},
+                      OrderCase{"PreNumbers", "1.0.0-beta.2", "1.0.0-beta.11"},
+                      OrderCase{"BuildAboveNone", "2.1.2", "2.1.2+1"},
+                      OrderCase{"BuildNumbers", "2.1.2+2", "2.1.2+10"}),
     morvane::testing::CaseName());
 
 TEST(Versions, LeadingLettersVAreStripped) {
@@ -79,20 +79,20 @@ TEST_P(DateTexts, FollowRfc3339) {
 
 INSTANTIATE_TEST_SUITE_P(
     Dates, DateTexts,
-    ::testing::Values(TextCase{"utc", "2026-12-16T10:00:00Z", true},
-                      TextCase{"fraction_offset", "2026-12-16T10:00:00.123+03:00", true},
-                      TextCase{"lower_case", "2026-12-16t10:00:00z", true},
-                      TextCase{"leap_day", "2024-02-29T00:00:00Z", true},
-                      TextCase{"leap_second", "2016-12-31T23:59:60Z", true},
-                      TextCase{"no_leap_day", "2026-02-29T00:00:00Z", false},
-                      TextCase{"no_offset", "2026-12-16T10:00:00", false},
-                      TextCase{"space_separator", "2026-12-16 10:00:00Z", false},
-                      TextCase{"hour_24", "2026-12-16T24:00:00Z", false},
-                      TextCase{"short_year", "26-12-16T10:00:00Z", false},
-                      TextCase{"offset_without_colon", "2026-12-16T10:00:00+0300", false},
-                      TextCase{"trailing", "2026-12-16T10:00:00Z ", false},
-                      TextCase{"empty_fraction", "2026-12-16T10:00:00.Z", false},
-                      TextCase{"month_13", "2026-13-01T10:00:00Z", false}),
+    ::testing::Values(TextCase{"Utc", "2026-12-16T10:00:00Z", true},
+                      TextCase{"FractionOffset", "2026-12-16T10:00:00.123+03:00", true},
+                      TextCase{"LowerCase", "2026-12-16t10:00:00z", true},
+                      TextCase{"LeapDay", "2024-02-29T00:00:00Z", true},
+                      TextCase{"LeapSecond", "2016-12-31T23:59:60Z", true},
+                      TextCase{"NoLeapDay", "2026-02-29T00:00:00Z", false},
+                      TextCase{"NoOffset", "2026-12-16T10:00:00", false},
+                      TextCase{"SpaceSeparator", "2026-12-16 10:00:00Z", false},
+                      TextCase{"Hour24", "2026-12-16T24:00:00Z", false},
+                      TextCase{"ShortYear", "26-12-16T10:00:00Z", false},
+                      TextCase{"OffsetWithoutColon", "2026-12-16T10:00:00+0300", false},
+                      TextCase{"Trailing", "2026-12-16T10:00:00Z ", false},
+                      TextCase{"EmptyFraction", "2026-12-16T10:00:00.Z", false},
+                      TextCase{"Month13", "2026-13-01T10:00:00Z", false}),
     morvane::testing::CaseName());
 
 }  // namespace

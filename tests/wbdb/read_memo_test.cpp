@@ -180,7 +180,7 @@ TEST_P(WbReadMemoTest, TheWorkersWalkServesTheFirstPass) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Indexes, WbReadMemoTest, ::testing::Values(false, true),
-                         [](const auto& tested) { return tested.param ? "indexed" : "unindexed"; });
+                         [](const auto& tested) { return tested.param ? "Indexed" : "Unindexed"; });
 
 struct MaxCase {
   std::string name;
@@ -215,13 +215,13 @@ TEST_P(WbWalkMax, EqualsThePreviousMaximumQuery) {
 
 INSTANTIATE_TEST_SUITE_P(
     Marks, WbWalkMax,
-    ::testing::Values(MaxCase{"empty_table", {}}, MaxCase{"integers", {std::int64_t{5}, std::int64_t{9}, std::int64_t{7}}},
-                      MaxCase{"null_and_integer", {WbValue{}, std::int64_t{3}}}, MaxCase{"only_nulls", {WbValue{}, WbValue{}}},
-                      MaxCase{"integer_then_equal_real", {std::int64_t{5}, 5.0}},
-                      MaxCase{"real_then_equal_integer", {5.0, std::int64_t{5}}},
-                      MaxCase{"real_above_integers", {std::int64_t{5}, 5.5}},
-                      MaxCase{"text_above_numbers", {std::int64_t{5}, std::string("1")}},
-                      MaxCase{"blob_above_all", {std::int64_t{5}, testing::WbBlob{"x"}}}),
+    ::testing::Values(MaxCase{"EmptyTable", {}}, MaxCase{"Integers", {std::int64_t{5}, std::int64_t{9}, std::int64_t{7}}},
+                      MaxCase{"NullAndInteger", {WbValue{}, std::int64_t{3}}}, MaxCase{"OnlyNulls", {WbValue{}, WbValue{}}},
+                      MaxCase{"IntegerThenEqualReal", {std::int64_t{5}, 5.0}},
+                      MaxCase{"RealThenEqualInteger", {5.0, std::int64_t{5}}},
+                      MaxCase{"RealAboveIntegers", {std::int64_t{5}, 5.5}},
+                      MaxCase{"TextAboveNumbers", {std::int64_t{5}, std::string("1")}},
+                      MaxCase{"BlobAboveAll", {std::int64_t{5}, testing::WbBlob{"x"}}}),
     testing::CaseName{});
 
 }  // namespace

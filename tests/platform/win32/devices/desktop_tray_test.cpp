@@ -69,11 +69,11 @@ TEST_P(Win32TrayLooks, MakeAnIcon) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, Win32TrayLooks,
-                         ::testing::Values(LookCase{"app_icon", app_icon(), "Морвейн — слушает сканер"},
-                                           LookCase{"no_picture", std::nullopt, "Морвейн"},
-                                           LookCase{"bytes_short_of_size", RgbaPicture{32, 32, {1, 2, 3, 4}}, "Морвейн"},
-                                           LookCase{"long_tooltip", app_icon(), std::string(300, 'x')},
-                                           LookCase{"empty_tooltip", app_icon(), ""}),
+                         ::testing::Values(LookCase{"AppIcon", app_icon(), "Морвейн — слушает сканер"},
+                                           LookCase{"NoPicture", std::nullopt, "Морвейн"},
+                                           LookCase{"BytesShortOfSize", RgbaPicture{32, 32, {1, 2, 3, 4}}, "Морвейн"},
+                                           LookCase{"LongTooltip", app_icon(), std::string(300, 'x')},
+                                           LookCase{"EmptyTooltip", app_icon(), ""}),
                          testing::CaseName());
 
 // The icon holds the picture pixel for pixel, its partly transparent edge

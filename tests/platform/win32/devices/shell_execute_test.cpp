@@ -95,8 +95,8 @@ TEST_P(Win32ShellStartExit, TheStartedProcessEndsWithItsOwnCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, Win32ShellStartExit,
-                         ::testing::Values(ExitCase{"success", 0}, ExitCase{"failure", 3},
-                                           ExitCase{"install_package_not_found", 1619}),
+                         ::testing::Values(ExitCase{"Success", 0}, ExitCase{"Failure", 3},
+                                           ExitCase{"InstallPackageNotFound", 1619}),
                          testing::CaseName());
 
 TEST_F(Win32ShellStart, AMissingProgramAnswersFileNotFoundWithTheSystemsText) {

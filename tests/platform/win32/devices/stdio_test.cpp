@@ -48,8 +48,8 @@ TEST_P(Win32Stdio, FramesPassUnchangedLineEndsCtrlZAndAllBytesIncluded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, Win32Stdio,
-                         ::testing::Values(EchoCase{"platform_calls", {"echo"}},
-                                           EchoCase{"c_runtime_stdout", {"echo", "crt"}}),
+                         ::testing::Values(EchoCase{"PlatformCalls", {"echo"}},
+                                           EchoCase{"CRuntimeStdout", {"echo", "crt"}}),
                          testing::CaseName());
 
 }  // namespace
