@@ -7,7 +7,8 @@
 # after those it calls. Files directly in src/ (main.cpp) are app.
 # Inside the platform layer: what sits directly in platform/ (the contracts
 # and the bodies every backend shares) includes no backend (posix/, win32/);
-# sim/ includes neither backend, since it runs on both; and a harness/ folder
+# sim/ includes neither backend, since it runs on both; one backend never
+# includes the other (each builds alone); and a harness/ folder
 # (what only tests and tools link) is included from harness folders alone.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/subsystems.cmake)
@@ -30,12 +31,22 @@ set(faults)
 # The platform layer's own rules for one include of `file`; appends to faults.
 set(backend_include "^platform/(posix|win32)/")
 function(check_platform_rooms file header)
+  set(file_backend)
+  set(header_backend)
+  if(file MATCHES "^platform/(posix|win32)/")
+    set(file_backend ${CMAKE_MATCH_1})
+  endif()
+  if(header MATCHES "${backend_include}")
+    set(header_backend ${CMAKE_MATCH_1})
+  endif()
   if(file MATCHES "^platform/[^/]+\\.h$" AND header MATCHES "${backend_include}")
     set(fault "a contract includes no backend")
   elseif(file MATCHES "^platform/[^/]+$" AND header MATCHES "${backend_include}")
     set(fault "a body every backend shares includes no backend")
   elseif(file MATCHES "^platform/sim/" AND header MATCHES "${backend_include}")
     set(fault "a simulation includes neither backend")
+  elseif(file_backend AND header_backend AND NOT file_backend STREQUAL header_backend)
+    set(fault "one backend includes no other")
   elseif(header MATCHES "(^|/)harness/" AND NOT file MATCHES "(^|/)harness/")
     set(fault "product code includes no harness")
   else()

@@ -193,6 +193,7 @@ set(structure_breaches
   "UpwardIncludesAreNamed:upward:core/record.h includes scan/scan_hook.h: scan is above core\n *wbdb/lookup.h includes scan/scan_order.h: the subsystem table does not let wbdb call scan"
   "ContractIncludingBackendIsNamed:contract_backend:platform/pipe.h includes platform/posix/pipe_path.h: a contract includes no backend"
   "SimulationIncludingBackendIsNamed:sim_backend:platform/sim/spooler_device.cpp includes platform/win32/wide.h: a simulation includes neither backend"
+  "BackendIncludingTheOtherIsNamed:backend_backend:platform/posix/pipe_server.cpp includes platform/win32/overlapped_io.h: one backend includes no other"
   "ProductIncludingHarnessIsNamed:product_harness:scan/scan_hook.cpp includes platform/win32/harness/wine.h: product code includes no harness")
 foreach(breach ${structure_breaches})
   string(REGEX MATCH "^([^:]+):([^:]+):(.*)$" parts "${breach}")
