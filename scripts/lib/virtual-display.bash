@@ -1,11 +1,21 @@
 # Sourced by the scripts that run the Windows program under wine on a
-# display of their own: start_virtual_display starts Xvfb on the first free
-# display number from 90 on, exports DISPLAY and sets virtual_display_pid
-# (the caller's exit trap ends it).
+# display of their own: start_virtual_display starts Xvfb on a display
+# number Xvfb picks itself (-displayfd: no number guessed here that a
+# parallel script could take first), returns once the server is ready,
+# exports DISPLAY and sets virtual_display_pid (the caller's exit trap ends it).
 start_virtual_display() {
-  local display=90
-  while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-  Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  local dir number=""
+  dir="$(mktemp -d)"
+  mkfifo "$dir/display"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
   virtual_display_pid=$!
-  export DISPLAY=":$display"
+  # Xvfb writes the number once it accepts clients; an Xvfb that fails ends
+  # and the read meets the end of the pipe instead.
+  read -r number <"$dir/display" || true
+  rm -rf "$dir"
+  if [ -z "$number" ]; then
+    echo "virtual-display: Xvfb did not start" >&2
+    return 1
+  fi
+  export DISPLAY=":$number"
 }
