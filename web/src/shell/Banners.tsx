@@ -1,8 +1,25 @@
-// The test-mode and update banners above the content, and the install overlay.
+// The connection, test-mode and update banners above the content, and the
+// install overlay.
 import { useEffect, useRef } from "react";
 import { Icon } from "../shared/Icon";
 import type { UpdateInfo } from "../bridge/types";
 import { useShared } from "../shared/context";
+import { connectionNotice } from "../shared/rules";
+
+// On every view while the program does not answer.
+export function ConnectionBanner() {
+  const { connectionLost, programGone } = useShared();
+  if (!connectionLost) return null;
+  const notice = connectionNotice(programGone);
+  return (
+    <div className="banner bad" role="alert">
+      <div className="txt grow">
+        <b>{notice.title}</b>
+        <div>{notice.line}</div>
+      </div>
+    </div>
+  );
+}
 
 export function TestModeBanner() {
   const { settings, save } = useShared();
