@@ -21,9 +21,11 @@ export function ConnectionBanner() {
   );
 }
 
+// The test-mode and update banners tell the program's state as it last
+// was: while it does not answer, the connection banner alone speaks.
 export function TestModeBanner() {
-  const { settings, save } = useShared();
-  if (!settings.test_mode) return null;
+  const { settings, save, connectionLost } = useShared();
+  if (!settings.test_mode || connectionLost) return null;
   return (
     <div className="banner warn">
       <Icon name="sliders" colour="var(--warn-text)" />
@@ -62,9 +64,9 @@ interface UpdateBannerProps {
 }
 
 export function UpdateBanner({ dismissed, dismiss, installing, install }: UpdateBannerProps) {
-  const { snap } = useShared();
+  const { snap, connectionLost } = useShared();
   const update = snap.update;
-  if (!updateBannerShown(update, dismissed)) return null;
+  if (!updateBannerShown(update, dismissed) || connectionLost) return null;
   return (
     <div className={"banner " + (update.mandatory ? "bad" : "info")}>
       <Icon name="download" colour={update.mandatory ? "var(--bad-text)" : "var(--accent-text)"} />
