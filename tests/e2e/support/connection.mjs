@@ -1,7 +1,7 @@
 // What the page must show on every view once its program has ended under
 // it, on the stand-in bridge and on the real program alike.
 import assert from "node:assert/strict";
-import { button, until } from "./page-session.mjs";
+import { until } from "./page-session.mjs";
 import { screenshot } from "./paths.mjs";
 
 export const VIEWS = ["Wildberries", "Ozon", "Статистика", "Настройки", "Профиль"];
@@ -14,10 +14,13 @@ export const enabledControls = (page) => page.locator(".main :is(button, input, 
 // What the page says of the program's state: its status card, banners, error
 // lines and empty-list texts.
 const said = (page) => page.locator(".hero, .banner, .error-text, [role=alert], .empty").allInnerTexts();
-export const counters = (page) => page.locator(".mini-stats b, .stat-cards b").allInnerTexts();
+// The counters as seen: the number or its sign, without the words for a
+// screen reader.
+export const counters = async (page) =>
+  (await page.locator(".mini-stats b, .stat-cards b").allInnerTexts()).map((t) => t.split("\n")[0]);
 
 export async function visit(page, view) {
-  await button(page, view).click();
+  await page.getByRole("navigation", { name: "Разделы" }).getByRole("button", { name: view, exact: true }).click();
   await page.getByRole("heading", { name: view, exact: true }).waitFor();
 }
 
