@@ -35,7 +35,6 @@ describe("status tile", () => {
     expect(lost.status.title).toBe("Нет связи с программой");
     expect(lost.style).toEqual({ background: "--bad-soft", text: "--bad-text", dot: "--bad" });
     expect(tileNumber(lost.status)).toBe("—");
-    expect(shownStatus(snap, "wb", true, true).status.title).toBe("Программа закрыта");
   });
 
   it.each([

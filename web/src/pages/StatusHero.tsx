@@ -11,9 +11,9 @@ interface Props {
 }
 
 export function StatusHero({ marketplace, actions, side }: Props) {
-  const { snap, connectionLost, programGone } = useShared();
+  const { snap, connectionLost } = useShared();
   // While the program does not answer, its actions and switches would only fail.
-  const { status, style } = shownStatus(snap, marketplace, connectionLost, programGone);
+  const { status, style } = shownStatus(snap, marketplace, connectionLost);
   const number = tileNumber(status);
   const ink = style ? { color: `var(${style.text})` } : undefined;
   return (

@@ -48,14 +48,12 @@ export function connectionNotice(gone: boolean): ConnectionNotice {
 
 // What the status card shows while the program does not answer: never the
 // last status it sent, which may read "ready" with a green dot. The notice
-// above the view says the rest.
-export function lostStatus(gone: boolean): MarketplaceStatus {
-  return { kind: "lost", cell: "", title: connectionNotice(gone).title, detail: "", at: "" };
-}
+// above the view says why and what to do.
+export const LOST_STATUS: MarketplaceStatus = { kind: "lost", cell: "", title: NO_ANSWER_TEXT, detail: "", at: "" };
 const lostStyle: StatusStyle = { background: "--bad-soft", text: "--bad-text", dot: "--bad" };
 
-export function shownStatus(snap: Pick<UiState, "status">, marketplace: string, lost: boolean, gone = false) {
-  if (lost) return { status: lostStatus(gone), style: lostStyle };
+export function shownStatus(snap: Pick<UiState, "status">, marketplace: string, lost: boolean) {
+  if (lost) return { status: LOST_STATUS, style: lostStyle };
   const status = snap.status[marketplace]!;
   return { status, style: statusStyle(marketplace, status.kind) };
 }
