@@ -48,10 +48,14 @@ foreach(test_name program program-niimbot)
                        ENVIRONMENT "${MORVANE_E2E_ENV};MORVANE_PROGRAM=$<TARGET_FILE:morvane>")
 endforeach()
 
-# The page handed to the default browser with a one-time code, on the real
-# program (each test starts one of its own).
-add_test(NAME e2e_session
-         COMMAND ${MORVANE_NODE} --test --test-concurrency=1 ${MORVANE_E2E_DIR}/session.test.mjs
-         WORKING_DIRECTORY ${MORVANE_E2E_DIR})
-set_tests_properties(e2e_session PROPERTIES TIMEOUT 600 LABELS browser
-                     ENVIRONMENT "${MORVANE_E2E_ENV};MORVANE_PROGRAM=$<TARGET_FILE:morvane>")
+# The page handed to the default browser with a one-time code, and the page
+# whose program ended under it, on the real program (each test starts one of
+# its own).
+foreach(test_name session program-gone)
+  string(REPLACE "-" "_" ctest_name ${test_name})
+  add_test(NAME e2e_${ctest_name}
+           COMMAND ${MORVANE_NODE} --test --test-concurrency=1 ${MORVANE_E2E_DIR}/${test_name}.test.mjs
+           WORKING_DIRECTORY ${MORVANE_E2E_DIR})
+  set_tests_properties(e2e_${ctest_name} PROPERTIES TIMEOUT 600 LABELS browser
+                       ENVIRONMENT "${MORVANE_E2E_ENV};MORVANE_PROGRAM=$<TARGET_FILE:morvane>")
+endforeach()

@@ -79,6 +79,8 @@ Var ProgramArgs    ; the text after "/ARGS ", as the program wrote it
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipWhenRelaunched
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${PROGRAM_FILE}"
+; What comes next, in the words of the users' guide (docs/windows-guide-ru.md).
+!define MUI_FINISHPAGE_TEXT "«${PRODUCT_TITLE}» установлена. Программа работает в фоне: её значок — в трее у часов (если его не видно, нажмите стрелку рядом с часами). Щелчок по значку открывает страницу программы в браузере.$\r$\n$\r$\nДля Ozon: в разделе «Ozon» нажмите «Положить папку на рабочий стол» и загрузите эту папку на странице расширений браузера («Режим разработчика» → «Загрузить распакованное расширение»)."
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES

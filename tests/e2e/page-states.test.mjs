@@ -8,6 +8,7 @@ import { CUT, startFakeBridge } from "./support/fake-bridge.mjs";
 import { button, openPage, text, until } from "./support/page-session.mjs";
 import { DIST, screenshot } from "./support/paths.mjs";
 import { sampleWorld } from "./support/sample-world.mjs";
+import { VIEWS, connectionBanner, counters, enabledControls, expectGoneOnEveryView, visit } from "./support/connection.mjs";
 
 // Sessions still open when a test fails are closed after the file.
 const open = new Set();
@@ -216,6 +217,60 @@ describe("lost connection", () => {
     s.bridge.refuseStreams(false);
     await hero.getByText("Напечатано", { exact: true }).waitFor({ timeout: 15000 });
     assert.ok(s.calls("get_state").length > states);
+    await s.end();
+  });
+});
+
+describe("a program that does not answer", () => {
+  it("every view says so and no control that asks the program can be used until it answers again", async () => {
+    const s = await session({ settings: { ...sampleWorld().state.settings, test_mode: true } });
+    await s.page.getByRole("heading", { name: "Wildberries" }).waitFor();
+    await text(s.page, "Режим проверки — этикетки не печатаются").waitFor();
+    assert.ok((await enabledControls(s.page)) > 0);
+    s.bridge.refuseStreams(true);
+    s.bridge.dropStreams();
+    await connectionBanner(s.page).getByText("Нет связи с программой", { exact: true }).waitFor({ timeout: 15000 });
+    for (const view of VIEWS) {
+      await visit(s.page, view);
+      await connectionBanner(s.page).getByText("Действия на странице недоступны, пока программа не ответит.", { exact: true }).waitFor();
+      assert.equal(await enabledControls(s.page), 0, view);
+      assert.equal(await text(s.page, "Режим проверки — этикетки не печатаются").count(), 0, view);
+      if (view === "Настройки") await screenshot(s.page, "state-connection-lost-settings");
+    }
+    s.bridge.refuseStreams(false);
+    await connectionBanner(s.page).waitFor({ state: "detached", timeout: 15000 });
+    assert.ok((await enabledControls(s.page)) > 0);
+    await s.end();
+  });
+
+  it("statistics whose request fails show a dash in every counter and no empty text; an empty answer shows both", async () => {
+    let answer = "cut";
+    const empty = { summary: { all: 0, printed: 0, skipped: 0, notFound: 0, error: 0, repeat: 0, test: 0 }, events: [] };
+    const s = await session({}, { get_stats: () => (answer === "cut" ? CUT : empty) });
+    await text(s.page, "Не удалось загрузить операции. Откройте раздел ещё раз.").waitFor();
+    await text(s.page, "Статистика временно недоступна").waitFor();
+    assert.deepEqual(await counters(s.page), ["—", "—", "—"]);
+    assert.equal(await text(s.page, "Сегодня ещё ничего не сканировали").count(), 0);
+    await visit(s.page, "Статистика");
+    await text(s.page, "Не удалось загрузить статистику · Повторите открытие раздела").waitFor();
+    assert.deepEqual(await counters(s.page), ["—", "—", "—", "—", "—", "—"]);
+    assert.equal(await text(s.page, "За этот период операций нет").count(), 0);
+    await screenshot(s.page, "state-stats-failed");
+    answer = "empty";
+    s.bridge.emit("stats-changed", null);
+    await text(s.page, "За этот период операций нет").waitFor();
+    assert.deepEqual(await counters(s.page), ["0", "0", "0", "0", "0", "0"]);
+    await visit(s.page, "Wildberries");
+    await text(s.page, "Сегодня ещё ничего не сканировали").waitFor();
+    assert.deepEqual(await counters(s.page), ["0", "0", "0"]);
+    await s.end();
+  });
+
+  it("a program gone from its address: every view says to open it again from the tray and blames nothing else", async () => {
+    const s = await session({ settings: { ...sampleWorld().state.settings, test_mode: true }, update: update({ mandatory: true }) });
+    await s.page.getByRole("heading", { name: "Wildberries" }).waitFor();
+    await s.bridge.close();
+    await expectGoneOnEveryView(s.page, "state-program-gone");
     await s.end();
   });
 });

@@ -167,4 +167,62 @@ describe("bridge", () => {
     await new Promise((r) => setTimeout(r, 300));
     expect(lost).toHaveBeenCalledTimes(1);
   });
+
+  const refused = () => Promise.reject(new TypeError("Failed to fetch"));
+  const answered = () => Promise.resolve(new Response("", { status: 503 }));
+
+  // The retries and the allowance run on fake timers: every try is made
+  // before the allowance is over, whatever the machine's load.
+  async function lostStream(tries: Reply[]) {
+    vi.useFakeTimers();
+    const first = eventStream();
+    const fetched = fakeFetch({ "/events": [first.reply, ...tries], "/listen": [json({ ok: 1 })] });
+    const b = createBridge({ base, token: "t", fetch: fetched.fetcher, retryMs: () => 10, lostAfterMs: 1000 });
+    const seen = { lost: vi.fn(), gone: vi.fn(), back: vi.fn() };
+    b.onStreamLost(seen.lost);
+    b.onProgramGone(seen.gone);
+    b.onStreamBack(seen.back);
+    await b.listen("status", () => {});
+    await vi.advanceTimersByTimeAsync(0);
+    first.end();
+    return { ...seen, tried: () => fetched.requests.filter((r) => r.path === "/events").length };
+  }
+
+  it.each([
+    { name: "refused at the connection", tries: [refused, refused, refused], gone: 1 },
+    { name: "answered with a refusal", tries: [answered, answered, answered], gone: 0 },
+    { name: "refused, then answered", tries: [refused, refused, answered], gone: 0 },
+    { name: "refused once, then not answered", tries: [refused], gone: 0 },
+  ])("a lost stream whose tries were $name: the program gone $gone times", async ({ tries, gone }) => {
+    try {
+      const s = await lostStream(tries);
+      await vi.advanceTimersByTimeAsync(500);
+      // Every scripted try made, and the next one waiting for ever.
+      expect(s.tried()).toBe(tries.length + 2);
+      expect(s.lost).not.toHaveBeenCalled();
+      await vi.advanceTimersByTimeAsync(1000);
+      expect(s.lost).toHaveBeenCalledTimes(1);
+      expect(s.gone).toHaveBeenCalledTimes(gone);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("refusals after the loss report the program gone; an answer again brings it back", async () => {
+    try {
+      let answer!: () => void;
+      const held = () => new Promise<void>((r) => (answer = r)).then(() => new Response("", { status: 503 }));
+      const second = eventStream();
+      const s = await lostStream([held, refused, refused, second.reply]);
+      await vi.advanceTimersByTimeAsync(1500);
+      expect(s.lost).toHaveBeenCalledTimes(1);
+      expect(s.gone).not.toHaveBeenCalled();
+      answer();
+      await vi.advanceTimersByTimeAsync(500);
+      expect(s.gone).toHaveBeenCalledTimes(1);
+      expect(s.back).toHaveBeenCalledTimes(1);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
 });

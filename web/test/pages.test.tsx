@@ -11,11 +11,12 @@ import { RecentOperationsCard } from "../src/pages/RecentOperationsCard";
 import { TodayCard } from "../src/pages/TodayCard";
 import { WbPage } from "../src/pages/WbPage";
 import { StatsPage } from "../src/stats/StatsPage";
+import { ConnectionBanner } from "../src/shell/Banners";
 import { status, uiState } from "./fixtures";
 
 // A program whose last snapshot had everything green: a printer, the
 // scanner ready, the extension just seen.
-function shared(connectionLost: boolean): Shared {
+function shared(connectionLost: boolean, programGone = false): Shared {
   const snap = uiState(
     {
       status: { wb: status({ kind: "ready", title: "Готов к сканированию" }), ozon: status({ kind: "printed", cell: "75" }) },
@@ -30,6 +31,7 @@ function shared(connectionLost: boolean): Shared {
   return {
     snap,
     connectionLost,
+    programGone,
     refresh: async () => {},
     statsTick: 0,
     toast: () => {},
@@ -44,8 +46,8 @@ function shared(connectionLost: boolean): Shared {
   };
 }
 
-const paint = (page: ReactElement, lost = false) =>
-  renderToStaticMarkup(<SharedContext.Provider value={shared(lost)}>{page}</SharedContext.Provider>);
+const paint = (page: ReactElement, lost = false, gone = false) =>
+  renderToStaticMarkup(<SharedContext.Provider value={shared(lost, gone)}>{page}</SharedContext.Provider>);
 
 describe("a program that does not answer", () => {
   it.each([
@@ -60,6 +62,33 @@ describe("a program that does not answer", () => {
     expect(lost).not.toContain("Расширение устарело");
     expect(lost).not.toContain("В очереди: 2");
     for (const chip of chips) expect(lost).toContain(chip);
+  });
+
+  // What the program's own texts would blame: none of it can be known of a
+  // program that does not answer.
+  const blamed = /Windows|скан|принтер/i;
+  const heroText = (markup: string) => markup.match(/<section class="card hero"[\s\S]*?<\/section>/)![0].replace(/<[^>]+>/g, " ");
+
+  it.each([
+    { name: "WB page, no answer", page: <WbPage />, gone: false },
+    { name: "Ozon page, no answer", page: <OzonPage />, gone: false },
+    { name: "WB page, program gone", page: <WbPage />, gone: true },
+    { name: "Ozon page, program gone", page: <OzonPage />, gone: true },
+  ])("$name: the status card says so and blames nothing else", ({ page, gone }) => {
+    const hero = heroText(paint(page, true, gone));
+    expect(hero).toContain("Нет связи с программой");
+    expect(hero).not.toMatch(blamed);
+  });
+
+  it.each([
+    { name: "no answer", gone: false, says: "Действия на странице недоступны, пока программа не ответит.", not: "трее" },
+    { name: "program gone", gone: true, says: "Откройте «Морвейн» снова из значка в трее.", not: "пока программа не ответит" },
+  ])("$name: the banner above every view says what to do", ({ gone, says, not }) => {
+    expect(paint(<ConnectionBanner />)).toBe("");
+    const banner = paint(<ConnectionBanner />, true, gone);
+    expect(banner).toContain(says);
+    expect(banner).not.toContain(not);
+    expect(banner).not.toMatch(blamed);
   });
 });
 

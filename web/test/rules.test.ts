@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
+  connectionNotice,
   detailLine,
   extensionChips,
   extensionOutdated,
@@ -21,6 +22,8 @@ import { installButtonLabel, updateBannerShown } from "../src/shell/Banners";
 import { checkResultLine } from "../src/settings/ProgramCard";
 import { printerOptions } from "../src/settings/PrinterCard";
 import { shownTiles } from "../src/stats/StatsPage";
+import { counterText } from "../src/shared/Counter";
+import { counterOf, failedStats } from "../src/shared/stats-loader";
 import { outputProblems } from "../build/check-dist";
 import { settings, status, summary } from "./fixtures";
 
@@ -33,6 +36,16 @@ describe("status tile", () => {
     expect(lost.style).toEqual({ background: "--bad-soft", text: "--bad-text", dot: "--bad" });
     expect(tileNumber(lost.status)).toBe("—");
   });
+
+  it.each([
+    { name: "NoAnswer", gone: false, title: "Нет связи с программой", line: "Действия на странице недоступны, пока программа не ответит." },
+    {
+      name: "Gone",
+      gone: true,
+      title: "Программа закрыта",
+      line: "Эта страница к ней больше не подключится. Откройте «Морвейн» снова из значка в трее.",
+    },
+  ])("connection notice: $name", ({ gone, title, line }) => expect(connectionNotice(gone)).toEqual({ title, line }));
 
   it.each([
     { name: "cell shown", s: status({ kind: "printed", cell: "75" }), number: "75" },
@@ -139,6 +152,26 @@ describe("header chips", () => {
     ]);
     for (const chip of chips) expect([undefined, "--grey"]).toContain(chip.dot);
     expect(extensionChips(snap, true).outdated).toBeNull();
+  });
+});
+
+describe("statistics counters", () => {
+  const answer = { report: { summary: summary({ printed: 3 }), events: [] } };
+  it.each([
+    { name: "NothingYet", shown: null, value: undefined, text: "…" },
+    { name: "AnswerOfZero", shown: answer, key: "skipped", value: 0, text: "0" },
+    { name: "AnswerOfThree", shown: answer, value: 3, text: "3" },
+    { name: "FailedRequest", shown: failedStats(new Error("cut")), value: null, text: "—" },
+    { name: "RefusedWithText", shown: failedStats("База занята"), value: null, text: "—" },
+  ] as const)("$name", ({ shown, key, value, text }) => {
+    const counted = counterOf(shown, key ?? "printed");
+    expect(counted).toBe(value);
+    expect(counterText(counted)).toBe(text);
+  });
+
+  it("a failure keeps the program's own text, else says statistics did not load", () => {
+    expect(failedStats("База занята")).toEqual({ error: "База занята" });
+    expect(failedStats(new Error("cut"))).toEqual({ error: "Не удалось загрузить статистику" });
   });
 });
 

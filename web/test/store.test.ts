@@ -79,6 +79,15 @@ describe("lost connection", () => {
     await calls[1]!.answer(uiState());
     expect(store.getState().lost).toBe(false);
   });
+
+  it("a program gone is lost too, and both end with the next snapshot", async () => {
+    const { store, calls } = await withSnapshot();
+    store.markGone();
+    expect(store.getState()).toMatchObject({ lost: true, gone: true });
+    void store.refresh();
+    await calls[0]!.answer(uiState());
+    expect(store.getState()).toMatchObject({ lost: false, gone: false });
+  });
 });
 
 describe("stale answers", () => {

@@ -65,6 +65,12 @@ export async function startFakeBridge(dist, handlers, token = "test-token") {
     refuseStreams(on) {
       refuseStreams = on;
     },
-    close: () => new Promise((resolve) => { for (const res of streams) res.destroy(); server.close(resolve); }),
+    // Nothing listens at the address after this: the page's next connection is refused.
+    close: () =>
+      new Promise((resolve) => {
+        for (const res of streams) res.destroy();
+        server.close(() => resolve());
+        server.closeAllConnections();
+      }),
   };
 }

@@ -19,6 +19,11 @@ export interface Bridge {
   // Called once the event stream has been down for `lostAfterMs` without
   // coming back: the program has most likely ended.
   onStreamLost(callback: () => void): () => void;
+  // Called once the stream is lost and every try to open it again was
+  // refused at the connection: nothing listens at the program's address any
+  // more. The program takes a new port at each start, so this page cannot
+  // reach it again; a slow or refusing answer is not this.
+  onProgramGone(callback: () => void): () => void;
 }
 
 export function answerOf(body: unknown): { ok: unknown } | { err: string } | null {
@@ -66,6 +71,9 @@ interface Options {
 
 // A drop shorter than this (a reconnect, a busy program) is not shown.
 export const STREAM_LOST_MS = 3000;
+// Refused connections in a row, once the stream is lost, that tell the
+// program is gone: one could be a glitch of the moment.
+export const GONE_AFTER_REFUSALS = 2;
 
 export function createBridge(options: Options): Bridge {
   const { base, token } = options;
@@ -74,19 +82,35 @@ export function createBridge(options: Options): Bridge {
   const handlers = new Map<string, Map<number, Handler>>();
   const streamBack = new Set<() => void>();
   const streamLost = new Set<() => void>();
+  const programGone = new Set<() => void>();
   const lostAfterMs = options.lostAfterMs ?? STREAM_LOST_MS;
   let lostTimer: ReturnType<typeof setTimeout> | undefined;
   let streaming = false;
+  let lost = false;
+  let gone = false;
+  // Tries to open the stream, since the last answer of any kind, whose
+  // connection failed before an answer came.
+  let refusals = 0;
+
+  function checkGone(): void {
+    if (!lost || gone || refusals < GONE_AFTER_REFUSALS) return;
+    gone = true;
+    for (const callback of programGone) callback();
+  }
 
   function streamDown(): void {
     lostTimer ??= setTimeout(() => {
+      lost = true;
       for (const callback of streamLost) callback();
+      checkGone();
     }, lostAfterMs);
   }
 
   function streamUp(): void {
     clearTimeout(lostTimer);
     lostTimer = undefined;
+    lost = false;
+    gone = false;
   }
 
   function post(path: string, body: unknown): Promise<unknown> {
@@ -106,11 +130,19 @@ export function createBridge(options: Options): Bridge {
   }
 
   async function readStream(): Promise<void> {
-    const response = await doFetch(base + "/events", {
-      headers: { "X-Morvane-Token": token, Accept: "text/event-stream" },
-      cache: "no-store",
-      credentials: "omit",
-    });
+    let response: Response;
+    try {
+      response = await doFetch(base + "/events", {
+        headers: { "X-Morvane-Token": token, Accept: "text/event-stream" },
+        cache: "no-store",
+        credentials: "omit",
+      });
+    } catch {
+      refusals += 1;
+      checkGone();
+      throw new NoAnswer();
+    }
+    refusals = 0;
     if (!response.ok || !response.body) throw new NoAnswer();
     return consume(response.body);
   }
@@ -172,6 +204,10 @@ export function createBridge(options: Options): Bridge {
     onStreamLost(callback) {
       streamLost.add(callback);
       return () => streamLost.delete(callback);
+    },
+    onProgramGone(callback) {
+      programGone.add(callback);
+      return () => programGone.delete(callback);
     },
   };
 }

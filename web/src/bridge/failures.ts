@@ -1,6 +1,11 @@
 // How a command fails, and the failure as the user reads it.
 
 export const NO_ANSWER_TEXT = "Нет связи с программой";
+// The program has ended: the page's address refuses connections.
+export const PROGRAM_GONE_TEXT = "Программа закрыта";
+// The one way back to a program that has ended or started again: its new
+// address comes only from the program.
+export const REOPEN_TEXT = "Откройте «Морвейн» снова из значка в трее.";
 
 // A failure of the bridge: the back end's refusal or no answer at all. The
 // message is the text the page shows.

@@ -86,7 +86,6 @@ export interface StatsRow {
 export interface StatsReport {
   summary: StatsSummary;
   events: StatsRow[];
-  error?: string;
 }
 
 export interface NiimbotDevice {

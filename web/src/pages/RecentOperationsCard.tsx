@@ -7,12 +7,14 @@ import { useShared } from "../shared/context";
 import type { Marketplace } from "../bridge/types";
 
 export function RecentOperationsCard({ marketplace }: { marketplace: Marketplace }) {
-  const { invoke, statsTick } = useShared();
-  const report = useStatsReport(invoke, "today", marketplace, statsTick);
-  const rows = report?.events ?? [];
+  const { invoke, statsTick, connectionLost } = useShared();
+  const shown = useStatsReport(invoke, "today", marketplace, statsTick);
+  const rows = shown?.report?.events ?? [];
   let body;
-  if (!report) body = <div className="empty">{LOADING_TEXT}</div>;
-  else if (report.error) body = <div className="error-text">Не удалось загрузить операции. Откройте раздел ещё раз.</div>;
+  if (!shown) body = <div className="empty">{LOADING_TEXT}</div>;
+  // Opening the view again helps only a program that answers.
+  else if (shown.error !== undefined)
+    body = <div className="error-text">{"Не удалось загрузить операции." + (connectionLost ? "" : " Откройте раздел ещё раз.")}</div>;
   else if (!rows.length) body = <div className="empty">Сегодня ещё ничего не сканировали</div>;
   else
     body = rows.slice(0, 6).map((row, index) => {

@@ -1,18 +1,18 @@
 // Today's three counters of one marketplace.
 import { Counter } from "../shared/Counter";
-import { useStatsReport } from "../shared/stats-loader";
+import { counterOf, useStatsReport } from "../shared/stats-loader";
 import { useShared } from "../shared/context";
-import type { Marketplace } from "../bridge/types";
+import type { Marketplace, StatsSummary } from "../bridge/types";
+
+const tiles: [keyof StatsSummary, string][] = [
+  ["printed", "напечатано"],
+  ["skipped", "пропущено"],
+  ["notFound", "не найдено"],
+];
 
 export function TodayCard({ marketplace }: { marketplace: Marketplace }) {
   const { invoke, statsTick, go } = useShared();
-  const report = useStatsReport(invoke, "today", marketplace, statsTick);
-  const summary = report?.summary;
-  const tiles: [number | undefined, string][] = [
-    [summary?.printed, "напечатано"],
-    [summary?.skipped, "пропущено"],
-    [summary?.notFound, "не найдено"],
-  ];
+  const shown = useStatsReport(invoke, "today", marketplace, statsTick);
   return (
     <section className="card">
       <div className="row">
@@ -22,14 +22,14 @@ export function TodayCard({ marketplace }: { marketplace: Marketplace }) {
         </button>
       </div>
       <div className="mini-stats">
-        {tiles.map(([count, word]) => (
-          <div key={word}>
-            <Counter value={count} />
+        {tiles.map(([key, word]) => (
+          <div key={key}>
+            <Counter value={counterOf(shown, key)} />
             <span className="xs muted">{word}</span>
           </div>
         ))}
       </div>
-      {report?.error ? <div className="error-text xs">Статистика временно недоступна</div> : null}
+      {shown?.error ? <div className="error-text xs">Статистика временно недоступна</div> : null}
     </section>
   );
 }

@@ -38,12 +38,18 @@ function Segmented(props: { label: string; name: string; options: [string, strin
 function WindowsPrinter() {
   const { settings, save, invoke } = useShared();
   const [list, setList] = useState<string[] | null>(null);
+  // The command's own failure: only an empty answer is Windows' silence.
+  const [failure, setFailure] = useState("");
   const id = useId();
   const load = () => {
     setList(null);
+    setFailure("");
     invoke("list_printers").then(
       (names) => setList(Array.isArray(names) ? names.map(String) : []),
-      () => setList([]),
+      (reason: unknown) => {
+        setFailure(errorText(reason));
+        setList([]);
+      },
     );
   };
   useEffect(load, [invoke]);
@@ -62,7 +68,7 @@ function WindowsPrinter() {
       {list === null ? <div className="small muted">Загружаю список принтеров…</div> : null}
       {list?.length === 0 ? (
         <div className="row">
-          <span className="error-text">Windows не вернула список принтеров за 7 секунд.</span>
+          <span className="error-text">{failure || "Windows не вернула список принтеров за 7 секунд."}</span>
           <button type="button" className="btn sm" onClick={load}>
             Повторить
           </button>

@@ -9,6 +9,9 @@ export interface Shared {
   snap: UiState;
   // No event stream for a while and no snapshot since: statuses are stale.
   connectionLost: boolean;
+  // While lost: the program has ended (its address refuses connections) and
+  // only a new page from its tray icon reaches it.
+  programGone: boolean;
   refresh: () => Promise<void>;
   statsTick: number;
   toast: (text: string) => void;

@@ -1,7 +1,7 @@
 // What the marketplace and statistics pages show, as plain functions of the
 // snapshot and the statistics rows.
 import type { MarketplaceStatus, Settings, StatsRow, UiState } from "../bridge/types";
-import { NO_ANSWER_TEXT } from "../bridge/failures";
+import { NO_ANSWER_TEXT, PROGRAM_GONE_TEXT, REOPEN_TEXT } from "../bridge/failures";
 import { formatMillimetres } from "./format";
 
 export interface StatusStyle {
@@ -33,15 +33,23 @@ export function statusStyle(marketplace: string, kind: string): StatusStyle | un
   return style;
 }
 
+// What every view says while the program does not answer, above its
+// content: only what is known (no answer, or an address that refuses), never
+// a guess at a cause on the program's side (Windows, the scanner, a printer).
+export interface ConnectionNotice {
+  title: string;
+  line: string;
+}
+
+export function connectionNotice(gone: boolean): ConnectionNotice {
+  if (gone) return { title: PROGRAM_GONE_TEXT, line: "Эта страница к ней больше не подключится. " + REOPEN_TEXT };
+  return { title: NO_ANSWER_TEXT, line: "Действия на странице недоступны, пока программа не ответит." };
+}
+
 // What the status card shows while the program does not answer: never the
-// last status it sent, which may read "ready" with a green dot.
-export const LOST_STATUS: MarketplaceStatus = {
-  kind: "lost",
-  cell: "",
-  title: NO_ANSWER_TEXT,
-  detail: "Сканы не обрабатываются, пока программа не ответит",
-  at: "",
-};
+// last status it sent, which may read "ready" with a green dot. The notice
+// above the view says why and what to do.
+export const LOST_STATUS: MarketplaceStatus = { kind: "lost", cell: "", title: NO_ANSWER_TEXT, detail: "", at: "" };
 const lostStyle: StatusStyle = { background: "--bad-soft", text: "--bad-text", dot: "--bad" };
 
 export function shownStatus(snap: Pick<UiState, "status">, marketplace: string, lost: boolean) {

@@ -5,7 +5,7 @@ import { installUpdate, type Bridge } from "../bridge/bridge";
 import { errorText } from "../bridge/failures";
 import type { SnapshotStore } from "../state/store";
 import type { MarketplaceStatus, Settings, UpdateInfo } from "../bridge/types";
-import { InstallOverlay, TestModeBanner, UpdateBanner } from "./Banners";
+import { ConnectionBanner, InstallOverlay, TestModeBanner, UpdateBanner } from "./Banners";
 import { SharedContext, type Shared, type ViewId } from "../shared/context";
 import { Navigation } from "./Navigation";
 import { FailureScreen, LoadingScreen } from "./Screens";
@@ -42,9 +42,11 @@ function useEvents(bridge: Bridge, store: SnapshotStore, raiseTick: () => void) 
     // Events may have been lost while the stream was down.
     const forget = bridge.onStreamBack(statsChanged);
     const forgetLost = bridge.onStreamLost(() => store.markLost());
+    const forgetGone = bridge.onProgramGone(() => store.markGone());
     return () => {
       forget();
       forgetLost();
+      forgetGone();
       for (const stop of stops) void stop.then((s) => s()).catch(() => {});
     };
   }, [bridge, store, raiseTick]);
@@ -59,7 +61,7 @@ function requireStatuses(status: Record<string, MarketplaceStatus> | undefined) 
 }
 
 export function AppShell({ bridge, store }: { bridge: Bridge; store: SnapshotStore }) {
-  const { snap, loadError, shown, lost } = useSyncExternalStore(store.subscribe, store.getState);
+  const { snap, loadError, shown, lost, gone } = useSyncExternalStore(store.subscribe, store.getState);
   const [view, setView] = useState<ViewId>("wb");
   const [statsTick, setStatsTick] = useState(0);
   const [dismissed, setDismissed] = useState("");
@@ -90,6 +92,7 @@ export function AppShell({ bridge, store }: { bridge: Bridge; store: SnapshotSto
         ? {
             snap,
             connectionLost: lost,
+            programGone: gone,
             refresh: store.refresh,
             statsTick,
             toast,
@@ -103,7 +106,7 @@ export function AppShell({ bridge, store }: { bridge: Bridge; store: SnapshotSto
             setUpdate: (update: UpdateInfo | null) => store.applyUpdate(update),
           }
         : null,
-    [snap, lost, shown, statsTick, toast, run, store, bridge],
+    [snap, lost, gone, shown, statsTick, toast, run, store, bridge],
   );
 
   if (!shared) {
@@ -123,11 +126,15 @@ export function AppShell({ bridge, store }: { bridge: Bridge; store: SnapshotSto
       <div className="app" inert={overlay !== null}>
         <Navigation view={view} version={shared.snap.version} go={setView} />
         <main className="main">
-          <TestModeBanner />
-          <UpdateBanner dismissed={dismissed} dismiss={setDismissed} installing={installing} install={() => void install()} />
-          <div className="content">
-            <ViewContent key={view} view={view} />
-          </div>
+          <ConnectionBanner />
+          {/* While the program does not answer, every control that would ask it is off. */}
+          <fieldset className="frame-set" disabled={lost}>
+            <TestModeBanner />
+            <UpdateBanner dismissed={dismissed} dismiss={setDismissed} installing={installing} install={() => void install()} />
+            <div className="content">
+              <ViewContent key={view} view={view} />
+            </div>
+          </fieldset>
         </main>
       </div>
       <Toast text={toastText} />

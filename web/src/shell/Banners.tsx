@@ -1,12 +1,31 @@
-// The test-mode and update banners above the content, and the install overlay.
+// The connection, test-mode and update banners above the content, and the
+// install overlay.
 import { useEffect, useRef } from "react";
 import { Icon } from "../shared/Icon";
 import type { UpdateInfo } from "../bridge/types";
 import { useShared } from "../shared/context";
+import { connectionNotice } from "../shared/rules";
 
+// On every view while the program does not answer.
+export function ConnectionBanner() {
+  const { connectionLost, programGone } = useShared();
+  if (!connectionLost) return null;
+  const notice = connectionNotice(programGone);
+  return (
+    <div className="banner bad" role="alert">
+      <div className="txt grow">
+        <b>{notice.title}</b>
+        <div>{notice.line}</div>
+      </div>
+    </div>
+  );
+}
+
+// The test-mode and update banners tell the program's state as it last
+// was: while it does not answer, the connection banner alone speaks.
 export function TestModeBanner() {
-  const { settings, save } = useShared();
-  if (!settings.test_mode) return null;
+  const { settings, save, connectionLost } = useShared();
+  if (!settings.test_mode || connectionLost) return null;
   return (
     <div className="banner warn">
       <Icon name="sliders" colour="var(--warn-text)" />
@@ -45,9 +64,9 @@ interface UpdateBannerProps {
 }
 
 export function UpdateBanner({ dismissed, dismiss, installing, install }: UpdateBannerProps) {
-  const { snap } = useShared();
+  const { snap, connectionLost } = useShared();
   const update = snap.update;
-  if (!updateBannerShown(update, dismissed)) return null;
+  if (!updateBannerShown(update, dismissed) || connectionLost) return null;
   return (
     <div className={"banner " + (update.mandatory ? "bad" : "info")}>
       <Icon name="download" colour={update.mandatory ? "var(--bad-text)" : "var(--accent-text)"} />

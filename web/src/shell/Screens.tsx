@@ -1,11 +1,12 @@
+import { REOPEN_TEXT } from "../bridge/failures";
+
 // What the window shows before the first snapshot: loading, or the failure
 // with a retry; and, instead of the app, a page that has no token.
 
 // A page opened from a link whose one-time code is spent or expired, or in a
 // tab that holds no session of this launch of the program: only a new link
 // from the program opens it.
-export const SESSION_REFUSED_TEXT =
-  "Ссылка уже использована или устарела. Откройте «Морвейн» снова из значка в трее.";
+export const SESSION_REFUSED_TEXT = "Ссылка уже использована или устарела. " + REOPEN_TEXT;
 
 export function LoadingScreen() {
   return (

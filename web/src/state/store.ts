@@ -19,6 +19,9 @@ export interface StoreState {
   // The event stream was lost and no snapshot has arrived since: the
   // statuses shown may be long out of date.
   lost: boolean;
+  // While lost: the program's address refuses connections, so it has ended
+  // and this page will not reach it again.
+  gone: boolean;
 }
 
 interface QueuedSave {
@@ -28,7 +31,7 @@ interface QueuedSave {
 }
 
 export class SnapshotStore {
-  private state: StoreState = { snap: null, loadError: "", shown: null, lost: false };
+  private state: StoreState = { snap: null, loadError: "", shown: null, lost: false, gone: false };
   private readonly listeners = new Set<() => void>();
   private sent = 0;
   private applied = 0;
@@ -74,6 +77,10 @@ export class SnapshotStore {
     this.update({ lost: true });
   }
 
+  markGone(): void {
+    this.update({ lost: true, gone: true });
+  }
+
   applyStatus(marketplace: string, status: MarketplaceStatus): void {
     const snap = this.state.snap;
     if (snap) this.update({ snap: { ...snap, status: { ...snap.status, [marketplace]: status } } });
@@ -115,9 +122,9 @@ export class SnapshotStore {
 
   private applyWhole(request: number, answer: UiState): void {
     // Even an overtaken answer shows that the program answers again.
-    if (request < this.applied) return this.update({ lost: false });
+    if (request < this.applied) return this.update({ lost: false, gone: false });
     this.applied = request;
-    this.update({ snap: answer, loadError: "", lost: false });
+    this.update({ snap: answer, loadError: "", lost: false, gone: false });
   }
 
   private update(part: Partial<StoreState>): void {

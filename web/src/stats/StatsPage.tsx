@@ -4,9 +4,9 @@ import { Counter } from "../shared/Counter";
 import { resultLabel } from "../shared/format";
 import { Icon } from "../shared/Icon";
 import { fullAddressColumn, rowDayTime } from "../shared/rules";
-import { useStatsReport } from "../shared/stats-loader";
+import { counterOf, useStatsReport, type StatsShown } from "../shared/stats-loader";
 import { useShared } from "../shared/context";
-import type { Marketplace, Period, StatsReport, StatsSummary } from "../bridge/types";
+import type { Marketplace, Period, StatsSummary } from "../bridge/types";
 
 const marketplaces: [Marketplace, string][] = [
   ["wb", "Wildberries"],
@@ -51,7 +51,9 @@ function Segments<T extends string>(props: { label: string; options: [T, string]
   );
 }
 
-function OperationsTable({ report }: { report: StatsReport | null }) {
+// Rows only from an answer; "no operations" only for an answer without rows.
+function OperationsTable({ shown }: { shown: StatsShown }) {
+  const report = shown?.report;
   if (report && !report.events.length) return <div className="empty">За этот период операций нет</div>;
   return (
     <table className="ops">
@@ -87,10 +89,10 @@ function OperationsTable({ report }: { report: StatsReport | null }) {
 }
 
 export function StatsPage() {
-  const { invoke, statsTick, run } = useShared();
+  const { invoke, statsTick, run, connectionLost } = useShared();
   const [marketplace, setMarketplace] = useState<Marketplace>("wb");
   const [period, setPeriod] = useState<Period>("today");
-  const report = useStatsReport(invoke, period, marketplace, statsTick);
+  const shown = useStatsReport(invoke, period, marketplace, statsTick);
   const exportCsv = () =>
     void run(invoke("export_csv", { query: { period, marketplace } }), "Файл сохранён в «Загрузки»");
   return (
@@ -105,20 +107,21 @@ export function StatsPage() {
         </button>
       </div>
       <div className="stat-cards">
-        {shownTiles(report?.summary).map((tile) => (
+        {shownTiles(shown?.report?.summary).map((tile) => (
           <div key={tile.key}>
             <span className="small muted">{tile.label}</span>
-            <Counter value={report?.summary[tile.key]} style={tile.colour ? { color: `var(${tile.colour})` } : undefined} />
+            <Counter value={counterOf(shown, tile.key)} style={tile.colour ? { color: `var(${tile.colour})` } : undefined} />
           </div>
         ))}
       </div>
-      {report?.error ? (
+      {/* The connection banner above says why while the program does not answer. */}
+      {shown?.error && !connectionLost ? (
         <div className="banner bad" role="alert">
-          <div className="txt">{report.error + " · Повторите открытие раздела"}</div>
+          <div className="txt">{shown.error + " · Повторите открытие раздела"}</div>
         </div>
       ) : null}
       <section className="card ops-card">
-        <OperationsTable report={report} />
+        <OperationsTable shown={shown} />
       </section>
     </>
   );
