@@ -2,6 +2,8 @@
 // another, with the real print worker printing to an idle simulated printer:
 // events per second until the last one is answered, and what became of them
 // (queued, or refused by the 100-job queue limit while the printer works).
+// Beside each event, before or after it in turn, its floor: the same line
+// sent to a bare line echo over the same kind of pipe (bare_pipe_echo.h).
 #include <atomic>
 #include <sqlite3.h>
 
@@ -16,6 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bare_pipe_echo.h"
+#include "interleaved.h"
 #include "support/test_world.h"
 #include "core/core.h"
 #include "ozon/ozon_pipe_server.h"
@@ -34,25 +38,6 @@ using namespace morvane;
 
 constexpr int kEvents = 1000;
 
-
-// Connects as soon as the next instance listens, sends the line, reads the reply.
-std::string exchange(const std::string& line) {
-  for (;;) {
-    auto conn = platform::pipe_connect(kOzonPipeName);
-    if (!conn) {
-      std::this_thread::yield();
-      continue;
-    }
-    if (!(*conn)->write_all(line)) return "";
-    std::string reply;
-    while (reply.find('\n') == std::string::npos) {
-      auto chunk = (*conn)->read_some(8192);
-      if (!chunk || chunk->empty()) break;
-      reply += *chunk;
-    }
-    return reply;
-  }
-}
 
 std::string event_line(int i) {
   nlohmann::json event = {{"articleId", std::to_string(100000 + i)},
@@ -94,10 +79,18 @@ bool run_burst(const char* label, std::expected<SqliteHandle, std::string> db) {
   std::jthread server([core](std::stop_token stop) { serve_ozon_pipe(*core, OzonPipeOptions{}, stop); });
 
   const std::string accepted = R"({"accepted":true,"ok":true,"status":"connected"})" "\n";
+  bench::BarePipeEcho echo("morvane-bench-echo", accepted);
   int wrong = 0;
+  bench::Interleaved events;
   const auto t0 = Clock::now();
-  for (int i = 0; i < kEvents; ++i) wrong += exchange(event_line(i)) != accepted;
-  const auto answered = Clock::now() - t0;
+  for (int i = 0; i < kEvents; ++i) {
+    const std::string line = event_line(i);
+    events.round(
+        [&] {
+          return bench::time_ms([&] { wrong += bench::pipe_exchange(kOzonPipeName, line) != accepted; });
+        },
+        [&] { return bench::time_ms([&] { wrong += bench::pipe_exchange(echo.name(), line) != accepted; }); });
+  }
   // Refusals are written at once; the printed rows follow as the worker goes.
   while (core->queue_len.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const auto drained = Clock::now() - t0;
@@ -110,8 +103,12 @@ bool run_burst(const char* label, std::expected<SqliteHandle, std::string> db) {
   }
   worker.join();
 
-  std::printf("%s: %d events answered in %.1f ms: %.0f events/s, wrong replies %d\n", label, kEvents, ms(answered),
-              kEvents / (ms(answered) / 1000.0), wrong);
+  double answered = 0, echoed = 0;
+  for (double t : events.figures()) answered += t;
+  for (double t : events.floors()) echoed += t;
+  std::printf("%s: %d events answered in %.1f ms: %.0f events/s (floor %.0f events/s), wrong replies %d\n", label,
+              kEvents, answered, kEvents / (answered / 1000.0), kEvents / (echoed / 1000.0), wrong);
+  std::printf("%s: per event %s\n", label, events.summary("ms", 3).c_str());
   std::printf("%s: print queue empty after %.1f ms; rows:", label, ms(drained));
   for (const auto& [result, count] : count_results(*core)) std::printf(" %s %d", result.c_str(), count);
   std::printf("\n");
