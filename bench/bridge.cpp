@@ -36,9 +36,13 @@ using namespace morvane;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-void report(const char* what, const bench::Interleaved& rounds) {
-  std::printf("%-34s p99 %8.1f us, %s   (%zu rounds)\n", what, bench::quantile(rounds.figures(), 0.99),
-              rounds.summary("us").c_str(), rounds.rounds());
+constexpr int kCalls = 2000, kPerRound = 10;
+
+// Each call's spread, then the rounds' means beside their floors.
+void report(const char* what, const std::vector<double>& each, const bench::Interleaved& rounds) {
+  std::printf("%-34s median %8.1f us   p99 %8.1f us   (%zu samples)\n", what, bench::quantile(each, 0.5),
+              bench::quantile(each, 0.99), each.size());
+  std::printf("  rounds of %d, mean: %s\n", kPerRound, rounds.summary("us").c_str());
 }
 
 double since_us(Clock::time_point t) { return std::chrono::duration<double, std::micro>(Clock::now() - t).count(); }
@@ -55,9 +59,12 @@ double invoke_us(httplib::Client& c) {
 // on the bare server's.
 void time_invoke(const char* what, httplib::Client& c, httplib::Client& bare) {
   bench::Interleaved rounds;
-  for (int i = 0; i < 2000; ++i)
-    if (!rounds.round([&] { return invoke_us(c); }, [&] { return invoke_us(bare); })) std::printf("unexpected answer\n");
-  report(what, rounds);
+  std::vector<double> each;
+  for (int i = 0; i < kCalls / kPerRound; ++i)
+    if (!rounds.round([&] { return bench::mean_of(kPerRound, [&] { return invoke_us(c); }, &each); },
+                      [&] { return bench::mean_of(kPerRound, [&] { return invoke_us(bare); }); }))
+      std::printf("unexpected answer\n");
+  report(what, each, rounds);
 }
 
 // A client of an event stream that takes the send time out of each
@@ -129,23 +136,28 @@ void bench_bridge() {
 
     c.Post("/listen", R"({"event":"queue"})", "application/json");
     bench::Interleaved latency;
+    std::vector<double> each;
     {
-      constexpr std::size_t kEvents = 2000;
-      StreamReader bridge_stream(bridge->port(), {{std::string(shell::kTokenHeader), bridge->token()}}, kEvents);
-      StreamReader bare_stream(bare.port(), {}, kEvents);
+      StreamReader bridge_stream(bridge->port(), {{std::string(shell::kTokenHeader), bridge->token()}}, kCalls);
+      StreamReader bare_stream(bare.port(), {}, kCalls);
       while (bridge->open_streams() == 0 || bare.open_streams() == 0) std::this_thread::sleep_for(1ms);
-      for (std::size_t i = 1; i <= kEvents; ++i)
+      std::size_t sent = 0, bare_sent = 0;
+      for (int i = 0; i < kCalls / kPerRound; ++i)
         latency.round(
             [&] {
-              bridge->emit("queue", Clock::now().time_since_epoch().count());
-              return bridge_stream.wait_for(i);
+              return bench::mean_of(kPerRound, [&] {
+                bridge->emit("queue", Clock::now().time_since_epoch().count());
+                return bridge_stream.wait_for(++sent);
+              }, &each);
             },
             [&] {
-              bare.emit("event: queue\ndata: " + std::to_string(Clock::now().time_since_epoch().count()) + "\n\n");
-              return bare_stream.wait_for(i);
+              return bench::mean_of(kPerRound, [&] {
+                bare.emit("event: queue\ndata: " + std::to_string(Clock::now().time_since_epoch().count()) + "\n\n");
+                return bare_stream.wait_for(++bare_sent);
+              });
             });
     }
-    report("emit to event stream client", latency);
+    report("emit to event stream client", each, latency);
   }
   bridge->stop();
   app->exit(0);

@@ -28,7 +28,7 @@ namespace {
 using namespace morvane;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kCalls = 2000;
+constexpr int kCalls = 2000, kCallsPerRound = 10;
 
 double us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
@@ -93,15 +93,19 @@ int main() {
     return res && res->status == 200 && !res->body.empty() ? us(took) : -1;
   };
   for (int i = 0; i < 100; ++i) (void)call_us(bare_client);
+  // Rounds of a few calls on each, every call's time kept for the spread.
   bench::Interleaved calls;
-  for (int i = 0; i < kCalls; ++i)
-    if (!calls.round([&] { return call_us(client); }, [&] { return call_us(bare_client); })) {
+  std::vector<double> each;
+  for (int i = 0; i < kCalls / kCallsPerRound; ++i)
+    if (!calls.round([&] { return bench::mean_of(kCallsPerRound, [&] { return call_us(client); }, &each); },
+                     [&] { return bench::mean_of(kCallsPerRound, [&] { return call_us(bare_client); }); })) {
       std::fprintf(stderr, "call failed\n");
       return 1;
     }
-  std::printf("get_state over the bridge, %d calls, answer %zu bytes: p99 %.0f us, max %.0f us, %s\n", kCalls,
-              answer.size(), bench::quantile(calls.figures(), 0.99), bench::quantile(calls.figures(), 1.0),
-              calls.summary("us", 0).c_str());
+  std::printf("get_state over the bridge, %d calls, answer %zu bytes: median %.0f us, p99 %.0f us, max %.0f us;\n"
+              "  rounds of %d calls, mean per call: %s\n",
+              kCalls, answer.size(), bench::quantile(each, 0.5), bench::quantile(each, 0.99),
+              bench::quantile(each, 1.0), kCallsPerRound, calls.summary("us", 0).c_str());
   shell::stop_app_bridge(**bridge);
   app->exit(0);
   loop.join();

@@ -29,6 +29,21 @@ inline double quantile(std::vector<double> v, double q) {
   return v[std::min(i, v.size() - 1)];
 }
 
+// The mean of `n` timings by `one` (a negative one failed: then -1), each
+// kept in `each` when given. A round of a few calls instead of one keeps a
+// single preempted call from deciding the round's ratio.
+template <class One>
+double mean_of(int n, One&& one, std::vector<double>* each = nullptr) {
+  double sum = 0;
+  for (int i = 0; i < n; ++i) {
+    const double t = one();
+    if (t < 0) return -1;
+    if (each) each->push_back(t);
+    sum += t;
+  }
+  return sum / n;
+}
+
 class Interleaved {
  public:
   // One round of two timings (any one unit; a negative one failed): the

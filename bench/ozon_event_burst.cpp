@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace morvane;
 
-constexpr int kEvents = 1000;
+constexpr int kEvents = 1000, kEventsPerRound = 10;
 
 
 std::string event_line(int i) {
@@ -83,14 +83,22 @@ bool run_burst(const char* label, std::expected<SqliteHandle, std::string> db) {
   int wrong = 0;
   bench::Interleaved events;
   const auto t0 = Clock::now();
-  for (int i = 0; i < kEvents; ++i) {
-    const std::string line = event_line(i);
+  // Rounds of a few events, each beside as many lines to the echo.
+  int sent = 0, echoed = 0;
+  for (int r = 0; r < kEvents / kEventsPerRound; ++r)
     events.round(
         [&] {
-          return bench::time_ms([&] { wrong += bench::pipe_exchange(kOzonPipeName, line) != accepted; });
+          return bench::time_ms([&] {
+            for (int k = 0; k < kEventsPerRound; ++k)
+              wrong += bench::pipe_exchange(kOzonPipeName, event_line(sent++)) != accepted;
+          }) / kEventsPerRound;
         },
-        [&] { return bench::time_ms([&] { wrong += bench::pipe_exchange(echo.name(), line) != accepted; }); });
-  }
+        [&] {
+          return bench::time_ms([&] {
+            for (int k = 0; k < kEventsPerRound; ++k)
+              wrong += bench::pipe_exchange(echo.name(), event_line(echoed++)) != accepted;
+          }) / kEventsPerRound;
+        });
   // Refusals are written at once; the printed rows follow as the worker goes.
   while (core->queue_len.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const auto drained = Clock::now() - t0;
@@ -103,12 +111,12 @@ bool run_burst(const char* label, std::expected<SqliteHandle, std::string> db) {
   }
   worker.join();
 
-  double answered = 0, echoed = 0;
-  for (double t : events.figures()) answered += t;
-  for (double t : events.floors()) echoed += t;
-  std::printf("%s: %d events answered in %.1f ms: %.0f events/s (floor %.0f events/s), wrong replies %d\n", label,
-              kEvents, answered, kEvents / (answered / 1000.0), kEvents / (echoed / 1000.0), wrong);
-  std::printf("%s: per event %s\n", label, events.summary("ms", 3).c_str());
+  double answered = 0, echo_ms = 0;
+  for (double t : events.figures()) answered += t * kEventsPerRound;
+  for (double t : events.floors()) echo_ms += t * kEventsPerRound;
+  std::printf("%s: %d events answered in %.1f ms: %.0f events/s (floor %.0f lines/s), wrong replies %d\n", label,
+              kEvents, answered, kEvents / (answered / 1000.0), kEvents / (echo_ms / 1000.0), wrong);
+  std::printf("%s: rounds of %d, per event %s\n", label, kEventsPerRound, events.summary("ms", 3).c_str());
   std::printf("%s: print queue empty after %.1f ms; rows:", label, ms(drained));
   for (const auto& [result, count] : count_results(*core)) std::printf(" %s %d", result.c_str(), count);
   std::printf("\n");

@@ -76,29 +76,34 @@ int main() {
 
   bench::BarePipeEcho echo("morvane-bench-echo", kReply + "\n");
   const std::string ping_line = kPing + "\n";
+  // Rounds of a few pings on each, every ping's time kept for the spread.
+  constexpr int kPingsPerRound = 10;
   bench::Interleaved pings;
+  std::vector<double> each;
   int wrong = 0;
-  for (int i = 0; i < kMessages; ++i)
-    pings.round(
-        [&] {
-          wait_for_instance();
-          const auto t0 = Clock::now();
-          std::string reply = native_host_reply(kPing);
-          const double took = us(Clock::now() - t0);
-          wrong += reply != kReply;
-          return took;
-        },
-        [&] {
-          wait_for_instance(echo.name());
-          const auto t0 = Clock::now();
-          std::string reply = bench::pipe_exchange(echo.name(), ping_line);
-          const double took = us(Clock::now() - t0);
-          wrong += reply != kReply + "\n";
-          return took;
-        });
-  std::printf("relay + server, %d pings: p99 %.1f us, max %.1f us, %s; wrong replies %d\n", kMessages,
-              bench::quantile(pings.figures(), 0.99), bench::quantile(pings.figures(), 1.0),
-              pings.summary("us").c_str(), wrong);
+  const auto relayed_us = [&] {
+    wait_for_instance();
+    const auto t0 = Clock::now();
+    std::string reply = native_host_reply(kPing);
+    const double took = us(Clock::now() - t0);
+    wrong += reply != kReply;
+    return took;
+  };
+  const auto echoed_us = [&] {
+    wait_for_instance(echo.name());
+    const auto t0 = Clock::now();
+    std::string reply = bench::pipe_exchange(echo.name(), ping_line);
+    const double took = us(Clock::now() - t0);
+    wrong += reply != kReply + "\n";
+    return took;
+  };
+  for (int i = 0; i < kMessages / kPingsPerRound; ++i)
+    pings.round([&] { return bench::mean_of(kPingsPerRound, relayed_us, &each); },
+                [&] { return bench::mean_of(kPingsPerRound, echoed_us); });
+  std::printf("relay + server, %d pings: median %.1f us, p99 %.1f us, max %.1f us, wrong replies %d;\n"
+              "  rounds of %d, mean per ping: %s\n",
+              kMessages, bench::quantile(each, 0.5), bench::quantile(each, 0.99), bench::quantile(each, 1.0), wrong,
+              kPingsPerRound, pings.summary("us").c_str());
 
   // Rounds of one host process each, the program's beside the bare host's.
   constexpr int kRounds = 10, kPerProcess = kMessages / kRounds;
