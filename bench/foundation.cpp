@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "benchmark_main.h"
+#include "bare_pipe_echo.h"
 #include "core/events_table.h"
 #include "core/sqlite_statement.h"
 #include "interleaved.h"
@@ -132,22 +132,38 @@ void host_mode_scenario() {
               host.rounds(), host.summary("ms", 2).c_str());
 }
 
-void BM_HostRelay1KiB(benchmark::State& state) {
+// The relay of one 1 KiB message, in process, against the program's own
+// serving loop with a fixed reply; beside it the same line to a bare line
+// echo with the same reply, in rounds of 100 each.
+void host_relay_scenario() {
   testing::TestWorld world(false);
-  // The program's own serving loop with a fixed reply; its stop ends it at
-  // whatever moment the stop lands.
-  std::jthread server([](std::stop_token stop) {
-    serve_pipe_lines(OzonPipeOptions{}, stop, [](const std::string&) {
-      return std::string("{\"ok\":true,\"status\":\"accepted\"}\n");
-    });
+  const std::string reply = "{\"ok\":true,\"status\":\"accepted\"}\n";
+  // Its stop ends it at whatever moment the stop lands.
+  std::jthread server([&reply](std::stop_token stop) {
+    serve_pipe_lines(OzonPipeOptions{}, stop, [&reply](const std::string&) { return reply; });
   });
+  bench::BarePipeEcho echo("morvane-bench-echo", reply);
   std::this_thread::sleep_for(milliseconds(50));
-  std::string body = R"({"requestId":1,"type":"event","pad":")" + std::string(1000, 'x') + "\"}";
-  for (auto _ : state) benchmark::DoNotOptimize(native_host_reply(body));
+  const std::string body = R"({"requestId":1,"type":"event","pad":")" + std::string(1000, 'x') + "\"}";
+  constexpr int kRounds = 30, kPerRound = 100;
+  bench::Interleaved relays;
+  for (int i = 0; i < kRounds; ++i)
+    relays.round(
+        [&] {
+          return time_ms([&] {
+                   for (int k = 0; k < kPerRound; ++k) benchmark::DoNotOptimize(native_host_reply(body));
+                 }) * 1000 / kPerRound;
+        },
+        [&] {
+          return time_ms([&] {
+                   for (int k = 0; k < kPerRound; ++k)
+                     benchmark::DoNotOptimize(bench::pipe_exchange(echo.name(), body + "\n"));
+                 }) * 1000 / kPerRound;
+        });
+  std::printf("host relay of one 1 KiB message in process (%d rounds of %d); floor: the same line to a bare line\n"
+              "echo:\n  %s\n", kRounds, kPerRound, relays.summary("us").c_str());
   server.request_stop();
-  server.join();
 }
-BENCHMARK(BM_HostRelay1KiB)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace morvane
@@ -225,8 +241,10 @@ void print_record_event() {
 }  // namespace
 }  // namespace morvane
 
-int main(int argc, char** argv) {
+int main() {
   morvane::startup_scenario();
   morvane::host_mode_scenario();
-  return morvane::bench::run_benchmarks_then(argc, argv, morvane::print_record_event);
+  morvane::host_relay_scenario();
+  morvane::print_record_event();
+  return 0;
 }

@@ -109,7 +109,7 @@ bool run_regime(const std::filesystem::path& dir, int rows, bool indexes) {
     return false;
   }
   const int passes_per_batch = rows >= 1'000'000 ? 5 : 15;
-  std::printf("WB lookup pass over %d goods rows, %s (median of %d passes)\n", rows,
+  std::printf("WB lookup pass over %d goods rows, %s (%d passes; floor: the goods query alone, beside each)\n", rows,
               indexes ? "indexed" : "no indexes", passes_per_batch);
   print_plan(path);
   for (int n : {1, 10, 100}) {
@@ -134,8 +134,7 @@ bool run_regime(const std::filesystem::path& dir, int rows, bool indexes) {
       continue;
     }
     const double median = passes.figure_median(), mapped_median = bench::quantile(mapped, 0.5);
-    std::printf("batch %3d: %8.3f ms per code; pass %s (the goods query alone); "
-                "memory-mapped pass %.2f ms (%.2fx)\n",
+    std::printf("batch %3d: %8.3f ms per code; pass %s; memory-mapped pass %.2f ms (%.2fx)\n",
                 n, median / n, passes.summary("ms", 2).c_str(), mapped_median, mapped_median / median);
   }
   std::error_code ec;
