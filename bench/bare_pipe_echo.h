@@ -1,8 +1,8 @@
 // The floor of the Ozon pipe server: a bare line echo over a pipe of the same
-// kind, under a name of its own so that both serve side by side. One
-// instance at a time: its client's line is read, the fixed reply written,
-// the client's close awaited, then the next instance; no JSON, no thread per
-// client, no deadline.
+// kind, under a name of its own so that both serve side by side. One client
+// at a time, the next instance made as soon as one has its client: the
+// client's line is read, the fixed reply written, its close awaited; no
+// JSON, no thread per client, no deadline.
 #pragma once
 
 #include <chrono>
@@ -25,29 +25,39 @@ class BarePipeEcho {
 
  private:
   void serve(std::stop_token stop) {
+    auto next = make(true);
     while (!stop.stop_requested()) {
-      auto instance = platform::pipe_create_instance(name_, platform::NamedPipeParams{});
-      if (!instance) {
+      if (!next) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        next = make(true);
         continue;
       }
-      auto& pipe = **instance;
+      const auto pipe = std::move(*next);
       bool connected = false;
       while (!connected && !stop.stop_requested()) {
-        auto c = pipe.connect_within(std::chrono::milliseconds(50));
+        auto c = pipe->connect_within(std::chrono::milliseconds(50));
         if (!c) break;
         connected = *c;
       }
+      // The next client finds an instance waiting, as with the program's
+      // server; made while this one is open, it keeps the name ours.
+      next = make(false);
       if (!connected) continue;
       std::string line;
       while (line.find('\n') == std::string::npos) {
-        auto chunk = pipe.read_some(8192);
+        auto chunk = pipe->read_some(8192);
         if (!chunk || chunk->empty()) break;
         line += *chunk;
       }
-      if (pipe.write_all(reply_)) (void)pipe.wait_for_close();
-      (void)pipe.disconnect();
+      if (pipe->write_all(reply_)) (void)pipe->wait_for_close();
+      (void)pipe->disconnect();
     }
+  }
+
+  platform::OsResult<std::unique_ptr<platform::NamedPipeInstance>> make(bool first) {
+    platform::NamedPipeParams params;
+    params.first_instance = first;
+    return platform::pipe_create_instance(name_, params);
   }
 
   std::string name_, reply_;
