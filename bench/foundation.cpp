@@ -1,6 +1,7 @@
 // Start-up of the headless program to a running event loop and its idle
 // memory; the host-mode relay of one 1 KiB message against a listening pipe
-// server; record_event into a file database. Prints its figures.
+// server; record_event into a file database. Prints each figure beside a
+// floor measured in the same run, round by round (interleaved.h).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -12,7 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "benchmark_main.h"
+#include "bare_pipe_echo.h"
+#include "core/events_table.h"
+#include "core/sqlite_statement.h"
+#include "interleaved.h"
 #include "core/core.h"
 #include "core/stats_event.h"
 #include "ozon/extension_id.h"
@@ -28,11 +32,8 @@ namespace morvane {
 namespace {
 
 using namespace std::chrono;
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::quantile;
+using bench::time_ms;
 
 // Resident memory of a process in MB (Linux /proc, bench-only).
 double rss_mb(int pid) {
@@ -42,11 +43,14 @@ double rss_mb(int pid) {
   return -1;
 }
 
-// One start to the running event loop, its readiness polled every
-// millisecond; -1 when it did not come up.
-double start_ms(testing::TestWorld& world, double* rss) {
+// One start of `program` to the shell's ready line, polled every
+// millisecond; -1 when it did not come up. The floor ends once it has
+// written the line; the program is interrupted then.
+double start_ms(testing::TestWorld& world, const std::string& program, const std::vector<std::string>& args,
+                double* rss) {
+  std::filesystem::remove(world.platform_dir() + "/actions.log");
   const auto t0 = steady_clock::now();
-  auto p = platform::start_process(testing::program_path(), {"--autostart"});
+  auto p = platform::start_process(program, args);
   if (!p) return -1;
   const bool up = testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}, seconds(10),
                                            milliseconds(1));
@@ -72,33 +76,33 @@ std::string built(const char* name) { return std::string(MORVANE_BINARY_DIR) + "
 
 // A first start (nothing on disk: settings, statistics file, host manifest
 // and registry keys are all made) and then a normal one in the same world,
-// whose files exist; each pair in a new world. Beside them, the same-run
-// floor: a program that links the same libraries and ends at once.
+// whose files exist; each pair in a new world. Beside each pair, before it
+// and after it in turn, the floor: a program that links the same libraries,
+// writes the same ready line and ends.
 void startup_scenario() {
-  std::vector<double> first, normal, floor;
+  bench::Interleaved first, normal;
   double rss = -1;
+  const std::string floor_program = built("bench_floor_same_libraries");
   for (int i = 0; i < 15; ++i) {
     testing::TestWorld world;
-    std::filesystem::remove(world.platform_dir() + "/actions.log");
-    const double a = start_ms(world, nullptr);
-    std::filesystem::remove(world.platform_dir() + "/actions.log");
-    const double b = start_ms(world, i == 0 ? &rss : nullptr);
-    const double c = run_ms(built("bench_floor_same_libraries"), {}, "");
+    const bool floor_first = first.floor_first();
+    double c = floor_first ? start_ms(world, floor_program, {}, nullptr) : 0;
+    const double a = start_ms(world, testing::program_path(), {"--autostart"}, nullptr);
+    const double b = start_ms(world, testing::program_path(), {"--autostart"}, i == 0 ? &rss : nullptr);
+    if (!floor_first) c = start_ms(world, floor_program, {}, nullptr);
     if (a < 0 || b < 0 || c < 0) {
-      std::printf("start-up: the program did not come up\n");
+      std::printf("start-up: the program or its floor did not come up\n");
       return;
     }
-    first.push_back(a);
-    normal.push_back(b);
-    floor.push_back(c);
+    first.add(a, c);
+    normal.add(b, c);
   }
-  const double f = median(floor);
-  std::printf("start-up to running event loop (polled every 1 ms, %zu starts each, target < 50 ms):\n", first.size());
-  std::printf("  first start (empty data folder): median %.1f ms, max %.1f ms: %.2fx the floor\n", median(first),
-              *std::max_element(first.begin(), first.end()), median(first) / f);
-  std::printf("  normal start (files present):    median %.1f ms, max %.1f ms: %.2fx the floor\n", median(normal),
-              *std::max_element(normal.begin(), normal.end()), median(normal) / f);
-  std::printf("  floor, same libraries, no work:  median %.1f ms\n", f);
+  std::printf("start-up to the ready line (polled every 1 ms, %zu starts each, target < 50 ms); floor: the same\n"
+              "libraries, the same ready line, no work:\n", first.rounds());
+  std::printf("  first start (empty data folder): max %.1f ms, %s\n", quantile(first.figures(), 1.0),
+              first.summary("ms").c_str());
+  std::printf("  normal start (files present):    max %.1f ms, %s\n", quantile(normal.figures(), 1.0),
+              normal.summary("ms").c_str());
   std::printf("idle resident memory: %.1f MB (target < 30 MB)\n", rss);
 }
 
@@ -115,89 +119,51 @@ void host_mode_scenario() {
   std::this_thread::sleep_for(milliseconds(50));
   const std::string body = R"({"type":"ping"})";
   const std::string frame = {static_cast<char>(body.size()), 0, 0, 0};
-  std::vector<double> program, bare;
+  bench::Interleaved host;
   for (int i = 0; i < 30; ++i) {
-    const double a = run_ms(testing::program_path(), {"--native-messaging-host"}, frame + body);
-    const double b = run_ms(built("bench_floor_bare_host"), {}, frame + body);
-    if (a < 0 || b < 0) {
+    if (!host.round([&] { return run_ms(testing::program_path(), {"--native-messaging-host"}, frame + body); },
+                    [&] { return run_ms(built("bench_floor_bare_host"), {}, frame + body); })) {
       std::printf("host mode: a host failed\n");
       return;
     }
-    program.push_back(a);
-    bare.push_back(b);
   }
-  std::printf("host mode, one message per process (%zu runs each):\n", program.size());
-  std::printf("  the program (--native-messaging-host): median %.2f ms\n", median(program));
-  std::printf("  bare host, relay-only libraries:       median %.2f ms: the program is %.2fx\n", median(bare),
-              median(program) / median(bare));
+  std::printf("host mode, one message per process (%zu runs each); floor: the same relay linked with only the\n"
+              "libraries it calls into:\n  the program (--native-messaging-host): %s\n",
+              host.rounds(), host.summary("ms", 2).c_str());
 }
 
-void BM_HostRelay1KiB(benchmark::State& state) {
+// The relay of one 1 KiB message, in process, against the program's own
+// serving loop with a fixed reply; beside it the same line to a bare line
+// echo with the same reply, in rounds of 100 each.
+void host_relay_scenario() {
   testing::TestWorld world(false);
-  // The program's own serving loop with a fixed reply; its stop ends it at
-  // whatever moment the stop lands.
-  std::jthread server([](std::stop_token stop) {
-    serve_pipe_lines(OzonPipeOptions{}, stop, [](const std::string&) {
-      return std::string("{\"ok\":true,\"status\":\"accepted\"}\n");
-    });
+  const std::string reply = "{\"ok\":true,\"status\":\"accepted\"}\n";
+  // Its stop ends it at whatever moment the stop lands.
+  std::jthread server([&reply](std::stop_token stop) {
+    serve_pipe_lines(OzonPipeOptions{}, stop, [&reply](const std::string&) { return reply; });
   });
+  bench::BarePipeEcho echo("morvane-bench-echo", reply);
   std::this_thread::sleep_for(milliseconds(50));
-  std::string body = R"({"requestId":1,"type":"event","pad":")" + std::string(1000, 'x') + "\"}";
-  for (auto _ : state) benchmark::DoNotOptimize(native_host_reply(body));
+  const std::string body = R"({"requestId":1,"type":"event","pad":")" + std::string(1000, 'x') + "\"}";
+  constexpr int kRounds = 30, kPerRound = 100;
+  bench::Interleaved relays;
+  for (int i = 0; i < kRounds; ++i)
+    relays.round(
+        [&] {
+          return time_ms([&] {
+                   for (int k = 0; k < kPerRound; ++k) benchmark::DoNotOptimize(native_host_reply(body));
+                 }) * 1000 / kPerRound;
+        },
+        [&] {
+          return time_ms([&] {
+                   for (int k = 0; k < kPerRound; ++k)
+                     benchmark::DoNotOptimize(bench::pipe_exchange(echo.name(), body + "\n"));
+                 }) * 1000 / kPerRound;
+        });
+  std::printf("host relay of one 1 KiB message in process (%d rounds of %d); floor: the same line to a bare line\n"
+              "echo:\n  %s\n", kRounds, kPerRound, relays.summary("us").c_str());
   server.request_stop();
-  server.join();
 }
-BENCHMARK(BM_HostRelay1KiB)->Unit(benchmark::kMicrosecond);
-
-// The row record_event writes, through one prepared insert of its own.
-class PlainInsert {
- public:
-  explicit PlainInsert(sqlite3* db) {
-    sqlite3_prepare_v2(db,
-                       "insert into events(at,code_hash,cell,full_address,result,error,repeat,printer,marketplace) "
-                       "values('2026-12-16T12:00:00',?,'42','','printed','',0,'Zebra','wb')",
-                       -1, &stmt_, nullptr);
-  }
-  ~PlainInsert() { sqlite3_finalize(stmt_); }
-  PlainInsert(const PlainInsert&) = delete;
-  PlainInsert& operator=(const PlainInsert&) = delete;
-  void once() {
-    sqlite3_bind_text(stmt_, 1, hash_.data(), static_cast<int>(hash_.size()), SQLITE_STATIC);
-    sqlite3_step(stmt_);
-    sqlite3_reset(stmt_);
-  }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-  std::string hash_ = code_hash("0123456789");
-};
-
-void BM_RecordEvent(benchmark::State& state) {
-  testing::TestWorld world(false);
-  auto db = open_stats_db();
-  auto core = make_core(CoreInit{{}, nullptr, std::move(*db), {}, ""});
-  const StatsEvent row{.code = "0123456789", .cell = "42", .result = "printed", .printer = "Zebra", .marketplace = "wb"};
-  for (auto _ : state) record_event(*core, row);
-  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-}
-// Wall time: each row is a synced commit, whose wait for the disk is no
-// processor time.
-BENCHMARK(BM_RecordEvent)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-// The same row through a plain prepared insert on a file of the same kind:
-// the floor record_event is measured against in the same run.
-void BM_PlainSqliteInsert(benchmark::State& state) {
-  testing::TestWorld world(false);
-  auto db = open_stats_db();
-  if (!db) {
-    state.SkipWithError(db.error().text.c_str());
-    return;
-  }
-  PlainInsert insert(db->get());
-  for (auto _ : state) insert.once();
-  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_PlainSqliteInsert)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 }  // namespace morvane
@@ -205,33 +171,80 @@ BENCHMARK(BM_PlainSqliteInsert)->Unit(benchmark::kMicrosecond)->UseRealTime();
 namespace morvane {
 namespace {
 
-// record_event against a plain prepared insert of the same row, back to
-// back in wall time (each row is a synced commit): the same-run ratio.
-void print_record_event_ratio() {
-  constexpr int kRows = 300;
+// The least of what record_event does for a row: the same insert on the
+// same connection, under the same lock and in the same autocommit (so the
+// same synced commit), prepared and bound once.
+class BareInsert {
+ public:
+  explicit BareInsert(Core& core) : core_(core) {
+    std::lock_guard lock(core_.stats.mutex);
+    stmt_ = prepare_statement(core_.stats.value.get(), events_insert_statement());
+    sqlite3_stmt* s = stmt_.get();
+    bind_text(s, events_parameter("at"), "2026-12-16T12:00:00");
+    bind_text(s, events_parameter("code_hash"), code_hash("0123456789"));
+    bind_text(s, events_parameter("cell"), "42");
+    bind_text(s, events_parameter("full_address"), "");
+    bind_text(s, events_parameter("result"), "printed");
+    bind_text(s, events_parameter("error"), "");
+    sqlite3_bind_int(s, events_parameter("repeat"), 0);
+    bind_text(s, events_parameter("printer"), "Zebra");
+    bind_text(s, events_parameter("marketplace"), "wb");
+  }
+  bool once() {
+    std::lock_guard lock(core_.stats.mutex);
+    const bool done = sqlite3_step(stmt_.get()) == SQLITE_DONE;
+    sqlite3_reset(stmt_.get());
+    return done;
+  }
+
+ private:
+  Core& core_;
+  SqliteStatement stmt_;
+};
+
+// record_event into the statistics file, each row a synced commit, beside
+// the bare insert; rounds of a few rows each, in wall time.
+void print_record_event() {
+  constexpr int kRounds = 30, kRowsPerRound = 10;
   testing::TestWorld world(false);
   auto db = open_stats_db();
-  auto plain = open_stats_db();
-  if (!db || !plain) return;
+  if (!db) {
+    std::printf("record_event: %s\n", db.error().text.c_str());
+    return;
+  }
   auto core = make_core(CoreInit{{}, nullptr, std::move(*db), {}, ""});
   const StatsEvent row{.code = "0123456789", .cell = "42", .result = "printed", .printer = "Zebra", .marketplace = "wb"};
-  PlainInsert insert(plain->get());
-  const auto per_row_ms = [](auto&& f) {
-    const auto t0 = steady_clock::now();
-    for (int i = 0; i < kRows; ++i) f();
-    return duration<double, std::milli>(steady_clock::now() - t0).count() / kRows;
-  };
-  const double recorded = per_row_ms([&] { record_event(*core, row); });
-  const double inserted = per_row_ms([&] { insert.once(); });
-  std::printf("wall time per row over %d rows: record_event %.3f ms, plain insert %.3f ms: %.2fx\n", kRows, recorded,
-              inserted, recorded / inserted);
+  BareInsert bare(*core);
+  bench::Interleaved rows;
+  bool ok = true;
+  for (int i = 0; i < kRounds; ++i)
+    rows.round(
+        [&] {
+          return time_ms([&] {
+                   for (int k = 0; k < kRowsPerRound; ++k) record_event(*core, row);
+                 }) / kRowsPerRound;
+        },
+        [&] {
+          return time_ms([&] {
+                   for (int k = 0; k < kRowsPerRound; ++k) ok = bare.once() && ok;
+                 }) / kRowsPerRound;
+        });
+  if (!ok) {
+    std::printf("record_event: the bare insert failed\n");
+    return;
+  }
+  std::printf("record_event, wall time per row (%d rounds of %d rows; %.0f rows/s); floor: the same insert on the\n"
+              "same connection, prepared once:\n  %s\n",
+              kRounds, kRowsPerRound, 1000.0 / rows.figure_median(), rows.summary("ms", 3).c_str());
 }
 
 }  // namespace
 }  // namespace morvane
 
-int main(int argc, char** argv) {
+int main() {
   morvane::startup_scenario();
   morvane::host_mode_scenario();
-  return morvane::bench::run_benchmarks_then(argc, argv, morvane::print_record_event_ratio);
+  morvane::host_relay_scenario();
+  morvane::print_record_event();
+  return 0;
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "benchmark_main.h"
+#include "interleaved.h"
 #include "label/render_label.h"
 #include "niimbot/row_packets.h"
 #include "platform/env.h"
@@ -41,7 +42,7 @@ void BM_EncodeLabel1234(benchmark::State& state) {
 BENCHMARK(BM_EncodeLabel1234)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 // What the program sends: the one-pass writer, beside the step-by-step form
-// above (packets, frames, writes) as the same run's reference.
+// above (packets, frames, writes) it replaced.
 void BM_EncodeLabel1234OnePass(benchmark::State& state) {
   static morvane::testing::TestWorld world;
   auto image = morvane::render_label("1234", 40.0, 30.0, false, false, std::nullopt);
@@ -57,25 +58,48 @@ void BM_EncodeLabel1234OnePass(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeLabel1234OnePass)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
-// The same-run ratio of the step-by-step form to the one-pass writer.
-void print_same_run_ratio() {
+// The one-pass writer beside its floor, its output's bytes copied into
+// writes of the same sizes (what any writer of them must at least allocate
+// and fill), in rounds of a few hundred labels; and its speed-up over the
+// step-by-step form, timed in the same rounds.
+void print_same_run_figures() {
   static morvane::testing::TestWorld world;
   auto image = morvane::render_label("1234", 40.0, 30.0, false, false, std::nullopt);
   if (!image) return;
-  const auto mean_us = [](int runs, auto&& f) {
-    f();
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < runs; ++i) f();
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / runs;
+  constexpr int kRounds = 21, kLabels = 200;
+  const auto writes = morvane::niimbot_label_writes(*image);
+  std::size_t bytes = 0;
+  for (const auto& w : writes) bytes += w.size();
+  const auto mean_us = [](auto&& f) {
+    return morvane::bench::time_ms([&] {
+             for (int i = 0; i < kLabels; ++i) f();
+           }) * 1000.0 / kLabels;
   };
-  const double one_pass = mean_us(2000, [&] { benchmark::DoNotOptimize(morvane::niimbot_label_writes(*image)); });
-  const double steps = mean_us(2000, [&] {
+  const auto one_pass = [&] { benchmark::DoNotOptimize(morvane::niimbot_label_writes(*image)); };
+  const auto copied = [&] {
+    std::vector<morvane::Bytes> out;
+    out.reserve(writes.size());
+    for (const auto& w : writes) out.emplace_back(w.begin(), w.end());
+    benchmark::DoNotOptimize(out.data());
+  };
+  const auto steps = [&] {
     benchmark::DoNotOptimize(morvane::niimbot_packet_batches(morvane::niimbot_row_packets(*image)));
-  });
-  std::printf("one-pass writer (what the program sends) %.1f us, packets then frames then writes %.1f us: %.2fx\n",
-              one_pass, steps, steps / one_pass);
+  };
+  one_pass(), copied(), steps();
+  morvane::bench::Interleaved writer;
+  std::vector<double> step_by_step;
+  for (int r = 0; r < kRounds; ++r) {
+    writer.round([&] { return mean_us(one_pass); }, [&] { return mean_us(copied); });
+    step_by_step.push_back(mean_us(steps));
+  }
+  const double steps_median = morvane::bench::quantile(step_by_step, 0.5);
+  std::printf("one-pass writer (what the program sends, %zu bytes in %zu writes), per label: %s\n"
+              "  floor: those bytes copied into writes of the same sizes\n"
+              "packets then frames then writes %.1f us: the one-pass writer is a %.2fx speed-up\n",
+              bytes, writes.size(), writer.summary("us", 2).c_str(), steps_median,
+              steps_median / writer.figure_median());
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return morvane::bench::run_benchmarks_then(argc, argv, print_same_run_ratio); }
+int main(int argc, char** argv) { return morvane::bench::run_benchmarks_then(argc, argv, print_same_run_figures); }

@@ -2,6 +2,8 @@
 // another, with the real print worker printing to an idle simulated printer:
 // events per second until the last one is answered, and what became of them
 // (queued, or refused by the 100-job queue limit while the printer works).
+// Beside each event, before or after it in turn, its floor: the same line
+// sent to a bare line echo over the same kind of pipe (bare_pipe_echo.h).
 #include <atomic>
 #include <sqlite3.h>
 
@@ -16,6 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bare_pipe_echo.h"
+#include "interleaved.h"
 #include "support/test_world.h"
 #include "core/core.h"
 #include "ozon/ozon_pipe_server.h"
@@ -32,27 +36,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace morvane;
 
-constexpr int kEvents = 1000;
+constexpr int kEvents = 1000, kEventsPerRound = 10;
 
-
-// Connects as soon as the next instance listens, sends the line, reads the reply.
-std::string exchange(const std::string& line) {
-  for (;;) {
-    auto conn = platform::pipe_connect(kOzonPipeName);
-    if (!conn) {
-      std::this_thread::yield();
-      continue;
-    }
-    if (!(*conn)->write_all(line)) return "";
-    std::string reply;
-    while (reply.find('\n') == std::string::npos) {
-      auto chunk = (*conn)->read_some(8192);
-      if (!chunk || chunk->empty()) break;
-      reply += *chunk;
-    }
-    return reply;
-  }
-}
 
 std::string event_line(int i) {
   nlohmann::json event = {{"articleId", std::to_string(100000 + i)},
@@ -94,10 +79,26 @@ bool run_burst(const char* label, std::expected<SqliteHandle, std::string> db) {
   std::jthread server([core](std::stop_token stop) { serve_ozon_pipe(*core, OzonPipeOptions{}, stop); });
 
   const std::string accepted = R"({"accepted":true,"ok":true,"status":"connected"})" "\n";
+  bench::BarePipeEcho echo("morvane-bench-echo", accepted);
   int wrong = 0;
+  bench::Interleaved events;
   const auto t0 = Clock::now();
-  for (int i = 0; i < kEvents; ++i) wrong += exchange(event_line(i)) != accepted;
-  const auto answered = Clock::now() - t0;
+  // Rounds of a few events, each beside as many lines to the echo.
+  int sent = 0, echoed = 0;
+  for (int r = 0; r < kEvents / kEventsPerRound; ++r)
+    events.round(
+        [&] {
+          return bench::time_ms([&] {
+            for (int k = 0; k < kEventsPerRound; ++k)
+              wrong += bench::pipe_exchange(kOzonPipeName, event_line(sent++)) != accepted;
+          }) / kEventsPerRound;
+        },
+        [&] {
+          return bench::time_ms([&] {
+            for (int k = 0; k < kEventsPerRound; ++k)
+              wrong += bench::pipe_exchange(echo.name(), event_line(echoed++)) != accepted;
+          }) / kEventsPerRound;
+        });
   // Refusals are written at once; the printed rows follow as the worker goes.
   while (core->queue_len.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const auto drained = Clock::now() - t0;
@@ -110,8 +111,12 @@ bool run_burst(const char* label, std::expected<SqliteHandle, std::string> db) {
   }
   worker.join();
 
-  std::printf("%s: %d events answered in %.1f ms: %.0f events/s, wrong replies %d\n", label, kEvents, ms(answered),
-              kEvents / (ms(answered) / 1000.0), wrong);
+  double answered = 0, echo_ms = 0;
+  for (double t : events.figures()) answered += t * kEventsPerRound;
+  for (double t : events.floors()) echo_ms += t * kEventsPerRound;
+  std::printf("%s: %d events answered in %.1f ms: %.0f events/s (floor %.0f lines/s), wrong replies %d\n", label,
+              kEvents, answered, kEvents / (answered / 1000.0), kEvents / (echo_ms / 1000.0), wrong);
+  std::printf("%s: rounds of %d, per event %s\n", label, kEventsPerRound, events.summary("ms", 3).c_str());
   std::printf("%s: print queue empty after %.1f ms; rows:", label, ms(drained));
   for (const auto& [result, count] : count_results(*core)) std::printf(" %s %d", result.c_str(), count);
   std::printf("\n");

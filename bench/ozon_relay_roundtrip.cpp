@@ -3,6 +3,9 @@
 // the relay holding the reply; median and 99th percentile. Then the same
 // pings through one host process of the built program, as a browser sends
 // them, for the mean and how many found the pipe between two instances.
+// Floors, measured beside them in turn: for a relayed ping, the same line to
+// a bare line echo over the same kind of pipe (bare_pipe_echo.h); for the
+// host process, a bare host that answers each ping itself.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "bare_pipe_echo.h"
+#include "interleaved.h"
 #include "support/test_world.h"
 #include "core/core.h"
 #include "ozon/native_host.h"
@@ -34,8 +39,8 @@ const std::string kReply = R"({"ok":true,"replyTo":1,"status":"connected","versi
 
 
 // The relay does not retry; a message starts once the next instance listens.
-void wait_for_instance() {
-  const std::string path = platform::posix::pipe_socket_path(kOzonPipeName);
+void wait_for_instance(const std::string& name = kOzonPipeName) {
+  const std::string path = platform::posix::pipe_socket_path(name);
   while (!fs::exists(fs::symlink_status(path))) std::this_thread::yield();
 }
 
@@ -69,32 +74,64 @@ int main() {
     *served = true;
   });
 
-  std::vector<double> times;
+  bench::BarePipeEcho echo("morvane-bench-echo", kReply + "\n");
+  const std::string ping_line = kPing + "\n";
+  // Rounds of a few pings on each, every ping's time kept for the spread.
+  constexpr int kPingsPerRound = 10;
+  bench::Interleaved pings;
+  std::vector<double> each;
   int wrong = 0;
-  for (int i = 0; i < kMessages; ++i) {
+  const auto relayed_us = [&] {
     wait_for_instance();
     const auto t0 = Clock::now();
     std::string reply = native_host_reply(kPing);
-    times.push_back(us(Clock::now() - t0));
+    const double took = us(Clock::now() - t0);
     wrong += reply != kReply;
-  }
-  std::sort(times.begin(), times.end());
-  std::printf("relay + server, %d pings: median %.1f us, p99 %.1f us, max %.1f us, wrong replies %d\n", kMessages,
-              times[times.size() / 2], times[times.size() * 99 / 100], times.back(), wrong);
+    return took;
+  };
+  const auto echoed_us = [&] {
+    wait_for_instance(echo.name());
+    const auto t0 = Clock::now();
+    std::string reply = bench::pipe_exchange(echo.name(), ping_line);
+    const double took = us(Clock::now() - t0);
+    wrong += reply != kReply + "\n";
+    return took;
+  };
+  for (int i = 0; i < kMessages / kPingsPerRound; ++i)
+    pings.round([&] { return bench::mean_of(kPingsPerRound, relayed_us, &each); },
+                [&] { return bench::mean_of(kPingsPerRound, echoed_us); });
+  std::printf("relay + server, %d pings: median %.1f us, p99 %.1f us, max %.1f us, wrong replies %d;\n"
+              "  rounds of %d, mean per ping: %s\n",
+              kMessages, bench::quantile(each, 0.5), bench::quantile(each, 0.99), bench::quantile(each, 1.0), wrong,
+              kPingsPerRound, pings.summary("us").c_str());
 
+  // Rounds of one host process each, the program's beside the bare host's.
+  constexpr int kRounds = 10, kPerProcess = kMessages / kRounds;
   std::string input;
-  for (int i = 0; i < kMessages; ++i) input += frame(kPing);
-  wait_for_instance();
-  const auto t0 = Clock::now();
-  auto run = platform::run_process(std::string(MORVANE_BINARY_DIR) + "/morvane", {"--native-messaging-host"}, input);
-  const double total = us(Clock::now() - t0);
-  if (!run) {
-    std::fprintf(stderr, "cannot run the host: %s\n", run.error().text().c_str());
-    return 1;
-  }
-  int answered = count_replies(run->out, kReply);
-  std::printf("one host process, %d pings: mean %.1f us per message, %d connected, %d found no instance\n", kMessages,
-              total / kMessages, answered, kMessages - answered);
+  for (int i = 0; i < kPerProcess; ++i) input += frame(kPing);
+  const std::string dir = MORVANE_BINARY_DIR;
+  int answered = 0, bare_answered = 0;
+  bench::Interleaved hosts;
+  const auto host_us = [&](const std::string& program, const std::vector<std::string>& args, int& connected) {
+    wait_for_instance();
+    const auto t0 = Clock::now();
+    auto run = platform::run_process(program, args, input);
+    const double total = us(Clock::now() - t0);
+    if (!run) {
+      std::fprintf(stderr, "cannot run the host: %s\n", run.error().text().c_str());
+      return -1.0;
+    }
+    connected += count_replies(run->out, kReply);
+    return total / kPerProcess;
+  };
+  for (int r = 0; r < kRounds; ++r)
+    if (!hosts.round([&] { return host_us(dir + "/morvane", {"--native-messaging-host"}, answered); },
+                     [&] { return host_us(dir + "/bench_floor_echo_host", {}, bare_answered); }))
+      return 1;
+  std::printf("one host process of %d pings, %d rounds: per message %s; %d connected, %d found no instance "
+              "(floor: a bare host that answers itself, %d answered)\n",
+              kPerProcess, kRounds, hosts.summary("us").c_str(), answered, kRounds * kPerProcess - answered,
+              bare_answered);
 
   // The stop may land while an instance waits (a ping wakes it) or between
   // two instances (the loop then ends by itself): ping until it has ended.

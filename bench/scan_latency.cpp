@@ -3,7 +3,8 @@
 // holds as just accepted, one scan at a time as a worker scans. The lookup
 // confirms a row in two passes, so a reader that reads the file once per scan
 // needs one walk of the goods table plus the pass interval: that floor is
-// measured in the same run, on the same file, and printed beside the figure.
+// taken beside each scan, on the same file in the same state, and each
+// scan's latency is held against its own.
 //
 // Two ways the file behaves between scans: it stays as it is, or the WB
 // application writes it just before each scan (nothing kept from the last
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "interleaved.h"
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/harness.h"
@@ -63,12 +65,6 @@ struct World {
 
 std::int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(platform::wall_now().time_since_epoch()).count();
-}
-
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  auto i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-  return v[std::min(i, v.size() - 1)];
 }
 
 
@@ -133,24 +129,24 @@ void touch_file(const std::string& path, int round) {
 }
 
 // One walk of the goods table for one code on a connection of its own, as a
-// pass reads: the median of a few.
-double one_scan_ms(const std::string& db_path) {
-  std::vector<double> v;
-  for (int i = 0; i < 5; ++i) {
-    const auto t0 = Clock::now();
+// pass reads; -1 when it failed.
+double one_walk_ms(const std::string& db_path, const std::string& code) {
+  bool ok = false;
+  const double ms = bench::time_ms([&] {
     auto db = open_wb_db(db_path);
-    if (!db) return -1;
+    if (!db) return;
     SqliteStatementHolder stmt(db->get(), goods_query(1, true, true));
-    if (!stmt.run(scanned_code(i))) return -1;
-    v.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-  }
-  return percentile(v, 0.5);
+    ok = stmt.run(code);
+  });
+  return ok ? ms : -1;
 }
 
 // Scans one code at a time against a fresh core, the fixture database and an
 // in-memory statistics store, the next once the last one's job has come and
-// the lookup has ended; the latencies, or nothing when a job never came.
-std::optional<std::vector<double>> measure(const std::string& db_path, const Run& run) {
+// the lookup has ended. Beside each scan, before or after it in turn, one
+// walk with the lookup idle; each round is the scan's latency and its floor,
+// the walk plus the pass interval. Nothing when a job never came.
+std::optional<bench::Interleaved> measure(const std::string& db_path, const Run& run) {
   Settings settings;
   auto wb = make_wb_database(settings, db_path);
   wb->timing.pass_pause = std::chrono::milliseconds(run.pass_ms);
@@ -170,11 +166,16 @@ std::optional<std::vector<double>> measure(const std::string& db_path, const Run
       ++printed;
     }
   });
-  std::vector<double> latencies;
-  for (int i = 0; i < run.scans; ++i) {
+  const auto wait_idle = [&] {
     const auto idle_by = Clock::now() + std::chrono::seconds(20);
     while (wb->lookup_running && Clock::now() < idle_by) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  };
+  bench::Interleaved rounds;
+  for (int i = 0; i < run.scans; ++i) {
+    wait_idle();
     if (run.written_before_each_scan) touch_file(db_path, i);
+    const bool walk_first = rounds.floor_first();
+    double walk = walk_first ? one_walk_ms(db_path, scanned_code(i)) : 0;
     const auto sent = Clock::now();
     consume_scan(core, scanned_code(i));
     const auto deadline = Clock::now() + std::chrono::seconds(20);
@@ -184,10 +185,18 @@ std::optional<std::vector<double>> measure(const std::string& db_path, const Run
       return std::nullopt;
     }
     const auto at = Clock::time_point(Clock::duration(printed_at.load()));
-    latencies.push_back(std::chrono::duration<double, std::milli>(at - sent).count());
+    if (!walk_first) {
+      wait_idle();
+      walk = one_walk_ms(db_path, scanned_code(i));
+    }
+    if (walk < 0) {
+      printer.detach();
+      return std::nullopt;
+    }
+    rounds.add(std::chrono::duration<double, std::milli>(at - sent).count(), walk + run.pass_ms);
   }
   printer.join();
-  return latencies;
+  return rounds;
 }
 
 bool run_regime(const World& world, const Regime& regime, const Run& run) {
@@ -197,16 +206,13 @@ bool run_regime(const World& world, const Regime& regime, const Run& run) {
     std::fprintf(stderr, "fixture: %s\n", e.c_str());
     return false;
   }
-  const double scan = one_scan_ms(db_path);
-  auto latencies = measure(db_path, run);
+  auto rounds = measure(db_path, run);
   std::printf("%9d goods rows, %-11s", regime.rows, regime.indexes ? "indexed:" : "no indexes:");
-  if (!latencies || scan < 0) {
+  if (!rounds) {
     std::printf(" some scans were not printed\n");
     return false;
   }
-  const double floor = scan + run.pass_ms, median = percentile(*latencies, 0.5);
-  std::printf(" median %7.1f ms, max %7.1f ms; floor %7.1f ms (one walk %6.1f + pass %d): %.2fx\n", median,
-              percentile(*latencies, 1.0), floor, scan, run.pass_ms, median / floor);
+  std::printf(" max %7.1f ms, %s\n", bench::quantile(rounds->figures(), 1.0), rounds->summary("ms").c_str());
   std::fflush(stdout);
   std::error_code ec;
   fs::remove(db_path, ec);
@@ -219,7 +225,9 @@ int main(int argc, char** argv) {
   const int scans = argc > 1 ? std::atoi(argv[1]) : 12, pass_ms = argc > 2 ? std::atoi(argv[2]) : 200;
   if (scans < 1 || pass_ms < 1) return 2;
   World world;
-  std::printf("scan-to-print-request latency, %d scans one at a time; lookup pass interval %d ms\n", scans, pass_ms);
+  std::printf("scan-to-print-request latency, %d scans one at a time; lookup pass interval %d ms;\n"
+              "floor of each scan: one walk of the goods table taken beside it, plus the pass interval\n",
+              scans, pass_ms);
   bool ok = true;
   for (bool written : {false, true}) {
     std::printf(written ? "the WB file written just before each scan:\n" : "the WB file unchanged between scans:\n");

@@ -1,9 +1,12 @@
 // get_stats and export_csv over 100,000 statistics rows in a real
 // stats.sqlite (the query is a full scan: the table has no index): the time
-// of each and how much the process's peak memory grew.
+// of each and how much the process's peak memory grew. Beside each call, its
+// floor: the same select on the same connection through sqlite3 directly,
+// every column of every row read and nothing made of them.
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -12,13 +15,16 @@
 
 #include "app/command_table.h"
 #include "core/core.h"
+#include "core/sqlite_statement.h"
+#include "interleaved.h"
+#include "platform/clock.h"
+#include "stats/stats_query.h"
 #include "stats/stats_store.h"
 #include "support/test_world.h"
 
 namespace {
 
 using namespace morvane;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kRows = 100'000;
 
@@ -59,26 +65,49 @@ void fill(Core& core) {
   sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
 }
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+// The select of the period and marketplace stepped to its end; -1 when it failed.
+double bare_select_ms(Core& core, const std::string& period, const std::string& marketplace) {
+  const PeriodBounds bounds = period_bounds(period, platform::wall_now());
+  bool done = false;
+  const double ms = bench::time_ms([&] {
+    std::lock_guard lock(core.stats.mutex);
+    const SqliteStatement stmt = prepare_statement(core.stats.value.get(), kStatsSelect);
+    sqlite3_stmt* s = stmt.get();
+    if (!s || !bind_text(s, 1, bounds.from) || !bind_text(s, 2, bounds.to) || !bind_text(s, 3, marketplace)) return;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+      for (int i = 0; i < 8; ++i) (void)sqlite3_column_text(s, i);
+    done = rc == SQLITE_DONE;
+  });
+  return done ? ms : -1;
+}
 
-// Runs the command `rounds` times; prints the median time and the peak growth.
-void measure(const shell::CommandTable& table, const char* name, const nlohmann::json& args, int rounds) {
-  std::vector<double> times;
+// Runs the command `rounds` times beside its floor; prints both and the peak growth.
+void measure(Core& core, const shell::CommandTable& table, const char* name, const nlohmann::json& args,
+             int rounds) {
   const long before = peak_kib();
+  const auto& q = args["query"];
   std::size_t bytes = 0;
+  bench::Interleaved calls;
   for (int i = 0; i < rounds; ++i) {
-    const auto start = Clock::now();
-    auto answer = dispatch_command(table, name, args);
-    times.push_back(ms(Clock::now() - start));
-    if (!answer || !*answer) {
+    const bool ok = calls.round(
+        [&] {
+          std::optional<bool> answered;
+          const double ms = bench::time_ms([&] {
+            auto answer = dispatch_command(table, name, args);
+            answered = answer && *answer;
+            if (*answered) bytes = (*answer)->size();
+          });
+          return *answered ? ms : -1;
+        },
+        [&] { return bare_select_ms(core, q["period"].get<std::string>(), q["marketplace"].get<std::string>()); });
+    if (!ok) {
       std::fprintf(stderr, "%s failed\n", name);
       return;
     }
-    bytes = (*answer)->size();
   }
-  std::sort(times.begin(), times.end());
-  std::printf("%-10s %-28s median %8.1f ms  max %8.1f ms  answer %7zu bytes  peak +%ld KiB\n", name,
-              args.dump().c_str(), times[times.size() / 2], times.back(), bytes, peak_kib() - before);
+  std::printf("%-10s %-28s %s  answer %7zu bytes  peak +%ld KiB\n", name, args.dump().c_str(),
+              calls.summary("ms").c_str(), bytes, peak_kib() - before);
 }
 
 }  // namespace
@@ -92,7 +121,7 @@ int main() {
   const auto table = make_command_table(core);
   std::printf("%d rows in %s\n", kRows, stats_db_path().c_str());
   for (const char* period : {"today", "7", "30"})
-    measure(table, "get_stats", {{"query", {{"period", period}, {"marketplace", "wb"}}}}, 5);
-  measure(table, "export_csv", {{"query", {{"period", "30"}, {"marketplace", "wb"}}}}, 3);
+    measure(*core, table, "get_stats", {{"query", {{"period", period}, {"marketplace", "wb"}}}}, 9);
+  measure(*core, table, "export_csv", {{"query", {{"period", "30"}, {"marketplace", "wb"}}}}, 5);
   return 0;
 }

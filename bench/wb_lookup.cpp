@@ -3,6 +3,8 @@
 // open request) over 200,000 goods rows, with 1, 10 and 100 open codes.
 // Prints the median time per pass and per code and the goods query's plan.
 // The pass must stay well inside the 200 ms rhythm of the lookup thread.
+// Its floor is the goods query alone on an open connection, run beside each
+// pass; a memory-mapped pass is measured as a comparison.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "fixtures/wb_fixture.h"
+#include "interleaved.h"
 #include "wbdb/wb_classify.h"
 #include "wbdb/wb_database.h"
 #include "wbdb/wb_snapshot.h"
@@ -58,12 +61,12 @@ double one_pass_ms(const std::string& path, const std::vector<std::string>& batc
       sqlite3_exec(db->get(), ("pragma mmap_size=" + std::to_string(map_bytes)).c_str(), nullptr, nullptr,
                    nullptr) != SQLITE_OK)
     return -1;
-  auto snap = read_snapshot(db->get(), batch, true, true);
+  auto read = read_snapshot_and_max(db->get(), batch, true, true);
   db->reset();
-  if (!snap) return -1;
+  if (!read) return -1;
   ClassifyInputs in;
   in.now = platform::mono_now();
-  for (auto& [code, request] : requests) classify_request(code, request, *snap, in);
+  for (auto& [code, request] : requests) classify_request(code, request, read->snapshot, in);
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
@@ -83,11 +86,6 @@ double goods_query_ms(const std::string& path, const std::vector<std::string>& b
   }
   sqlite3_finalize(stmt);
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median_of(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 void print_plan(const std::string& path) {
@@ -111,7 +109,7 @@ bool run_regime(const std::filesystem::path& dir, int rows, bool indexes) {
     return false;
   }
   const int passes_per_batch = rows >= 1'000'000 ? 5 : 15;
-  std::printf("WB lookup pass over %d goods rows, %s (median of %d passes)\n", rows,
+  std::printf("WB lookup pass over %d goods rows, %s (%d passes; floor: the goods query alone, beside each)\n", rows,
               indexes ? "indexed" : "no indexes", passes_per_batch);
   print_plan(path);
   for (int n : {1, 10, 100}) {
@@ -123,17 +121,21 @@ bool run_regime(const std::filesystem::path& dir, int rows, bool indexes) {
       batch.push_back(code);
       requests[code] = WbLookupRequest{};
     }
-    std::vector<double> passes, goods, mapped;
+    bench::Interleaved passes;
+    std::vector<double> mapped;
+    bool failed = false;
     for (int p = 0; p < passes_per_batch; ++p) {
-      passes.push_back(one_pass_ms(path, batch, requests));
-      goods.push_back(goods_query_ms(path, batch));
+      failed |= !passes.round([&] { return one_pass_ms(path, batch, requests); },
+                              [&] { return goods_query_ms(path, batch); });
       mapped.push_back(one_pass_ms(path, batch, requests, kTriedMapBytes));
     }
-    double median = median_of(passes);
-    std::printf("batch %3d: %8.2f ms per pass, %8.3f ms per code; goods query alone %8.2f ms; "
-                "memory-mapped pass %8.2f ms (%.2fx)%s\n",
-                n, median, median / n, median_of(goods), median_of(mapped), median_of(mapped) / median,
-                median < 0 ? "  (pass failed)" : "");
+    if (failed) {
+      std::printf("batch %3d: a pass failed\n", n);
+      continue;
+    }
+    const double median = passes.figure_median(), mapped_median = bench::quantile(mapped, 0.5);
+    std::printf("batch %3d: %8.3f ms per code; pass %s; memory-mapped pass %.2f ms (%.2fx)\n",
+                n, median / n, passes.summary("ms", 2).c_str(), mapped_median, mapped_median / median);
   }
   std::error_code ec;
   std::filesystem::remove(path, ec);

@@ -10,13 +10,6 @@ namespace morvane {
 
 namespace {
 
-// `at` has whole seconds: rows of one second (a skip and its "print anyway")
-// come newest written first, by the row id.
-constexpr const char* kSelect =
-    "select at,coalesce(cell,''),coalesce(full_address,''),result,coalesce(error,''),coalesce(repeat,0),"
-    "coalesce(printer,''),marketplace\n"
-    "             from events where at>=? and at<? and marketplace=? order by at desc,id desc";
-
 std::string day_start(const platform::LocalDate& d) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT00:00:00", d.year, d.month, d.day);
@@ -88,7 +81,7 @@ void visit_events(Core& core, std::string_view period, std::string_view marketpl
   core.stats.update([&](const SqliteHandle& handle) {
     sqlite3* db = handle.get();
     if (!db) return;
-    const SqliteStatement stmt = prepare_statement(db, kSelect);
+    const SqliteStatement stmt = prepare_statement(db, kStatsSelect);
     if (!stmt) return;
     sqlite3_stmt* raw = stmt.get();
     if (!bind_text(raw, 1, bounds.from) || !bind_text(raw, 2, bounds.to) || !bind_text(raw, 3, marketplace)) return;

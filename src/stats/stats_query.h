@@ -38,6 +38,14 @@ struct PeriodBounds {
 };
 PeriodBounds period_bounds(std::string_view period, platform::WallTime now);
 
+// The select of one marketplace's rows in a period, bound with its from and to
+// and the marketplace. `at` has whole seconds: rows of one second (a skip and its
+// "print anyway") come newest written first, by the row id.
+inline constexpr const char* kStatsSelect =
+    "select at,coalesce(cell,''),coalesce(full_address,''),result,coalesce(error,''),coalesce(repeat,0),"
+    "coalesce(printer,''),marketplace\n"
+    "             from events where at>=? and at<? and marketplace=? order by at desc,id desc";
+
 // The rows of the marketplace in the period, newest first, handed one by one
 // to `visit` while the statistics lock is held, so a caller that keeps little
 // of them needs no list of all rows. A database failure ends the rows early;

@@ -66,9 +66,11 @@ describe("page figures", () => {
         if (r.url().endsWith(".js")) run.scriptCoding = r.headers()["content-encoding"] ?? "identity";
       });
     }
-    // Rounds interleave the servers, so the machine's moods fall on all alike.
+    // Rounds interleave the servers, each round starting one further along,
+    // so the machine's moods and a place in the order fall on all alike.
     for (let i = 0; i < 20; i++) {
-      for (const run of runs) {
+      for (let k = 0; k < runs.length; k++) {
+        const run = runs[(i + k) % runs.length];
         const { page } = run.session;
         await page.reload();
         await page.waitForFunction(() => performance.getEntriesByName("first-contentful-paint").length > 0);
