@@ -22,6 +22,7 @@
 #include "platform/harness.h"
 #include "shell/bridge.h"
 #include "shell/headless_shell.h"
+#include "support/build_tree.h"
 #include "support/test_world.h"
 
 namespace {
@@ -125,7 +126,7 @@ void bench_program(const char* what, bool window) {
     platform::env_set("DISPLAY", display);
   }
   auto t = Clock::now();
-  auto p = platform::start_process(std::string(MORVANE_BINARY_DIR) + "/morvane", {});
+  auto p = platform::start_process(morvane::testing::binary_dir() + "/morvane", {});
   if (!p) return;
   std::string published = world.platform_dir() + "/bridge.json";
   double ready_ms = -1;

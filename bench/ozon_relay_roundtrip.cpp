@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/build_tree.h"
 #include "support/test_world.h"
 #include "core/core.h"
 #include "ozon/native_host.h"
@@ -86,7 +87,7 @@ int main() {
   for (int i = 0; i < kMessages; ++i) input += frame(kPing);
   wait_for_instance();
   const auto t0 = Clock::now();
-  auto run = platform::run_process(std::string(MORVANE_BINARY_DIR) + "/morvane", {"--native-messaging-host"}, input);
+  auto run = platform::run_process(morvane::testing::binary_dir() + "/morvane", {"--native-messaging-host"}, input);
   const double total = us(Clock::now() - t0);
   if (!run) {
     std::fprintf(stderr, "cannot run the host: %s\n", run.error().text().c_str());
