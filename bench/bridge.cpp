@@ -28,6 +28,7 @@
 #include "platform/harness.h"
 #include "shell/bridge.h"
 #include "shell/headless_shell.h"
+#include "support/build_tree.h"
 #include "support/test_world.h"
 
 namespace {
@@ -214,7 +215,7 @@ void bench_program(const char* what, bool window, int rounds) {
     std::this_thread::sleep_for(1s);
     platform::env_set("DISPLAY", display);
   }
-  const std::string dir = MORVANE_BINARY_DIR;
+  const std::string dir = morvane::testing::binary_dir();
   long rss = -1, floor_rss = -1;
   bench::Interleaved starts;
   for (int i = 0; i < rounds; ++i)

@@ -25,6 +25,7 @@
 #include "platform/harness.h"
 #include "platform/pipe_server.h"
 #include "stats/stats_store.h"
+#include "support/build_tree.h"
 #include "support/program.h"
 #include "support/test_world.h"
 
@@ -72,7 +73,7 @@ double run_ms(const std::string& program, const std::vector<std::string>& args, 
   return r && r->exit_code == 0 ? ms : -1;
 }
 
-std::string built(const char* name) { return std::string(MORVANE_BINARY_DIR) + "/" + name; }
+std::string built(const char* name) { return testing::binary_dir() + "/" + name; }
 
 // A first start (nothing on disk: settings, statistics file, host manifest
 // and registry keys are all made) and then a normal one in the same world,

@@ -18,6 +18,7 @@
 
 #include "bare_pipe_echo.h"
 #include "interleaved.h"
+#include "support/build_tree.h"
 #include "support/test_world.h"
 #include "core/core.h"
 #include "ozon/native_host.h"
@@ -109,7 +110,7 @@ int main() {
   constexpr int kRounds = 10, kPerProcess = kMessages / kRounds;
   std::string input;
   for (int i = 0; i < kPerProcess; ++i) input += frame(kPing);
-  const std::string dir = MORVANE_BINARY_DIR;
+  const std::string dir = morvane::testing::binary_dir();
   int answered = 0, bare_answered = 0;
   bench::Interleaved hosts;
   const auto host_us = [&](const std::string& program, const std::vector<std::string>& args, int& connected) {

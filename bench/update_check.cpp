@@ -8,6 +8,7 @@
 
 #include "platform/env.h"
 #include "platform/harness.h"
+#include "support/build_tree.h"
 #include "support/test_world.h"
 #include "fixtures/update_vendor/vendor_server.h"
 #include "updates/updates.h"
@@ -16,7 +17,7 @@ int main() {
   using Clock = std::chrono::steady_clock;
   morvane::testing::TestWorld world(false);
   morvane::platform::env_unset("MORVANE_UPDATE_URL");
-  morvane::vendor::VendorServer vendor(morvane::vendor::Fixtures{MORVANE_UPDATE_FIXTURES});
+  morvane::vendor::VendorServer vendor(morvane::vendor::Fixtures{morvane::testing::update_fixtures_dir()});
   morvane::vendor::ReleaseOffer release;
   release.version = "2.1.2";  // not newer: the whole manifest is read and validated, nothing downloaded
   vendor.set_check(morvane::vendor::check_answer(200, morvane::vendor::manifest_json(vendor, release)));

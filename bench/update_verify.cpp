@@ -14,6 +14,7 @@
 
 #include "platform/fs.h"
 #include "platform/harness.h"
+#include "support/build_tree.h"
 #include "support/test_world.h"
 #include "updates/minisign.h"
 
@@ -48,7 +49,7 @@ std::string base64_of_file(const std::string& path) {
 int main() {
   if (sodium_init() < 0) return 1;
   morvane::testing::TestWorld world(false);
-  const std::string fixtures = MORVANE_UPDATE_FIXTURES;
+  const std::string fixtures = morvane::testing::update_fixtures_dir();
   const std::string file = world.root() + "/update.bin";
   std::string bytes(kBytes, '\0');
   std::mt19937_64 rng(7);

@@ -10,7 +10,6 @@ endforeach()
 # The update benchmarks sign with and talk to the local vendor's fixture set.
 foreach(b bench_update_verify bench_update_check)
   target_link_libraries(${b} PRIVATE morvane_update_vendor)
-  target_compile_definitions(${b} PRIVATE MORVANE_UPDATE_FIXTURES="${MORVANE_UPDATE_FIXTURES}")
   add_dependencies(${b} update_fixtures)
 endforeach()
 

@@ -1,10 +1,12 @@
 # cmake -DINPUT=file -DOUTPUT=file.cpp -DNAMESPACE=ns -DFUNCTION=name -P embed_text.cmake
 # Writes a C++ source whose function returns the input file's exact bytes as a
-# std::string_view, so the program compiles in the very file and no copy.
+# std::string_view, so the program compiles in the very file and no copy. The
+# source names the file alone: a path of the clone would make it differ per clone.
+get_filename_component(input_name "${INPUT}" NAME)
 file(READ "${INPUT}" hex HEX)
 string(REGEX REPLACE "(..)" "\\\\x\\1" escaped "${hex}")
 file(WRITE "${OUTPUT}.new"
-  "// Generated from ${INPUT} at build time; do not edit.\n"
+  "// Generated from ${input_name} at build time; do not edit.\n"
   "#include <string_view>\n\n"
   "namespace ${NAMESPACE} {\n\n"
   "std::string_view ${FUNCTION}() {\n"

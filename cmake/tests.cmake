@@ -20,11 +20,13 @@ target_include_directories(morvane_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests
 target_link_libraries(morvane_test_support PUBLIC morvane_shell morvane_core morvane_platform morvane_platform_harness
                       morvane_fixture_writer
                       SQLite::SQLite3 GTest::gtest)
-# The build tree's own values come in a header included before every test
-# file, not as definitions on the command line: a test file that does not use
-# them then compiles to the same object in every build tree, so the compiler
-# cache serves build-windows-sim with what build-windows compiled (and one
-# clone's trees with another's).
+# What the test files need to know of their build comes in a header included
+# before every test file, not as definitions on the command line, and holds no
+# path: a test file that does not use it then compiles to the same object in
+# every build tree, so the compiler cache serves build-windows-sim with what
+# build-windows compiled, and any clone with what another compiled. The
+# tests find their build folder and sources at run time
+# (tests/support/build_tree.h).
 if(MORVANE_PLATFORM_SIM)
   set(MORVANE_SIMULATED_DEVICES_VALUE 1)
 else()
@@ -219,11 +221,11 @@ foreach(http_case platform:Loopback updates:UpdateCheck)
   endif()
 endforeach()
 
-# The updater tests run the local vendor service in process, on its fixture set.
+# The updater tests run the local vendor service in process, on its fixture set
+# (update-fixtures/ of the build folder).
 foreach(t test_updates test_app)
   if(TARGET ${t} AND TARGET morvane_update_vendor)
     target_link_libraries(${t} PRIVATE morvane_update_vendor)
-    target_compile_definitions(${t} PRIVATE MORVANE_UPDATE_FIXTURES="${MORVANE_UPDATE_FIXTURES}")
     add_dependencies(${t} update_fixtures)
   endif()
 endforeach()

@@ -11,6 +11,7 @@
 
 #include "platform/harness.h"
 #include "shell/session_codes.h"
+#include "support/build_tree.h"
 #include "support/eventually.h"
 #include "support/program.h"
 #include "support/test_world.h"
@@ -21,7 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string tool(const char* name) { return std::string(MORVANE_BINARY_DIR) + "/" + name; }
+std::string tool(const char* name) { return testing::binary_dir() + "/" + name; }
 
 using testing::eventually;
 

@@ -8,6 +8,7 @@
 #include "ozon/extension_package.h"
 #include "platform/harness.h"
 #include "running_program.h"
+#include "support/build_tree.h"
 #include "support/program.h"
 #include "support/test_world.h"
 
@@ -36,12 +37,12 @@ TEST(RestoreExtensionCommand, TheProgramRestoresTheCopyBesideItselfWithoutTheSou
   fs::current_path(world.root());
   platform::env_unset("MORVANE_EXTENSION_SOURCE");
   auto program = std::make_unique<testing::RunningProgram>(world);
-  platform::env_set("MORVANE_EXTENSION_SOURCE", MORVANE_SOURCE_DIR);
+  platform::env_set("MORVANE_EXTENSION_SOURCE", testing::source_dir());
   fs::current_path(cwd_before);
 
   const std::string target = world.userprofile() + "/Desktop/ozon-extension";
   EXPECT_EQ(program->invoke_json("restore_extension"), target);
-  EXPECT_EQ(testing::files_below(target), testing::files_below(std::string(MORVANE_SOURCE_DIR) + "/ozon-extension"));
+  EXPECT_EQ(testing::files_below(target), testing::files_below(testing::source_dir() + "/ozon-extension"));
   EXPECT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "open_folder"}, {"path", target}}));
 }
 

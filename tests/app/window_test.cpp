@@ -12,6 +12,7 @@
 
 #include "platform/env.h"
 #include "platform/harness.h"
+#include "support/build_tree.h"
 #include "support/eventually.h"
 #include "support/program.h"
 #include "support/test_world.h"
@@ -65,7 +66,7 @@ TEST(Window, ShowsOurPageHiddenUntilShownAndHidesOnClose) {
   // The window shows the page itself: no address goes to the default browser.
   for (const auto& a : testing::read_actions(world.platform_dir())) EXPECT_NE(a.value("action", ""), "open_in_browser");
 
-  run("/usr/bin/python3", {std::string(MORVANE_SOURCE_DIR) + "/tests/app/x11_close.py", id});
+  run("/usr/bin/python3", {testing::source_dir() + "/tests/app/x11_close.py", id});
   EXPECT_TRUE(
       eventually([&] { return window_info(id).find("IsUnMapped") != std::string::npos; }, wait_limit(30s), 50ms));
   EXPECT_FALSE((*p)->wait_for(100ms).has_value());  // still running, only hidden

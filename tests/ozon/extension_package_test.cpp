@@ -10,6 +10,7 @@
 #include "core/json_text.h"
 #include "ozon/extension_id.h"
 #include "ozon/extension_package.h"
+#include "support/build_tree.h"
 #include "support/test_world.h"
 
 namespace morvane::testing {
@@ -17,7 +18,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-const std::string kManifestPath = std::string(MORVANE_SOURCE_DIR) + "/ozon-extension/manifest.json";
+std::string manifest_path() { return source_dir() + "/ozon-extension/manifest.json"; }
 
 // The browser's rule: SHA-256 of the DER public key, the first 32 hex digits,
 // each digit 0-f written as a letter a-p.
@@ -38,7 +39,7 @@ std::string extension_id_of(const std::string& base64_key) {
 }
 
 TEST(ExtensionPackage, TheManifestKeyFixesTheIdTheProgramUses) {
-  auto manifest = parse_json_text(slurp(kManifestPath));
+  auto manifest = parse_json_text(slurp(manifest_path()));
   ASSERT_TRUE(manifest) << manifest.error();
   const auto key = manifest->value.at("key").get<std::string>();
   EXPECT_EQ(key.size(), 216u);
@@ -48,7 +49,7 @@ TEST(ExtensionPackage, TheManifestKeyFixesTheIdTheProgramUses) {
 }
 
 TEST(ExtensionPackage, ManifestHasTheMembersInOrderWithCrlfAndTwoSpaces) {
-  const std::string text = slurp(kManifestPath);
+  const std::string text = slurp(manifest_path());
   JsonReadOptions with_keys;
   with_keys.top_keys = true;
   auto manifest = parse_json_text(text, with_keys);
@@ -88,7 +89,7 @@ TEST(ExtensionPackage, ManifestHasTheMembersInOrderWithCrlfAndTwoSpaces) {
 }
 
 TEST(ExtensionPackage, TheProgramEmbedsThisVeryFile) {
-  EXPECT_EQ(std::string(ozon::embedded_extension_manifest()), slurp(kManifestPath));
+  EXPECT_EQ(std::string(ozon::embedded_extension_manifest()), slurp(manifest_path()));
   EXPECT_EQ(ozon::bundled_extension_version(), "1.2.0");
 }
 
@@ -107,7 +108,7 @@ TEST(ExtensionPackage, VersionIsEmptyWhenTheManifestCannotBeRead) {
 TEST(ExtensionPackage, EveryFileTheManifestNamesIsThere) {
   for (const char* name : {"background.js", "relay.js", "page-hook.js", "popup.html", "popup.js",
                            "icons/icon16.png", "icons/icon32.png", "icons/icon48.png", "icons/icon128.png"})
-    EXPECT_FALSE(slurp(std::string(MORVANE_SOURCE_DIR) + "/ozon-extension/" + name).empty()) << name;
+    EXPECT_FALSE(slurp(source_dir() + "/ozon-extension/" + name).empty()) << name;
 }
 
 }  // namespace

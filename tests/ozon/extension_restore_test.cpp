@@ -9,6 +9,7 @@
 #include "platform/env.h"
 #include "platform/harness.h"
 #include "platform/sim/registry_sim.h"
+#include "support/build_tree.h"
 #include "support/program.h"
 #include "support/test_world.h"
 
@@ -194,7 +195,7 @@ TEST_F(ExtensionRestore, NoFallbackUnlessTheVariableNamesOne) {
   platform::env_unset("MORVANE_EXTENSION_SOURCE");
   EXPECT_EQ(ozon::extension_fallback_dir(), "");
   EXPECT_FALSE(ozon::extension_source(std::nullopt, ozon::extension_fallback_dir()));
-  platform::env_set("MORVANE_EXTENSION_SOURCE", MORVANE_SOURCE_DIR);
+  platform::env_set("MORVANE_EXTENSION_SOURCE", source_dir());
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "shell/bridge_fixture.h"
 
+#include "support/build_tree.h"
+
 namespace morvane::testing {
 
 using namespace std::chrono_literals;
 
-std::string fixture_web_dir() { return std::string(MORVANE_SOURCE_DIR) + "/tests/shell/fixture_web"; }
+std::string fixture_web_dir() { return source_dir() + "/tests/shell/fixture_web"; }
 
 std::string with_port(std::string text, int port) {
   if (auto at = text.find("{port}"); at != std::string::npos) text.replace(at, 6, std::to_string(port));

@@ -3,12 +3,13 @@
 #include <sstream>
 #include <thread>
 
+#include "support/build_tree.h"
 #include "support/test_world.h"
 
 namespace morvane::testing {
 
 std::string built_program(const std::string& name) {
-  return std::string(MORVANE_BINARY_DIR) + "/" + name + MORVANE_EXECUTABLE_SUFFIX;
+  return binary_dir() + "/" + name + MORVANE_EXECUTABLE_SUFFIX;
 }
 
 std::string program_path() { return built_program("morvane"); }

@@ -10,6 +10,7 @@
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/harness.h"
+#include "support/build_tree.h"
 
 namespace fs = std::filesystem;
 
@@ -48,7 +49,7 @@ TestWorld::TestWorld(bool with_fonts) : root_(make_temp_root()) {
   platform::env_set("MORVANE_UPDATE_URL", kClosedUpdateEndpoint);
   // The extension's files as the source tree holds them, for the restore
   // command where no installed copy exists.
-  platform::env_set("MORVANE_EXTENSION_SOURCE", MORVANE_SOURCE_DIR);
+  platform::env_set("MORVANE_EXTENSION_SOURCE", source_dir());
   if (with_fonts) {
     fs::copy_file(std::string(kLiberation) + "LiberationSans-Bold.ttf", windir() + "/Fonts/arialbd.ttf");
     fs::copy_file(std::string(kLiberation) + "LiberationSans-Regular.ttf", windir() + "/Fonts/arial.ttf");

@@ -15,6 +15,7 @@
 
 #include "core/core.h"
 #include "shell/headless_shell.h"
+#include "support/build_tree.h"
 #include "support/core_harness.h"
 #include "support/eventually.h"
 #include "support/test_world.h"
@@ -23,7 +24,7 @@
 
 namespace morvane::testing {
 
-inline vendor::Fixtures update_fixtures() { return vendor::Fixtures{MORVANE_UPDATE_FIXTURES}; }
+inline vendor::Fixtures update_fixtures() { return vendor::Fixtures{update_fixtures_dir()}; }
 
 // Polls until `done` holds; false after the limit.
 using testing::eventually;

@@ -8,6 +8,7 @@
 
 #include "core/stats_event.h"
 #include "program_fixture.h"
+#include "support/build_tree.h"
 
 namespace morvane::testing {
 namespace {
@@ -20,7 +21,7 @@ TEST_F(WindowsProgramOzon, TheRestoredExtensionsAcceptancePrintsTheShelfAndWrite
   // does; the Desktop copy holds the extension's current files.
   const std::string desktop_copy = desktop_dir() + "\\ozon-extension";
   EXPECT_EQ(invoke("restore_extension"), (nlohmann::json{{"ok", desktop_copy}}));
-  EXPECT_EQ(files_below(desktop_copy), files_below(std::string(MORVANE_SOURCE_DIR) + "/ozon-extension"));
+  EXPECT_EQ(files_below(desktop_copy), files_below(source_dir() + "/ozon-extension"));
   EXPECT_EQ(next_opened_folder(), std::optional<std::string>(desktop_copy)) << "the Desktop copy was not shown";
   const nlohmann::json event = {{"articleId", "778899"},
                                 {"occurredAt", "2024-05-01T10:00:00Z"},

@@ -20,6 +20,7 @@
 #include "platform/process.h"
 #include "platform/win32/harness/desktop_probe.h"
 #include "platform/win32/harness/wine.h"
+#include "support/build_tree.h"
 #include "support/case_name.h"
 #include "support/eventually.h"
 #include "support/wait_limits.h"
@@ -35,7 +36,7 @@ using testing::wait_limit;
 // by side put their icons there one at a time, so that a click meets the
 // icon of the test that makes it.
 std::unique_ptr<FileLock> tray_turn() {
-  auto lock = lock_file_exclusive(std::string(MORVANE_BINARY_DIR) + "/tray-tests.lock");
+  auto lock = lock_file_exclusive(testing::binary_dir() + "/tray-tests.lock");
   return lock ? std::move(*lock) : nullptr;
 }
 
