@@ -8,7 +8,7 @@ if(MORVANE_NODE)
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/e2e)
   set_tests_properties(e2e.extension PROPERTIES
     ENVIRONMENT "MORVANE_PROGRAM=$<TARGET_FILE:morvane>"
-    TIMEOUT 300
+    TIMEOUT 900  # six tests, each with a browser and a program of its own: ~160 s on a busy machine
     LABELS browser
     RUN_SERIAL TRUE)  # a burst of 20 labels through the real browser, timed by its resend pauses
 endif()

@@ -111,13 +111,18 @@ function acceptanceMessage(event) {
   return { type: "event", extensionVersion: EXTENSION_VERSION, event: copy };
 }
 
+// A page of the extension itself (the popup, also when it is open in a tab),
+// as opposed to the relay, a content script in a page of the web.
+const OWN_PAGES = chrome.runtime.getURL("");
+const fromOwnPage = (sender) => typeof sender.url === "string" && sender.url.startsWith(OWN_PAGES);
+
 chrome.runtime.onMessage.addListener((request, sender, respond) => {
   if (sender.id !== chrome.runtime.id || !request || typeof request !== "object") return false;
-  if (request.kind === "event" && sender.tab && request.event && typeof request.event === "object") {
+  if (request.kind === "event" && sender.tab && !fromOwnPage(sender) && request.event && typeof request.event === "object") {
     send(acceptanceMessage(request.event)).then(respond);
     return true;
   }
-  if (request.kind === "status" && !sender.tab) {
+  if (request.kind === "status" && fromOwnPage(sender)) {
     ping().then(respond);
     return true;
   }

@@ -11,6 +11,7 @@
 #include "platform/sim/registry_sim.h"
 #include "platform/sim/spooler_sim.h"
 #include "running_program.h"
+#include "support/eventually.h"
 
 namespace morvane::testing {
 namespace {
@@ -41,14 +42,16 @@ class CommandsThroughBridge : public ::testing::Test {
   }
   // Waits until the simulated printer has this many completed documents.
   std::size_t wait_for_pages(std::size_t n) const {
-    for (int i = 0; i < 500; ++i) {
-      std::size_t done = 0;
-      for (const auto& job : sim::spooler_list_jobs())  // job.json may be half written
-        done += job.info.is_object() && job.info.value("status", "") == "completed";
-      if (done >= n) return done;
-      std::this_thread::sleep_for(20ms);
-    }
-    return 0;
+    std::size_t done = 0;
+    const bool came = eventually(
+        [&] {
+          done = 0;
+          for (const auto& job : sim::spooler_list_jobs())  // job.json may be half written
+            done += job.info.is_object() && job.info.value("status", "") == "completed";
+          return done >= n;
+        },
+        60s, 20ms);
+    return came ? done : 0;
   }
   json stats_today(const char* marketplace) const {
     return program->invoke_json("get_stats", {{"query", {{"period", "today"}, {"marketplace", marketplace}}}});
@@ -135,8 +138,7 @@ TEST_F(CommandsThroughBridge, ManualAndRepeatedLabelsArePrintedAndCounted) {
   EXPECT_EQ(skipped.error(), "Нет пропущенного скана");
 
   json report;
-  for (int i = 0; i < 250 && (report = stats_today("ozon"))["summary"]["printed"] != 2; ++i)
-    std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(eventually([&] { return (report = stats_today("ozon"))["summary"]["printed"] == 2; }, 60s, 20ms));
   EXPECT_EQ(report["summary"]["all"], 2);
   EXPECT_EQ(report["summary"]["printed"], 2);
   EXPECT_EQ(report["summary"]["repeat"], 2);
@@ -152,11 +154,12 @@ TEST_F(CommandsThroughBridge, ExportWritesTheFileAndOpensItsFolder) {
   EXPECT_EQ(program->invoke("print_manual", {{"marketplace", "wb"}, {"cell", "=1+2"}}), "null");
   ASSERT_EQ(wait_for_pages(1), 1u);
   json path;
-  for (int i = 0; i < 250; ++i) {
-    path = program->invoke_json("export_csv", {{"query", json::array({"today", "wb"})}});
-    if (slurp(path.get<std::string>()).find("printed") != std::string::npos) break;
-    std::this_thread::sleep_for(20ms);
-  }
+  EXPECT_TRUE(eventually(
+      [&] {
+        path = program->invoke_json("export_csv", {{"query", json::array({"today", "wb"})}});
+        return slurp(path.get<std::string>()).find("printed") != std::string::npos;
+      },
+      60s, 20ms));
   ASSERT_TRUE(path.is_string());
   EXPECT_EQ(std::filesystem::path(path.get<std::string>()).parent_path(), world.userprofile() + "/Downloads");
   const std::string csv = slurp(path);

@@ -10,6 +10,7 @@
 #include "platform/fs_faults.h"
 #include "platform/sim/registry_sim.h"
 #include "support/case_name.h"
+#include "support/eventually.h"
 
 namespace morvane::testing {
 namespace {
@@ -242,8 +243,7 @@ TEST_F(SaveSettings, BackgroundChangeStopsAndStartsTheScanner) {
   EXPECT_FALSE(scanner_running());
   next.background = true;
   ASSERT_TRUE(call("save_settings", as_arg(next)));
-  for (int i = 0; i < 200 && !scanner_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(scanner_running());
+  EXPECT_TRUE(eventually([] { return scanner_running(); }));
   // Unchanged: neither started nor stopped.
   ASSERT_TRUE(call("save_settings", as_arg(next)));
   EXPECT_TRUE(scanner_running());

@@ -109,8 +109,19 @@ test("the popup shows that the program answers and how the last acceptance went"
   const event = acceptance();
   const replies = await postAcceptances([event]);
   assert.equal(replies[event.eventId].status, "connected");
+  // The popup page, here open in a tab of its own, asks the worker for a
+  // live answer (a ping through the host), which the worker keeps as the last
+  // reply: the status shown is that answer, not only the stored one.
+  const opened = Date.now();
   const popup = await browser.context.newPage();
   await popup.goto(`chrome-extension://${browser.extensionId}/popup.html`);
+  const live = await waitFor("the popup's ping answered", () =>
+    browser.worker.evaluate(async (since) => {
+      const reply = (await chrome.storage.local.get("lastReply")).lastReply;
+      return reply && reply.type === "ping" && reply.at >= since && reply;
+    }, opened),
+  );
+  assert.equal(live.status, "connected");
   await popup.waitForSelector('#status[data-status="connected"]', { timeout: 30000 });
   assert.match(await popup.textContent("#status"), /отвечает/);
   assert.match(await popup.textContent("#last-event"), /connected/);

@@ -11,6 +11,7 @@
 #include "platform/pipe_faults.h"
 #include "platform/pipe_server.h"
 #include "support/case_name.h"
+#include "support/eventually.h"
 #include "support/program.h"
 #include "support/test_world.h"
 
@@ -99,7 +100,7 @@ class ScriptedPeer {
   explicit ScriptedPeer(std::vector<std::string> replies) : replies_(std::move(replies)) {
     thread_ = std::thread([this] { serve(); });
     // The relay does not wait for a busy pipe: be listening before it runs.
-    for (int i = 0; i < 200 && !listening_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(testing::eventually([this] { return listening_.load(); })) << "the scripted peer never listened";
   }
   ~ScriptedPeer() { join(); }
   // Waits until every scripted reply is given.

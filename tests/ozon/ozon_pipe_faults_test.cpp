@@ -2,6 +2,7 @@
 // dropped without a reply and the next client is served.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -128,18 +129,22 @@ TEST_F(OzonPipeFaultsTest, LineThatIsNotUtf8GetsNoReply) {
 
 TEST_F(OzonPipeFaultsTest, TricklingClientLosesThePipeAtTheDeadline) {
   auto slow = connect();
-  const auto start = std::chrono::steady_clock::now();
   // One byte every 100 ms never waits out a per-read time-out of 500 ms; the
-  // whole exchange's deadline still ends it.
+  // whole exchange's deadline still ends it, long before the 40th byte (a
+  // busy machine only makes the trickle slower), while others are served.
+  std::atomic<bool> cut{false};
   std::thread trickle([&] {
     for (char c : std::string(40, ' ')) {
-      if (!slow->write_all(std::string(1, c))) return;
+      if (!slow->write_all(std::string(1, c))) {
+        cut = true;
+        return;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   });
   EXPECT_EQ(pipe_exchange(kPing), kConnected);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
   trickle.join();
+  EXPECT_TRUE(cut) << "the trickling client kept the pipe past the deadline";
 }
 
 // How one of many simultaneous clients fared.

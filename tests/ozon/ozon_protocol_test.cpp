@@ -6,6 +6,7 @@
 
 #include "ozon_fixture.h"
 #include "platform/pipe.h"
+#include "support/eventually.h"
 
 namespace morvane::testing {
 namespace {
@@ -108,10 +109,7 @@ TEST_F(OzonProtocolTest, ClientThatLeavesWithoutALineDoesNotStopThePipe) {
     return line;
   };
   std::string reply;
-  for (int attempt = 0; attempt < 200 && reply.empty(); ++attempt) {
-    reply = ping();
-    if (reply.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  EXPECT_TRUE(eventually([&] { return !(reply = ping()).empty(); }, std::chrono::seconds(20), std::chrono::milliseconds(5)));
   EXPECT_EQ(reply, kConnected);
 }
 

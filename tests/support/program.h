@@ -18,9 +18,10 @@ std::string program_path();
 std::vector<nlohmann::json> read_actions(const std::string& platform_dir);
 
 // Waits until actions.log holds a line with these fields, looking again every
-// `poll`; false on time-out.
+// `poll`; false on time-out (by default a safety net far above what a
+// sanitizer build on a busy machine takes to start the program).
 bool wait_for_action(const std::string& platform_dir, const nlohmann::json& fields,
-                     std::chrono::milliseconds limit = std::chrono::seconds(10),
+                     std::chrono::milliseconds limit = std::chrono::seconds(60),
                      std::chrono::milliseconds poll = std::chrono::milliseconds(20));
 
 // Native-messaging framing: 4-byte little-endian length, then the body.

@@ -64,16 +64,19 @@ TEST_F(CheckTest, ANewerVersionAnswersDownloadingAndStartsOneDownload) {
 TEST_F(CheckTest, AVersionFoundDuringADownloadWaitsInTheOfferedSlot) {
   vendor::ReleaseOffer release;
   offer(release);
-  vendor::FileAnswer slow;
-  slow.bytes = vendor.fixtures().bytes("setup.exe");
-  slow.stall = std::chrono::milliseconds(800);
-  vendor.serve_file("setup.exe", slow);
+  // The first download is held at the vendor until the second check is done.
+  vendor::FileAnswer held;
+  held.bytes = vendor.fixtures().bytes("setup.exe");
+  held.held = true;
+  vendor.serve_file("setup.exe", held);
   auto u = make_updater();
   ASSERT_TRUE(u->check_for_update(core));
   ASSERT_TRUE(eventually([&] { return !vendor.requests_to("/files/").empty(); }));
+  // Only the manifest changes: the held answer stays the file's.
   release.version = "2.3.0";
-  offer(release);
+  vendor.set_check(vendor::check_answer(200, vendor::manifest_json(vendor, release)));
   auto second = u->check_for_update(core);
+  vendor.release_held();
   ASSERT_TRUE(second && *second);
   EXPECT_EQ((*second)->phase, "downloading");
   EXPECT_EQ(u->offered_version(), "2.3.0");

@@ -4,12 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "platform/env.h"
 #include "platform/harness.h"
 #include "platform/shell_execute.h"
 #include "support/case_name.h"
 #include "support/program.h"
+#include "support/wait_limits.h"
 #include "updates/installer.h"
 #include "updates_fixture.h"
 
@@ -117,10 +119,19 @@ TEST_F(InstallTest, AQueueThatNeverEmptiesCancelsAndKeepsTheDownload) {
 }
 
 TEST_F(InstallTest, AQueueThatEmptiesInTimeLetsTheInstallationGoOn) {
-  auto u = downloaded();
+  // The window is far above what the job below takes: the job ends once
+  // the installation has begun (stopped the scanner), whenever that is.
+  auto c = fast_config();
+  c.install_queue_wait = wait_limit(std::chrono::seconds(60));
+  auto u = downloaded("setup.exe", c);
   core->queue_len.store(1);
-  std::thread worker([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  std::promise<void> begun;
+  hooks.stop_scanner = [&] {
+    ++stops;
+    begun.set_value();
+  };
+  std::thread worker([&] {
+    begun.get_future().wait();
     core->queue_len.store(0);
   });
   auto r = install_update(*u, *core, hooks);

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "support/eventually.h"
 #include "support/test_world.h"
 #include "support/wait_limits.h"
 #include "fixtures/wb_fixture.h"
@@ -18,6 +19,7 @@ namespace morvane {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::eventually;
 using testing::wait_limit;
 using testing::WbFixture;
 using testing::WbGoods;
@@ -55,8 +57,7 @@ class WbLookup : public ::testing::Test {
 
   // The thread has gone and left no request behind.
   void TearDown() override {
-    for (int i = 0; i < 500 && wb->lookup_running; ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_FALSE(wb->lookup_running.load());
+    EXPECT_TRUE(eventually([&] { return !wb->lookup_running; }));
     std::lock_guard lock(wb->requests_mutex);
     EXPECT_TRUE(wb->requests.empty());
   }
@@ -338,8 +339,7 @@ TEST_F(WbLookup, ThreadEndsAndStartsAgain) {
   fixture.goods = {item("2040000000017", 57, now_ms())};
   write();
   ASSERT_TRUE(scan("2040000000017").result.cell_to_print);
-  for (int i = 0; i < 500 && wb->lookup_running; ++i) std::this_thread::sleep_for(5ms);
-  ASSERT_FALSE(wb->lookup_running.load());
+  ASSERT_TRUE(eventually([&] { return !wb->lookup_running; }));
   ASSERT_TRUE(scan("2040000000017").result.cell_to_print);
 }
 

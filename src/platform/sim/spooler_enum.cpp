@@ -2,9 +2,9 @@
 // The simulated EnumPrintersW (level 4) and the job listing of the world.
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cstring>
-#include <thread>
+#include <functional>
+#include <mutex>
 
 #include "platform/fs.h"
 #include "platform/sim/spooler_model.h"
@@ -45,7 +45,24 @@ void install_pending_printer(nlohmann::json& config) {
   (void)spooler_write_config(config);
 }
 
+std::mutex gate_mutex;
+std::function<void()> enum_gate;
+
+void pass_enum_gate() {
+  std::function<void()> gate;
+  {
+    std::lock_guard lock(gate_mutex);
+    gate = enum_gate;
+  }
+  if (gate) gate();
+}
+
 }  // namespace
+
+void spooler_set_enum_gate(std::function<void()> gate) {
+  std::lock_guard lock(gate_mutex);
+  enum_gate = std::move(gate);
+}
 
 std::vector<SpoolerJob> spooler_list_jobs() {
   std::vector<SpoolerJob> jobs;
@@ -93,8 +110,7 @@ bool enum_printers(std::uint32_t flags, const char16_t* name, std::uint32_t leve
   if (needed) *needed = 0;
   if (name != nullptr || level != 4 || !needed || !returned) return false;
   nlohmann::json config = spooler_read_config();
-  if (const int delay = config.value("enum_delay_ms", 0); delay > 0)
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+  pass_enum_gate();
   const auto printers = listed(config, flags);
   const std::size_t total = needed_bytes(printers);
   *needed = static_cast<std::uint32_t>(total);

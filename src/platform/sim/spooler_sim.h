@@ -31,7 +31,6 @@
 //                                      EndDoc, AbortDoc, DeleteDC
 //       }
 //     ],
-//     "enum_delay_ms": 0,              every EnumPrintersW call waits this long
 //     "enum_fail": false,              EnumPrintersW with a buffer fails
 //     "add_after_size_query": {...}    a printer that appears (is written into
 //                                      the file) right after the next sizing call
@@ -55,6 +54,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +68,9 @@ std::string spooler_jobs_dir();
 
 // printers.json as a value ({"printers": []} when missing or unreadable).
 nlohmann::json spooler_read_config();
+// While a gate is set, every EnumPrintersW call runs it once it has read
+// printers.json (for tests: an enumeration held for as long as they need).
+void spooler_set_enum_gate(std::function<void()> gate);
 // Whether printers.json is missing or readable as the simulation reads it
 // (the error names the file and what is wrong with it).
 std::expected<void, std::string> spooler_check_config();
