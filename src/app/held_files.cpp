@@ -54,7 +54,8 @@ bool retry_held_settings(const std::shared_ptr<Core>& core) {
   LoadedSettings loaded = load_settings_at_start(app_data_dir());
   if (loaded.unread) return true;
   const std::optional<Settings> old = take_file_record(*core, loaded);
-  const std::string notice = core->held_at_start.update([](HeldAtStart& h) { return std::exchange(h.settings_notice, ""); });
+  const std::string notice =
+      core->held_at_start.update([](HeldAtStart& h) { return std::exchange(h.settings_notice, ""); });
   if (!old) return false;
   const Settings next = core->settings_copy();
   // The entry follows the file; a failure here is reported by the next save.

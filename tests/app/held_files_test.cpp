@@ -93,7 +93,8 @@ class HeldAtStart : public CommandTest {
     EXPECT_EQ(sqlite3_open_v2(stats_path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "select cell from events order by id", -1, &st, nullptr);
-    while (st && sqlite3_step(st) == SQLITE_ROW) cells.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+      cells.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
     sqlite3_close(db);
     return cells;
