@@ -56,8 +56,10 @@ void run() {
   auto [print_tx, print_rx] = Channel<PrintJob>::create();
   OpenedStats stats = open_stats_at_start();
 
+  HeldAtStart held{loaded.unread ? loaded.notice : "", stats.held ? stats.notice : ""};
   auto core = make_core(CoreInit{clone_settings(loaded.settings), std::move(wb), std::move(stats.db),
-                                 std::move(print_tx), join_notices(loaded.notice, stats.notice), loaded.unread});
+                                 std::move(print_tx), join_notices(loaded.notice, stats.notice), loaded.unread,
+                                 std::move(held)});
   auto started = platform::spawn_detached(
       [rx = std::make_shared<Channel<PrintJob>::Receiver>(std::move(print_rx)), core]() mutable {
         print_worker(std::move(*rx), core);

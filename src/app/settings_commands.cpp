@@ -73,8 +73,11 @@ CommandAnswer save_settings(const std::shared_ptr<Core>& core, Settings sent) {
   const Settings old = core->settings_copy();
   auto stored = store_settings(*core, old, sent);
   if (!stored) return std::unexpected(stored.error());
-  const Settings& next = *stored;
   core->settings_problem.set("");
+  return serialize_ui_state(put_settings_in_force(core, old, *stored));
+}
+
+UiState put_settings_in_force(const std::shared_ptr<Core>& core, const Settings& old, const Settings& next) {
   if (core->wb) {
     set_wb_lookup_settings(*core->wb, next);
     apply_db_path_change(*core->wb, old, next);
@@ -89,7 +92,7 @@ CommandAnswer save_settings(const std::shared_ptr<Core>& core, Settings sent) {
   core->status.update(clear_wb_status);
   UiState state = build_ui_state(*core);
   core->emit("status", status_event_payload("wb", state.status.at("wb")));
-  return serialize_ui_state(state);
+  return state;
 }
 
 CommandAnswer locate_db(Core& core) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/command_answer.h"
+#include "app/ui_state.h"
 #include "core/core.h"
 
 namespace morvane {
@@ -17,5 +18,10 @@ CommandAnswer get_state(Core& core);
 // that is still held is not replaced and the save fails.
 CommandAnswer save_settings(const std::shared_ptr<Core>& core, Settings next);
 CommandAnswer locate_db(Core& core);
+
+// What follows a new record in Core.settings (`old` the one it replaced): the
+// WB lookup rules and path, the scanner on or off, the WB status cleared and
+// sent ("status"). Answers the snapshot after it.
+UiState put_settings_in_force(const std::shared_ptr<Core>& core, const Settings& old, const Settings& next);
 
 }  // namespace morvane

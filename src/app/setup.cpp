@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/autostart.h"
+#include "app/held_files.h"
 #include "app/idle_status.h"
 #include "app/shell_start.h"
 #include "app/update_wiring.h"
@@ -54,6 +55,7 @@ std::expected<void, std::string> setup_app(std::shared_ptr<shell::App> app, std:
   // The entry follows the setting; a failure here is reported by the next save.
   core->settings.update([](const Settings& held) { (void)sync_autostart(held.autostart); });
   if (!started_hidden(args)) app->show_main_window();
+  start_held_file_retries(core);
   start_thread("WB database discovery", "поиск базы WB", [core] { wb_db_discovery(core, wb_idle_status); });
   if (core->settings_copy().background) start_scanner(core);
   start_update_checks(core);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/command_surface.h"
+#include "app/held_files.h"
 #include "app/setup.h"
 #include "core/fatal.h"
 #include "platform/observe.h"
@@ -21,6 +22,7 @@ namespace morvane {
 
 void quit_app(shell::App& app) {
   stop_scanner();
+  stop_held_file_retries();
   app.exit(0);
 }
 

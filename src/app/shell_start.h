@@ -16,7 +16,8 @@ namespace morvane {
 // to a running instance).
 int run_shell(std::shared_ptr<Core> core, const shell::AppContext& ctx, const std::vector<std::string>& args);
 
-// The tray's "quit": stops the scanner and ends the event loop with 0.
+// The tray's "quit": stops the scanner (and the held files' retries) and ends
+// the event loop with 0.
 void quit_app(shell::App& app);
 
 // Ctrl-C or a termination request: like the tray's "quit".

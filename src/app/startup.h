@@ -49,6 +49,9 @@ void apply_v2_defaults(LoadedSettings& loaded);
 struct OpenedStats {
   SqliteHandle db;
   std::string notice;  // "" when the file opened at once
+  // Another program held the file through every try: the rows go to memory
+  // until the held-file retries (app/held_files.h) open it.
+  bool held = false;
 };
 
 // Opens stats.sqlite; a damaged file is moved aside (with its journal files)
@@ -56,11 +59,23 @@ struct OpenedStats {
 // resort. Ends the process when even that fails.
 OpenedStats open_stats_at_start();
 
+// The file alone, with the same recovery: its connection, or none with the
+// notice and whether another program holds it.
+struct StatsFileOpen {
+  SqliteHandle db;
+  std::string notice;
+  bool held = false;
+};
+StatsFileOpen open_stats_file();
+
 // Moves the database aside without replacing anything; its journal files go
 // along under the same stamped name, so they never pair with a fresh database.
 platform::OsResult<void> move_stats_aside(const std::string& path, const std::string& target);
 
 // Joins two notices with " · ".
 std::string join_notices(const std::string& a, const std::string& b);
+// `joined` with `notice` (one of the notices joined) replaced by
+// `replacement`, or left out with its " · " when that is "".
+std::string replace_notice(const std::string& joined, const std::string& notice, const std::string& replacement);
 
 }  // namespace morvane

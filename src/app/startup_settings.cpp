@@ -25,7 +25,8 @@ LoadedSettings busy(const std::string& path, const std::string& reason) {
   out.may_save = false;
   out.unread = true;
   out.notice = "Не удалось прочитать настройки: файл " + path + " занят другой программой (" + reason +
-               "). Пока действуют настройки по умолчанию; файл не будет перезаписан, пока его не удастся прочитать";
+               "). Пока действуют настройки по умолчанию; настройки из файла вступят в силу, как только его удастся "
+               "прочитать, а до тех пор он не будет перезаписан";
   return out;
 }
 
@@ -46,6 +47,20 @@ std::string join_notices(const std::string& a, const std::string& b) {
   if (a.empty()) return b;
   if (b.empty()) return a;
   return a + " · " + b;
+}
+
+std::string replace_notice(const std::string& joined, const std::string& notice, const std::string& replacement) {
+  static const std::string kJoint = " · ";
+  const auto at = notice.empty() ? std::string::npos : joined.find(notice);
+  if (at == std::string::npos) return joined;
+  if (!replacement.empty()) return joined.substr(0, at) + replacement + joined.substr(at + notice.size());
+  std::string before = joined.substr(0, at);
+  std::string after = joined.substr(at + notice.size());
+  if (after.starts_with(kJoint))
+    after.erase(0, kJoint.size());
+  else if (before.ends_with(kJoint))
+    before.erase(before.size() - kJoint.size());
+  return before + after;
 }
 
 SettingsFileRead read_settings_file(const std::string& path) {

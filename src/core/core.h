@@ -93,6 +93,16 @@ class AppCell {
   std::shared_ptr<EventSink> owner_;
 };
 
+// The start's notices of the files that another program held through every
+// try ("" for a file that was not held): settings.json left unread, and
+// stats.sqlite, whose rows go to the in-memory history meanwhile. The
+// held-file retries (app/held_files.h) take each file up once it is free and
+// take its notice back out of Core.settings_problem.
+struct HeldAtStart {
+  std::string settings_notice;
+  std::string stats_notice;
+};
+
 struct Core {
   std::shared_ptr<WbDatabase> wb;
   AppCell app;
@@ -104,6 +114,7 @@ struct Core {
   std::atomic<bool> settings_file_unread{false};
   Guarded<std::string> db_problem;
   Guarded<std::string> settings_problem;
+  Guarded<HeldAtStart> held_at_start;
   Guarded<SqliteHandle> stats;
   Guarded<Channel<PrintJob>::Sender> print_tx;
   std::atomic<std::uint64_t> queue_len{0};
@@ -129,6 +140,7 @@ struct CoreInit {
   Channel<PrintJob>::Sender print_tx;
   std::string settings_problem;
   bool settings_file_unread = false;
+  HeldAtStart held_at_start{};
 };
 
 std::shared_ptr<Core> make_core(CoreInit init);

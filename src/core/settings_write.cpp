@@ -94,6 +94,14 @@ std::string settings_file_text(const Settings& s) { return compact_json(settings
 
 namespace {
 
+// A file that another program held through all of the file layer's tries
+// (an antivirus, a backup or a sync client): said in the user's words, with
+// the file, before the system's own text.
+std::string held_file_failure(std::string_view path, const platform::OsError& e) {
+  return std::string(kSettingsSaveFailed) + "файл " + std::string(path) + " занят другой программой (" + e.text() +
+         ")";
+}
+
 // The bytes go to a temporary file, flushed, then moved over the path in one
 // durable step, so a power cut never leaves an empty or half target. Each
 // write has a temporary file of its own, so one that failed is removed at
@@ -105,9 +113,9 @@ std::expected<void, std::string> write_text_atomic(std::string_view path, std::s
   std::string tmp = temporary_path(path);
   std::optional<std::string> failure;
   if (auto r = platform::write_file_durable(tmp, bytes); !r)
-    failure = r.error().text();
+    failure = r.error().busy ? held_file_failure(tmp, r.error()) : r.error().text();
   else if (auto moved = platform::move_replace_durable(tmp, path); !moved)
-    failure = kSettingsSaveFailed + moved.error().text();
+    failure = moved.error().busy ? held_file_failure(path, moved.error()) : kSettingsSaveFailed + moved.error().text();
   if (!failure) return {};
   (void)platform::remove_file(tmp);  // a file that was never made is no failure
   return std::unexpected(*failure);

@@ -26,6 +26,20 @@ std::optional<platform::MonoTime>& held_until() {
   return until;
 }
 
+// Lines that met the log held, oldest first, for the next append (under the
+// log's lock).
+std::string& waiting_lines() {
+  static auto* lines = new std::string;
+  return *lines;
+}
+
+// `lines` with the oldest whole lines left out until it fits the limit.
+void keep_newest(std::string& lines) {
+  if (lines.size() <= kDecisionLogWaitingLimit) return;
+  const auto cut = lines.find('\n', lines.size() - kDecisionLogWaitingLimit - 1);
+  lines.erase(0, cut == std::string::npos ? lines.size() : cut + 1);
+}
+
 std::string one_line(std::string_view entry) {
   std::string out(entry);
   for (char& c : out)
@@ -55,11 +69,18 @@ void decision_log(std::string_view entry) {
       (void)platform::move_replace_durable(path, decision_log_old_path());
   }
   (void)platform::create_dirs(app_data_dir());
-  auto appended = platform::append_file(path, line, wait);
-  if (appended)
+  std::string& waiting = waiting_lines();
+  const std::string lines = waiting + line;
+  auto appended = platform::append_file(path, lines, wait);
+  if (appended) {
+    waiting.clear();
     held_until().reset();
-  else if (appended.error().busy && wait)
-    held_until() = platform::mono_now() + kDecisionLogHeldPause;
+  } else if (appended.error().busy) {
+    // Kept in order for the next append, so that the log stays whole.
+    waiting = lines;
+    keep_newest(waiting);
+    if (wait) held_until() = platform::mono_now() + kDecisionLogHeldPause;
+  }
 }
 
 std::string code_tail(std::string_view code) { return "…" + last_chars(code, 4); }

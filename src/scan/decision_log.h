@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,13 +17,16 @@ inline constexpr std::uint64_t kDecisionLogLimit = 1'000'000;
 // Appends one line; never fails from the caller's view. A CR or LF inside the
 // entry becomes a space so that an entry is always exactly one line. A log
 // that another program holds is waited for a few seconds (the file layer's
-// tries) before the line is dropped; for a minute after such a drop each line
-// is tried once only, so that a log kept open in a program that locks it (a
-// spreadsheet) does not hold up every scan.
+// tries); a line that still meets it held is kept in memory, in order, and
+// written before the next line once the log is free. For a minute after such
+// a hold each line is tried once only, so that a log kept open in a program
+// that locks it (a spreadsheet) does not hold up every scan.
 void decision_log(std::string_view entry);
 
-// How long a dropped line makes the log try only once.
+// How long a held log makes it try only once.
 inline constexpr std::chrono::seconds kDecisionLogHeldPause{60};
+// The most bytes of lines kept for a held log; past it the oldest go.
+inline constexpr std::size_t kDecisionLogWaitingLimit = 256 * 1024;
 
 // The two files, in the data folder.
 std::string decision_log_path();

@@ -22,7 +22,15 @@ bool is_damage_code(int rc) {
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
-StatsOpenError failure(sqlite3* db, int rc) { return StatsOpenError{db_error(db), is_damage_code(rc)}; }
+// Another connection holds the file's lock past the busy time-out.
+bool is_busy_code(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+StatsOpenError failure(sqlite3* db, int rc) {
+  return StatsOpenError{db_error(db), is_damage_code(rc), is_busy_code(rc)};
+}
 
 StatsOpenError damage(std::string text) { return StatsOpenError{std::move(text), true}; }
 
@@ -148,7 +156,8 @@ std::expected<SqliteHandle, StatsOpenError> open_stats_db_at(std::string_view pa
     // written, SQLite opens it again. A file that is read-only itself is used
     // as SQLite opened it.
     auto writable = platform::check_writable(path);
-    if (!writable && writable.error().busy) return std::unexpected(StatsOpenError{held_text(writable.error()), false});
+    if (!writable && writable.error().busy)
+      return std::unexpected(StatsOpenError{held_text(writable.error()), false, true});
     if (writable) {
       c.db.reset();
       c = open_connection(p);
@@ -159,6 +168,45 @@ std::expected<SqliteHandle, StatsOpenError> open_stats_db_at(std::string_view pa
 }
 
 std::expected<SqliteHandle, StatsOpenError> open_stats_db() { return open_stats_db_at(stats_db_path()); }
+
+namespace {
+
+// The columns the insert binds, in its parameter order.
+std::string inserted_columns() {
+  std::vector<std::string_view> names(kEventsColumns.size());
+  for (const EventsColumn& c : kEventsColumns)
+    if (c.parameter > 0) names[static_cast<std::size_t>(c.parameter)] = c.name;
+  std::string list;
+  for (std::size_t i = 1; i < names.size(); ++i) list += (i > 1 ? "," : "") + std::string(names[i]);
+  return list;
+}
+
+std::expected<void, std::string> copy_rows_in(sqlite3* from, sqlite3* to) {
+  const SqliteStatement read = prepare_statement(from, "select " + inserted_columns() + " from events order by id");
+  if (!read) return std::unexpected(db_error(from));
+  const SqliteStatement write = prepare_statement(to, events_insert_statement());
+  if (!write) return std::unexpected(db_error(to));
+  const int columns = sqlite3_column_count(read.get());
+  int rc = SQLITE_OK;
+  while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
+    for (int i = 0; i < columns; ++i) sqlite3_bind_value(write.get(), i + 1, sqlite3_column_value(read.get(), i));
+    if (sqlite3_step(write.get()) != SQLITE_DONE) return std::unexpected(db_error(to));
+    sqlite3_reset(write.get());
+  }
+  if (rc != SQLITE_DONE) return std::unexpected(db_error(from));
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> copy_event_rows(sqlite3* from, sqlite3* to) {
+  if (sqlite3_exec(to, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK) return std::unexpected(db_error(to));
+  auto copied = copy_rows_in(from, to);
+  if (copied && sqlite3_exec(to, "commit", nullptr, nullptr, nullptr) == SQLITE_OK) return {};
+  std::string why = copied ? db_error(to) : copied.error();
+  (void)sqlite3_exec(to, "rollback", nullptr, nullptr, nullptr);
+  return std::unexpected(why);
+}
 
 std::expected<SqliteHandle, std::string> open_memory_stats_db() {
   auto db = open_with_schema(":memory:");

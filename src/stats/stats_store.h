@@ -17,6 +17,9 @@ namespace morvane {
 struct StatsOpenError {
   std::string text;
   bool damaged = false;
+  // Another program held the file through every try (the file layer's, or
+  // SQLite's busy time-out on its lock): it may open a moment later.
+  bool busy = false;
 };
 
 // Opens (creating when missing) stats.sqlite in the data folder and brings
@@ -27,6 +30,11 @@ std::expected<SqliteHandle, StatsOpenError> open_stats_db();
 std::expected<SqliteHandle, StatsOpenError> open_stats_db_at(std::string_view path);
 // A fresh in-memory database with the same schema.
 std::expected<SqliteHandle, std::string> open_memory_stats_db();
+
+// Appends every row of `from`'s table to `to`'s in one transaction, in
+// their order, each with its own time (a row number of `to`'s own): all of
+// them or, on a failure (SQLite's text), none.
+std::expected<void, std::string> copy_event_rows(sqlite3* from, sqlite3* to);
 
 // The path of stats.sqlite in the data folder.
 std::string stats_db_path();

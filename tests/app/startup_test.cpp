@@ -105,8 +105,8 @@ TEST_F(Startup, SettingsHeldThroughEveryTryAreUnreadNotDamaged) {
   EXPECT_EQ(loaded.settings.printer, "");
   EXPECT_EQ(loaded.notice, "Не удалось прочитать настройки: файл " + settings_path +
                                " занят другой программой (" + platform::fs_fault_error(platform::FsFault::busy).text() +
-                               "). Пока действуют настройки по умолчанию; файл не будет перезаписан, пока его не "
-                               "удастся прочитать");
+                               "). Пока действуют настройки по умолчанию; настройки из файла вступят в силу, как "
+                               "только его удастся прочитать, а до тех пор он не будет перезаписан");
   EXPECT_EQ(slurp(settings_path), settings_file_text(mine));
   EXPECT_FALSE(fs::exists(dir + "/settings.corrupt.json"));
 }
@@ -125,7 +125,8 @@ TEST_F(Startup, SettingsHeldForAMomentLoadWhole) {
 }
 
 // A stats.sqlite that another program holds through every try: the history
-// is intact and stays where it is, and the notice says why.
+// is intact and stays where it is, and the notice says why and what becomes
+// of the rows meanwhile.
 TEST_F(Startup, StatsHeldThroughEveryTryFallBackToMemoryAndSaySo) {
   fs::create_directories(dir);
   { ASSERT_TRUE(open_stats_at_start().db); }
@@ -138,9 +139,10 @@ TEST_F(Startup, StatsHeldThroughEveryTryFallBackToMemoryAndSaySo) {
     s = open_stats_at_start();
   }
   ASSERT_TRUE(s.db);
-  EXPECT_EQ(s.notice, "История печати недоступна; до перезапуска используется временная история (файл занят "
-                      "другой программой: " +
-                          platform::fs_fault_error(platform::FsFault::busy).text() + ")");
+  EXPECT_TRUE(s.held);
+  EXPECT_EQ(s.notice, "История печати пока ведётся в памяти (файл занят другой программой: " +
+                          platform::fs_fault_error(platform::FsFault::busy).text() + "); её строки будут записаны в " +
+                          dir + "/stats.sqlite, как только файл освободится");
   for (auto& e : fs::directory_iterator(dir))
     EXPECT_FALSE(e.path().filename().string().starts_with("stats.corrupt-")) << e.path();
 }
@@ -226,8 +228,8 @@ TEST_F(Startup, BusyStatsAreNeitherMovedNorTakenForDamage) {
   sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   ASSERT_TRUE(s.db);
-  EXPECT_EQ(s.notice.rfind("История печати недоступна; до перезапуска используется временная история (", 0), 0u)
-      << s.notice;
+  EXPECT_TRUE(s.held);
+  EXPECT_EQ(s.notice.rfind("История печати пока ведётся в памяти (", 0), 0u) << s.notice;
   for (auto& e : fs::directory_iterator(dir))
     EXPECT_FALSE(e.path().filename().string().starts_with("stats.corrupt-")) << e.path();
   sqlite3* check = nullptr;

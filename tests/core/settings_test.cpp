@@ -231,10 +231,29 @@ TEST(SettingsFile, ATargetThatStaysHeldKeepsItsOldTextAndNoTemporaryFile) {
   next.printer = "New";
   auto r = save_settings_file(next);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), std::string(kSettingsSaveFailed) + platform::fs_fault_error(platform::FsFault::busy).text());
+  EXPECT_EQ(r.error(), std::string(kSettingsSaveFailed) + "файл " + platform::path_join(app_data_dir(), "settings.json") +
+                           " занят другой программой (" + platform::fs_fault_error(platform::FsFault::busy).text() +
+                           ")");
   EXPECT_EQ(faults.paused(), std::chrono::milliseconds(4630));  // a few seconds, then it gives up
   EXPECT_EQ(slurp(world.data_dir() + "/settings.json"), before);
   EXPECT_TRUE(temporary_files(world.data_dir()).empty());
+}
+
+// The new file itself, held from the moment it is made (an antivirus looks
+// at every new file): the refusal names that file.
+TEST(SettingsFile, ATemporaryFileThatStaysHeldIsNamedAsHeld) {
+  testing::TestWorld world(false);
+  ASSERT_TRUE(save_settings_file(Settings{}));
+  platform::FsFaults faults;
+  faults.inject(platform::FsCall::create, platform::FsFault::busy,
+                [](std::string_view p) { return p.ends_with(".tmp"); });
+  auto r = save_settings_file(Settings{});
+  ASSERT_FALSE(r);
+  const std::string start = std::string(kSettingsSaveFailed) + "файл " + platform::path_join(app_data_dir(), "settings.");
+  EXPECT_TRUE(r.error().starts_with(start)) << r.error();
+  EXPECT_TRUE(r.error().ends_with(".tmp занят другой программой (" +
+                                  platform::fs_fault_error(platform::FsFault::busy).text() + ")"))
+      << r.error();
 }
 
 struct Change {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -68,30 +69,59 @@ TEST_F(DecisionLogTest, ConcurrentWritersRotateOnce) {
   }
 }
 
-// Another program holds the log: the line waits a few seconds, then is
-// dropped; for a while after, a line is tried once only (a spreadsheet that
+// Another program holds the log: the line waits a few seconds, then is kept
+// in memory; for a while after, a line is tried once only (a spreadsheet that
 // keeps the log locked must not slow every scan), and once the log is free
-// again lines are written and waited for as before.
-TEST_F(DecisionLogTest, AHeldLogWaitsThenDropsAndThenTriesOnceUntilFree) {
+// again the kept lines are written first, in order, and lines are waited for
+// as before.
+TEST_F(DecisionLogTest, AHeldLogKeepsItsLinesInOrderAndThenTriesOnceUntilFree) {
   decision_log("first");
   auto is_log = [](std::string_view p) { return platform::path_file_name(p) == "scan_decisions.log"; };
   platform::FsFaults faults;
   faults.inject_times(platform::FsCall::create, platform::FsFault::busy, 15 + 1, is_log);
-  decision_log("dropped after waiting");
+  decision_log("kept after waiting");
   EXPECT_EQ(faults.failures(platform::FsCall::create), 15);
   EXPECT_EQ(faults.paused(), std::chrono::milliseconds(4630));
-  decision_log("dropped at once");
+  decision_log("kept at once");
   EXPECT_EQ(faults.failures(platform::FsCall::create), 16);
   EXPECT_EQ(faults.paused(), std::chrono::milliseconds(4630));
+  const std::string meanwhile = slurp(decision_log_path());
+  EXPECT_EQ(std::count(meanwhile.begin(), meanwhile.end(), '\n'), 1) << meanwhile;
   decision_log("written");
   faults.inject_times(platform::FsCall::create, platform::FsFault::busy, 2, is_log);
   decision_log("written after a moment");
   EXPECT_EQ(faults.paused(), std::chrono::milliseconds(4630 + 10 + 20));
   const std::string text = slurp(decision_log_path());
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
-  EXPECT_EQ(text.find("dropped"), std::string::npos) << text;
-  EXPECT_NE(text.find("\twritten\n"), std::string::npos) << text;
-  EXPECT_TRUE(text.ends_with("\twritten after a moment\n")) << text;
+  std::vector<std::string> entries;
+  for (std::size_t at = 0; (at = text.find('\t', at)) != std::string::npos;) {
+    const std::size_t end = text.find('\n', at);
+    entries.push_back(text.substr(at + 1, end - at - 1));
+    at = end;
+  }
+  EXPECT_EQ(entries, (std::vector<std::string>{"first", "kept after waiting", "kept at once", "written",
+                                               "written after a moment"}))
+      << text;
+}
+
+// A log held for long keeps the newest lines within its limit, whole.
+TEST_F(DecisionLogTest, AHeldLogKeepsTheNewestLinesWithinItsLimit) {
+  auto is_log = [](std::string_view p) { return platform::path_file_name(p) == "scan_decisions.log"; };
+  const std::string filler(1000, 'x');
+  const int lines = static_cast<int>(kDecisionLogWaitingLimit / 1000) + 50;
+  {
+    platform::FsFaults faults;
+    faults.inject(platform::FsCall::create, platform::FsFault::busy, is_log);
+    for (int i = 0; i < lines; ++i) decision_log(std::to_string(i) + " " + filler);
+  }
+  decision_log("free");
+  const std::string text = slurp(decision_log_path());
+  EXPECT_LE(text.size(), kDecisionLogWaitingLimit + 100);
+  EXPECT_EQ(text.find("\t0 "), std::string::npos) << "the oldest went";
+  EXPECT_NE(text.find("\t" + std::to_string(lines - 1) + " "), std::string::npos);
+  EXPECT_TRUE(text.ends_with("\tfree\n"));
+  std::size_t at = 0;
+  for (std::size_t next; (next = text.find('\n', at)) != std::string::npos; at = next + 1)
+    EXPECT_EQ(text[at + 19], '\t') << "whole lines only, each with its time";
 }
 
 TEST_F(DecisionLogTest, AnUnusableDataFolderIsNoError) {

@@ -251,9 +251,40 @@ TEST(StatsStore, AFileHeldThroughEveryTryIsBusyNotDamaged) {
   }
   ASSERT_FALSE(db);
   EXPECT_FALSE(db.error().damaged);
+  EXPECT_TRUE(db.error().busy);
   EXPECT_EQ(db.error().text,
             "файл занят другой программой: " + platform::fs_fault_error(platform::FsFault::busy).text());
   EXPECT_EQ(count_rows(path), 1);
+}
+
+// The rows of the in-memory history reach the file in their order, each
+// with its own time and fields, all of them or none.
+TEST(StatsStore, CopiedRowsComeInOrderAllOrNone) {
+  testing::TestWorld world(false);
+  auto file = open_stats_db();
+  ASSERT_TRUE(file) << file.error().text;
+  exec(file->get(), "insert into events(at,cell,result) values('2026-01-01T09:00:00','7','printed')");
+  auto memory = open_memory_stats_db();
+  ASSERT_TRUE(memory);
+  exec(memory->get(),
+       "insert into events(at,code_hash,cell,full_address,result,error,repeat,printer,marketplace) values"
+       "('2026-02-01T10:00:00','h1','1','a1','printed','',1,'P','ozon'),"
+       "('2026-02-01T10:00:01','','2','','error','нет бумаги',0,'P','wb')");
+  exec(file->get(),
+       "create trigger refuse before insert on events when new.cell='2' begin select raise(abort,'refused'); end");
+  auto refused = copy_event_rows(memory->get(), file->get());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "refused");
+  const char* all = "select at,code_hash,cell,full_address,result,error,repeat,printer,marketplace from events order by id";
+  EXPECT_EQ(rows(file->get(), all).size(), 1u) << "none of them";
+
+  exec(file->get(), "drop trigger refuse");
+  ASSERT_TRUE(copy_event_rows(memory->get(), file->get()));
+  const auto r = rows(file->get(), all);
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0][2], "7");
+  EXPECT_EQ(r[1], (std::vector<std::string>{"2026-02-01T10:00:00", "h1", "1", "a1", "printed", "", "1", "P", "ozon"}));
+  EXPECT_EQ(r[2], (std::vector<std::string>{"2026-02-01T10:00:01", "", "2", "", "error", "нет бумаги", "0", "P", "wb"}));
 }
 
 TEST(StatsStore, AFolderInItsPlaceIsSaidPlainly) {
