@@ -62,6 +62,13 @@ set(MORVANE_TESTS_NEED_PROGRAM app ozon)
 # The fixtures of these subsystems give the core a real statistics store.
 set(MORVANE_TESTS_OPEN_STATS printing scan ozon)
 
+# Another program that takes a pipe's name before the program does, for the
+# tests of the pipe, the Ozon relay and the Windows program.
+add_executable(pipe_squatter ${CMAKE_SOURCE_DIR}/tests/ozon/squatter/pipe_squatter.cpp)
+target_link_libraries(pipe_squatter PRIVATE morvane_platform)
+target_compile_options(pipe_squatter PRIVATE ${MORVANE_TEST_CODE_OPTIONS})
+set(MORVANE_TESTS_NEED_SQUATTER platform ozon app)
+
 # The platform tests of the chosen backend live in a folder of their own;
 # those of the posix world's files and sockets stay with the posix backend.
 set(MORVANE_PLATFORM_POSIX_TESTS desktop_test.cpp single_instance_test.cpp pipe_server_test.cpp)
@@ -132,6 +139,9 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
     if(sub IN_LIST MORVANE_TESTS_NEED_PROGRAM)
       add_dependencies(test_${sub} morvane)
     endif()
+    if(sub IN_LIST MORVANE_TESTS_NEED_SQUATTER)
+      add_dependencies(test_${sub} pipe_squatter)
+    endif()
     set(test_properties TIMEOUT 300)
     if(WIN32 AND NOT MORVANE_PLATFORM_SIM AND sub IN_LIST MORVANE_WINDOWS_SESSION_SUITES)
       # The real keyboard and desktop are the whole session's: one test at a time.
@@ -176,7 +186,7 @@ if(TARGET platform_helper AND NOT MORVANE_PLATFORM_SIM)
   target_link_libraries(test_windows_program PRIVATE morvane_label morvane_test_support
                         GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(test_windows_program PRIVATE ${MORVANE_TEST_CODE_OPTIONS})
-  add_dependencies(test_windows_program morvane platform_helper)
+  add_dependencies(test_windows_program morvane platform_helper pipe_squatter)
   gtest_discover_tests(test_windows_program DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE RESOURCE_LOCK windows_session)
 endif()

@@ -5,6 +5,7 @@
 
 #include "app/shell_start.h"
 #include "app/startup.h"
+#include "app/startup_data_dir.h"
 #include "core/data_dir.h"
 #include "core/fatal.h"
 #include "ozon/native_host.h"
@@ -51,15 +52,19 @@ void run() {
 
   remove_crash_leftovers(app_data_dir());
   LoadedSettings loaded = load_settings_at_start(app_data_dir());
+  // Ends the process when nothing of the program could work.
+  const std::string folder_notice = data_dir_notice_at_start(app_data_dir(), loaded);
   apply_v2_defaults(loaded);
   auto wb = make_wb_database(loaded.settings, choose_wb_path(loaded.settings));
   auto [print_tx, print_rx] = Channel<PrintJob>::create();
   OpenedStats stats = open_stats_at_start();
 
   HeldAtStart held{loaded.unread ? loaded.notice : "", stats.held ? stats.notice : ""};
+  // The folder's notice names the cause of the history's too, once.
+  const std::string notice =
+      folder_notice.empty() ? join_notices(loaded.notice, stats.notice) : join_notices(folder_notice, loaded.notice);
   auto core = make_core(CoreInit{clone_settings(loaded.settings), std::move(wb), std::move(stats.db),
-                                 std::move(print_tx), join_notices(loaded.notice, stats.notice), loaded.unread,
-                                 std::move(held)});
+                                 std::move(print_tx), notice, loaded.unread, std::move(held)});
   auto started = platform::spawn_detached(
       [rx = std::make_shared<Channel<PrintJob>::Receiver>(std::move(print_rx)), core]() mutable {
         print_worker(std::move(*rx), core);

@@ -3,6 +3,7 @@
 #include "app/idle_status.h"
 #include "core/product.h"
 #include "ozon/extension_package.h"
+#include "ozon/ozon_pipe_status.h"
 #include "platform/clock.h"
 #include "scan/scan_hook.h"
 #include "wbdb/wb_database.h"
@@ -53,12 +54,6 @@ void copy_locked_parts(Core& core, UiState& s) {
 }
 
 }  // namespace
-
-MarketplaceStatus ozon_waiting_status() {
-  return make_status("ready", "Ожидание расширения…",
-                     std::string("Откройте ") + product::kOzonWebApp +
-                         " в браузере с расширением — номер ячейки напечатается при приёмке");
-}
 
 std::optional<std::uint64_t> seconds_since(std::uint64_t stored, std::uint64_t now) {
   if (now < stored) return std::nullopt;

@@ -30,9 +30,6 @@ struct UiState {
   std::string bundled_extension_version;
 };
 
-// The Ozon page's status before the extension has reached the program.
-MarketplaceStatus ozon_waiting_status();
-
 // Takes the statuses first (alone), computes the missing defaults with no
 // lock held, then holds settings .. extension version together in Core's
 // documented order.

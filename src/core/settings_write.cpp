@@ -105,15 +105,18 @@ std::string held_file_failure(std::string_view path, const platform::OsError& e)
 // The bytes go to a temporary file, flushed, then moved over the path in one
 // durable step, so a power cut never leaves an empty or half target. Each
 // write has a temporary file of its own, so one that failed is removed at
-// once rather than left for the next start.
+// once rather than left for the next start. Every refusal carries the
+// program's words, so a folder that cannot be made or written (a file where
+// it should be, no right to write) is not told in the system's text alone.
 std::expected<void, std::string> write_text_atomic(std::string_view path, std::string_view bytes) {
   std::string parent = platform::path_parent(path);
   if (!parent.empty())
-    if (auto r = platform::create_dirs(parent); !r) return std::unexpected(r.error().text());
+    if (auto r = platform::create_dirs(parent); !r)
+      return std::unexpected(kSettingsSaveFailed + ("не удалось создать папку " + parent + " (" + r.error().text() + ")"));
   std::string tmp = temporary_path(path);
   std::optional<std::string> failure;
   if (auto r = platform::write_file_durable(tmp, bytes); !r)
-    failure = r.error().busy ? held_file_failure(tmp, r.error()) : r.error().text();
+    failure = r.error().busy ? held_file_failure(tmp, r.error()) : kSettingsSaveFailed + r.error().text();
   else if (auto moved = platform::move_replace_durable(tmp, path); !moved)
     failure = moved.error().busy ? held_file_failure(path, moved.error()) : kSettingsSaveFailed + moved.error().text();
   if (!failure) return {};

@@ -46,13 +46,23 @@ std::expected<json, std::string> parse_line(std::string_view text) {
 
 enum class Exchange { ok, unreachable, too_long };
 
+// The pipe's name is anybody's who makes it first: a server of another user,
+// or another program of ours (an older copy started from another folder,
+// anything that took the name), is not the program the browser started us
+// for, and neither the acceptance nor its answer may pass through it. The
+// program is this very file.
+bool served_by_this_program(platform::PipeConnection& pipe) {
+  if (!pipe.served_by_our_user()) return false;
+  auto server = pipe.server_program_path();
+  auto self = platform::executable_path();
+  return server && self && platform::same_file_path(*server, *self);
+}
+
 // Sends one request line and reads the reply line (without what follows it).
 Exchange exchange(const std::string& line, std::string& reply) {
   auto pipe = platform::pipe_connect(ozon::kPipeName);
   if (!pipe) return Exchange::unreachable;
-  // The pipe's name is the machine's: a server of another user is not our
-  // program, and neither the acceptance nor its answer may pass through it.
-  if (!(*pipe)->served_by_our_user()) return Exchange::unreachable;
+  if (!served_by_this_program(**pipe)) return Exchange::unreachable;
   if (!(*pipe)->write_all(line)) return Exchange::unreachable;
   for (;;) {
     auto chunk = (*pipe)->read_some(8192);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ozon/ozon_message.h"
+#include "ozon/ozon_pipe_status.h"
 #include "ozon/ozon_reply.h"
 #include "ozon/pipe_instances.h"
 #include "platform/pipe_server.h"
@@ -80,7 +81,8 @@ void serve_one_client(platform::NamedPipeInstance& pipe, const OzonPipeOptions& 
 
 }  // namespace
 
-void serve_pipe_lines(const OzonPipeOptions& options, std::stop_token stop, const PipeLineAnswer& answer) {
+void serve_pipe_lines(const OzonPipeOptions& options, std::stop_token stop, const PipeLineAnswer& answer,
+                      const PipeAvailability& availability) {
   // Several clients are served at once, each within its deadline, so clients
   // that connect and stay silent (or never read their reply) hold only their
   // own instance while the next client finds one waiting; the requests
@@ -88,12 +90,17 @@ void serve_pipe_lines(const OzonPipeOptions& options, std::stop_token stop, cons
   std::mutex answering;
   PipeInstances pipe(options.name, pipe_params(options), options.max_clients);
   auto serve = [&](platform::NamedPipeInstance& client) { serve_one_client(client, options, answering, answer); };
+  bool unavailable = false;  // the last creation failed
   while (pipe.wait_for_room(stop)) {
     auto instance = pipe.make();
     if (!instance) {
+      if (!unavailable && availability) availability(&instance.error());
+      unavailable = true;
       sleep_unless_stopped(options.retry_delay, stop);
       continue;
     }
+    if (unavailable && availability) availability(nullptr);
+    unavailable = false;
     if (!wait_for_client(**instance, stop)) {
       pipe.drop(std::move(*instance));
       continue;
@@ -103,8 +110,15 @@ void serve_pipe_lines(const OzonPipeOptions& options, std::stop_token stop, cons
 }
 
 void serve_ozon_pipe(Core& core, const OzonPipeOptions& options, std::stop_token stop) {
-  serve_pipe_lines(options, std::move(stop),
-                   [&core](const std::string& line) { return ozon::reply_line(ozon::handle_ozon_line(core, line)); });
+  serve_pipe_lines(
+      options, std::move(stop),
+      [&core](const std::string& line) { return ozon::reply_line(ozon::handle_ozon_line(core, line)); },
+      [&core, &options](const platform::OsError* failure) {
+        if (failure)
+          show_ozon_pipe_unavailable(core, options.name, *failure);
+        else
+          clear_ozon_pipe_unavailable(core);
+      });
 }
 
 void ozon_pipe_thread_start(std::shared_ptr<Core> core) {

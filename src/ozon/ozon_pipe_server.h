@@ -13,6 +13,7 @@
 
 #include "core/core.h"
 #include "ozon/extension_id.h"
+#include "platform/fs.h"
 
 namespace morvane {
 
@@ -42,7 +43,8 @@ struct OzonPipeOptions {
 
 // The serving loop: create an instance, wait for a client, hand it to a
 // thread that reads its line, answers, waits for its close and disconnects;
-// again until `stop` is requested. The stop ends the loop whenever it lands:
+// again until `stop` is requested. While the pipe cannot be made (another
+// program took its name) the Ozon page's status says so, until it is made. The stop ends the loop whenever it lands:
 // a wait for a client or a creation retry looks at it every 50 ms, and the
 // clients being served are finished first, each by its deadline.
 void serve_ozon_pipe(Core& core, const OzonPipeOptions& options, std::stop_token stop);
@@ -50,7 +52,13 @@ void serve_ozon_pipe(Core& core, const OzonPipeOptions& options, std::stop_token
 // The reply line to one request line.
 using PipeLineAnswer = std::function<std::string(const std::string& line)>;
 
-// The loop of serve_ozon_pipe with the reply made by `answer`.
-void serve_pipe_lines(const OzonPipeOptions& options, std::stop_token stop, const PipeLineAnswer& answer);
+// Told when the pipe cannot be made (the first failure of a run of them,
+// with its error) and when it is made again after that (nullptr).
+using PipeAvailability = std::function<void(const platform::OsError* failure)>;
+
+// The loop of serve_ozon_pipe with the reply made by `answer`; the creation
+// retries go on for ever, each change told to `availability`.
+void serve_pipe_lines(const OzonPipeOptions& options, std::stop_token stop, const PipeLineAnswer& answer,
+                      const PipeAvailability& availability = {});
 
 }  // namespace morvane

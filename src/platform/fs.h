@@ -134,6 +134,13 @@ std::string absolute_path(std::string_view path);
 
 // GetModuleFileNameW(NULL): the full path of the running executable.
 OsResult<std::string> executable_path();
+// Whether two paths of existing files name the same file, as the system
+// compares its paths: on Windows made full and long (GetFullPathNameW,
+// GetLongPathNameW, so a short 8.3 name or a "\\?\" prefix counts as the long
+// one) and compared without regard to letter case (CompareStringOrdinal);
+// here with links resolved (realpath) and compared byte for byte. A path
+// that cannot be resolved is compared as it stands.
+bool same_file_path(std::string_view a, std::string_view b);
 // A new, empty folder of this process's own under the system's temporary
 // folder (GetTempPathW on Windows, $TMPDIR or /tmp here), readable by its
 // owner only; its name begins with `prefix`.

@@ -27,6 +27,13 @@ class PipeConnection {
   // get what we send and could answer for our program. A server whose user
   // cannot be learnt is not ours.
   virtual bool served_by_our_user() = 0;
+  // The full path of the program file of the process that serves the pipe,
+  // as the system names it, so that a client can tell its own program from
+  // another that took the name first (an older copy started from another
+  // folder, anything of the same user). GetNamedPipeServerProcessId and
+  // QueryFullProcessImageNameW; the listener's pid (SO_PEERCRED) and
+  // /proc/PID/exe here.
+  virtual OsResult<std::string> server_program_path() = 0;
 };
 
 // CreateFileW on \\.\pipe\NAME.

@@ -84,6 +84,11 @@ class LoopbackBridge final : public Bridge {
 
  private:
   void route() {
+    // Every answer, refusals and read faults too, refuses to be framed: the
+    // library calls this just before it writes any answer's headers.
+    server_.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+      res.set_header("X-Frame-Options", "DENY");
+    });
     server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       return refused(req, res) ? httplib::Server::HandlerResponse::Handled
                                : httplib::Server::HandlerResponse::Unhandled;

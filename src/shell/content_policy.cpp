@@ -21,7 +21,10 @@ std::string configured_policy(std::string_view ipc_origin) {
 std::string page_policy(std::string_view ipc_origin, const std::vector<std::string>& script_hashes) {
   std::string policy = configured_policy(ipc_origin) + "; script-src 'self'";
   for (const auto& h : script_hashes) policy += " " + h;
-  return policy;
+  // The tab that holds the token may go on to a page of another loopback
+  // port; framed by it, our page would run its commands for clicks the user
+  // does not mean. No page may frame ours.
+  return policy + "; " + kNoFraming;
 }
 
 }  // namespace morvane::shell

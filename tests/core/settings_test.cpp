@@ -199,6 +199,20 @@ TEST(SettingsFile, FailedMoveKeepsTheOldFileAndNamesTheSystemError) {
   EXPECT_TRUE(temporary_files(world.data_dir()).empty());
 }
 
+// A file where the data folder should be: the save names the folder it could
+// not make, in the program's words with the system's after them.
+TEST(SettingsFile, AFileInTheFoldersPlaceIsRefusedInTheProgramsWords) {
+  testing::TestWorld world(false);
+  testing::spit(world.data_dir(), "not a folder");
+  auto r = save_settings_file(Settings{});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().rfind(std::string(kSettingsSaveFailed) + "не удалось создать папку " + app_data_dir() + " (", 0),
+            0u)
+      << r.error();
+  EXPECT_TRUE(r.error().ends_with(")")) << r.error();
+  EXPECT_EQ(testing::slurp(world.data_dir()), "not a folder");
+}
+
 bool is_settings_file(std::string_view path) { return platform::path_file_name(path) == "settings.json"; }
 
 // An antivirus or a sync client has settings.json open: the replace is
@@ -327,7 +341,7 @@ void PrintTo(const SaveFault& c, std::ostream* os) { *os << c.name; }
 class SettingsSaveFault : public ::testing::TestWithParam<SaveFault> {};
 
 // A failing write, flush or move leaves the old file as it was and reports
-// the system's error.
+// the system's error after the program's words.
 TEST_P(SettingsSaveFault, KeepsTheOldFileAndReportsTheError) {
   testing::TestWorld world(false);
   Settings old;
@@ -349,8 +363,10 @@ TEST_P(SettingsSaveFault, KeepsTheOldFileAndReportsTheError) {
 
 INSTANTIATE_TEST_SUITE_P(
     SystemCalls, SettingsSaveFault,
-    ::testing::Values(SaveFault{"DiskFullOnWrite", platform::FsCall::write, platform::FsFault::disk_full, ""},
-                      SaveFault{"FlushFails", platform::FsCall::flush, platform::FsFault::io_error, ""},
+    ::testing::Values(SaveFault{"DiskFullOnWrite", platform::FsCall::write, platform::FsFault::disk_full,
+                                "Не удалось сохранить настройки: "},
+                      SaveFault{"FlushFails", platform::FsCall::flush, platform::FsFault::io_error,
+                                "Не удалось сохранить настройки: "},
                       SaveFault{"MoveFails", platform::FsCall::rename, platform::FsFault::access_denied,
                                 "Не удалось сохранить настройки: "}),
     testing::CaseName());

@@ -36,11 +36,12 @@ afterEach(async () => {
 
 after(closeBrowser);
 
-// A site of another origin on this machine, as a page in the user's browser may be.
-async function foreignSite() {
+// A site of another origin on this machine, as a page in the user's browser
+// may be; `body` is its page's markup.
+async function foreignSite(body = "<p>elsewhere</p>") {
   const server = createServer((req, res) => {
     res.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
-    res.end("<!doctype html><title>elsewhere</title><p>elsewhere</p>");
+    res.end(`<!doctype html><title>elsewhere</title>${body}`);
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   const origin = `http://127.0.0.1:${server.address().port}`;
@@ -158,6 +159,36 @@ describe("a page opened from a one-time code", () => {
     await s.page.goto(own + "/", { timeout: 30000 });
     await appShown(s);
     // The bridge refused the foreign page before it looked at the code: it is still live.
+    await appShown(await open(fresh));
+  });
+
+  it("a page of another loopback port cannot frame the program's page, with the kept token or a live code", async () => {
+    program = await startProgram();
+    const s = await open(await address(0));
+    await appShown(s);
+    const own = new URL(s.page.url()).origin;
+    program.launchAgain();
+    const fresh = await address(1);
+    const foreign = await foreignSite(
+      `<iframe id="kept" src="${own}/"></iframe><iframe id="code" src="${fresh}"></iframe>` +
+        `<script>let n = 0; for (const f of document.querySelectorAll("iframe"))` +
+        ` f.onload = () => { if (++n === 2) document.title = "framed"; };</script>`,
+    );
+    try {
+      await s.page.goto(foreign.url);
+      await s.page.waitForFunction(() => document.title === "framed", null, { timeout: 30000 });
+      const frames = s.page.frames().filter((f) => f !== s.page.mainFrame());
+      assert.equal(frames.length, 2);
+      for (const f of frames) {
+        // The browser put its error page in place of ours: nothing of the app ran there.
+        assert.notEqual(new URL(f.url()).origin, own, f.url());
+        assert.equal(await f.locator("#root *").count().catch(() => 0), 0);
+      }
+    } finally {
+      await foreign.close();
+    }
+    s.seen.foreign = s.seen.foreign.filter((url) => !url.startsWith(foreign.origin));
+    // The refused frame never ran the page, so its code was never traded: it still opens once.
     await appShown(await open(fresh));
   });
 

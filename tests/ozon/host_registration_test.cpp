@@ -177,8 +177,11 @@ TEST_F(HostRegistration, EveryStartRewritesTheManifestWithTheProgramsPath) {
   EXPECT_EQ((*p)->wait_for(std::chrono::seconds(10)), 0);
 }
 
+// A folder where the manifest should be: the manifest cannot be written.
+// (A data folder that cannot be made ends the start instead: nothing of the
+// program could be kept.)
 TEST_F(HostRegistration, TheProgramStartsNormallyWhenRegistrationFails) {
-  spit(world.appdata() + "/tarvik_tools", "a file where the folder should be");
+  fs::create_directories(manifest_file() + "/inner");
   auto p = platform::start_process(program_path(), {"--autostart"});
   ASSERT_TRUE(p);
   EXPECT_TRUE(wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}));

@@ -8,12 +8,15 @@
 #include "ozon/extension_id.h"
 #include "ozon/native_host.h"
 #include "platform/harness.h"
+#include "platform/pipe.h"
 #include "platform/pipe_faults.h"
 #include "platform/pipe_server.h"
 #include "support/case_name.h"
 #include "support/eventually.h"
+#include "support/pipe_squatter.h"
 #include "support/program.h"
 #include "support/test_world.h"
+#include "support/wait_limits.h"
 
 namespace morvane {
 namespace {
@@ -167,6 +170,38 @@ TEST(NativeHostRelay, AServerOfAnotherUserIsNotTheProgram) {
   }
   peer.join();
   EXPECT_EQ(peer.requests, std::vector<std::string>{""});
+}
+
+// Nor is another program of this user that took the name first (an older
+// copy from another folder): it would say "accepted" to every acceptance
+// while nothing prints. It gets nothing, and the extension hears that the
+// program does not run.
+TEST(NativeHostRelay, AnotherProgramServingThePipeIsNotTheProgram) {
+  testing::TestWorld world(false);
+  testing::PipeSquatter squatter(ozon::kPipeName, world.root());
+  ASSERT_TRUE(squatter.running());
+  const std::string event =
+      R"({"event":{"address":"A","articleId":"1","eventId":"e","occurredAt":"t","shelfAddress":"A"},)"
+      R"("requestId":2,"type":"event"})";
+  EXPECT_EQ(native_host_reply(R"({"requestId":1,"type":"ping"})"),
+            R"({"error":"program_not_found","ok":false,"replyTo":1,"status":"app_not_running"})");
+  EXPECT_EQ(native_host_reply(event),
+            R"({"error":"program_not_found","ok":false,"replyTo":2,"status":"app_not_running"})");
+  // What the squatter answers anyone else, once its next instance waits.
+  platform::OsResult<std::unique_ptr<platform::PipeConnection>> other = std::unexpected(platform::OsError{});
+  ASSERT_TRUE(testing::eventually([&] { return (other = platform::pipe_connect(ozon::kPipeName)).has_value(); },
+                                  testing::wait_limit(std::chrono::seconds(10))));
+  ASSERT_TRUE((*other)->write_all("{\"type\":\"ping\"}\n"));
+  EXPECT_EQ((*other)->read_some(8192).value_or(""), "{\"accepted\":true,\"ok\":true,\"status\":\"connected\"}\n");
+  other->reset();
+  squatter.leave();
+  // The relay met the squatter at least once (the second request may have
+  // come between two of its instances) and sent it nothing.
+  auto clients = squatter.clients();
+  ASSERT_GE(clients.size(), 2u);
+  EXPECT_EQ(clients.back(), "client:{\"type\":\"ping\"}");
+  clients.pop_back();
+  for (const auto& c : clients) EXPECT_EQ(c, "client:") << "the relay sent the squatter something";
 }
 
 TEST(NativeHostRelay, ANonUtf8ReplyMeansNotRunning) {

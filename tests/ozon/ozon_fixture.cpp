@@ -70,7 +70,7 @@ void OzonPipeFixture::SetUp() {
   auto db = open_stats_db_at(stats_path_);
   ASSERT_TRUE(db.has_value()) << db.error().text;
   make_test_core(Settings{}, std::move(*db));
-  start_server(test_options());
+  start_server(server_options());
 }
 
 void OzonPipeFixture::TearDown() { stop_server(); }

@@ -38,10 +38,12 @@ class OzonPipeFixture : public CoreFixture {
   void SetUp() override;
   void TearDown() override;
 
-  // Starts the server; called by SetUp with the test options.
+  // Starts the server; called by SetUp with server_options().
   void start_server(OzonPipeOptions options);
   void stop_server();
   static OzonPipeOptions test_options();
+  // The options SetUp starts the server with: test_options().
+  virtual OzonPipeOptions server_options() const { return test_options(); }
 
   std::optional<MarketplaceStatus> ozon_status() const { return status_of("ozon"); }
   bool contact_seen() const {

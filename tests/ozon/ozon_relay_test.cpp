@@ -1,9 +1,13 @@
-// End to end: the browser's framing into the built program in host mode,
-// relayed over the pipe to the server running here, and back.
+// End to end: the browser's framing into the relay, relayed over the pipe to
+// the server running here, and back. The relay runs in this process: it
+// passes a message only to a server that is its own program file, and the
+// server here is this test program (the built program relaying to the built
+// program is the app suite's and the Windows program's story).
 #include <gtest/gtest.h>
 
 #include <chrono>
 
+#include "ozon/native_host.h"
 #include "ozon_fixture.h"
 #include "platform/harness.h"
 #include "support/program.h"
@@ -17,14 +21,24 @@ class OzonRelayTest : public OzonPipeFixture {
   // instance waits for a client.
   void wait_for_instance() { platform::pipe_wait_instance(kOzonPipeName, std::chrono::seconds(10)); }
 
-  // One message through a fresh host process; its one reply body.
+  // One message as the browser frames it, through the relay until its input
+  // ends; its one reply body.
   std::string relay(const std::string& body) {
     wait_for_instance();
-    auto r = platform::run_process(program_path(), {"--native-messaging-host"}, native_frame(body));
-    EXPECT_TRUE(r.has_value());
-    if (!r) return "";
-    EXPECT_EQ(r->exit_code, 0);
-    auto replies = native_unframe(r->out);
+    const std::string input = native_frame(body);
+    std::size_t read = 0;
+    std::string output;
+    const NativeHostIo io{[&](std::size_t n) -> platform::OsResult<std::string> {
+                            std::string part = input.substr(read, n);
+                            read += part.size();
+                            return part;
+                          },
+                          [&](std::string_view bytes) -> platform::OsResult<void> {
+                            output += bytes;
+                            return {};
+                          }};
+    EXPECT_EQ(native_host_serve(io), 0);
+    auto replies = native_unframe(output);
     EXPECT_EQ(replies.size(), 1u);
     return replies.empty() ? "" : replies[0];
   }

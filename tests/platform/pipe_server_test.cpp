@@ -9,6 +9,9 @@
 #include "platform/pipe.h"
 #include "platform/pipe_server.h"
 #include "platform/posix/pipe_path.h"
+#include "support/eventually.h"
+#include "support/pipe_squatter.h"
+#include "support/program.h"
 #include "support/test_world.h"
 
 namespace morvane::testing {
@@ -121,6 +124,40 @@ TEST(PipeServer, LiveSocketIsNotTaken) {
   // without a line.
   ASSERT_TRUE((*first)->connect().has_value());
   EXPECT_EQ((*first)->read_some(8192).value_or("?"), "");
+}
+
+// A client tells its own program from another that took the name (the
+// listener's pid and its /proc/PID/exe), and a server finds the name taken.
+TEST(PipeServer, AClientLearnsTheProgramThatServesIt) {
+  TestWorld world;
+  auto self = platform::executable_path();
+  ASSERT_TRUE(self) << self.error().text();
+  {
+    auto instance = pipe_create_instance(kName, NamedPipeParams{});
+    ASSERT_TRUE(instance) << instance.error().text();
+    auto client = pipe_connect(kName);
+    ASSERT_TRUE(client) << client.error().text();
+    auto served = (*client)->server_program_path();
+    ASSERT_TRUE(served) << served.error().text();
+    EXPECT_TRUE(platform::same_file_path(*served, *self)) << *served;
+    // A link to the program file is the same file.
+    fs::create_symlink(*self, world.root() + "/linked");
+    EXPECT_TRUE(platform::same_file_path(world.root() + "/linked", *self));
+  }
+  PipeSquatter squatter(kName, world.root());
+  ASSERT_TRUE(squatter.running());
+  auto taken = pipe_create_instance(kName, NamedPipeParams{});
+  ASSERT_FALSE(taken);
+  EXPECT_TRUE(taken.error().busy) << taken.error().text();
+  // The look whether the name is live was a client of the squatter's: its
+  // next instance comes a moment later.
+  platform::OsResult<std::unique_ptr<platform::PipeConnection>> to_other = std::unexpected(platform::OsError{});
+  ASSERT_TRUE(eventually([&] { return (to_other = pipe_connect(kName)).has_value(); }, std::chrono::seconds(10)))
+      << to_other.error().text();
+  auto other = (*to_other)->server_program_path();
+  ASSERT_TRUE(other) << other.error().text();
+  EXPECT_TRUE(platform::same_file_path(*other, built_program("pipe_squatter"))) << *other;
+  EXPECT_FALSE(platform::same_file_path(*other, *self));
 }
 
 TEST(PipeServer, PathThatIsNotOurSocketIsNeverUnlinked) {

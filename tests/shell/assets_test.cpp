@@ -72,7 +72,9 @@ TEST(AssetPolicy, EntryPageCarriesThePolicyWithTheScriptHash) {
   EXPECT_EQ(res->get_header_value("Content-Security-Policy"),
             "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; font-src 'self' data:; "
             "connect-src 'self' ipc: http://127.0.0.1:" +
-                std::to_string(f.port()) + "; script-src 'self' 'sha256-" + sha256_base64(script) + "'");
+                std::to_string(f.port()) + "; script-src 'self' 'sha256-" + sha256_base64(script) +
+                "'; frame-ancestors 'none'");
+  EXPECT_EQ(res->get_header_value("X-Frame-Options"), "DENY");
   EXPECT_FALSE(res->has_header("Access-Control-Allow-Origin"));
 }
 

@@ -1,6 +1,6 @@
 // Every request the bridge must refuse is answered without running anything:
 // no token, a wrong one, a rebinding Host, a foreign Origin, the wrong method
-// or content type. No answer carries a CORS header.
+// or content type. No answer carries a CORS header, and none may be framed.
 #include <gtest/gtest.h>
 
 #include "shell/bridge_fixture.h"
@@ -66,6 +66,7 @@ TEST_P(BridgeRefuses, WithoutRunningTheCommand) {
   EXPECT_EQ(f.ran, 0);
   EXPECT_EQ(f.bridge().open_streams(), 0u);
   for (const auto& [name, value] : res->headers) EXPECT_FALSE(name.starts_with("Access-Control")) << name;
+  EXPECT_EQ(res->get_header_value("X-Frame-Options"), "DENY");
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, BridgeRefuses, ::testing::ValuesIn(kRefusals),
@@ -83,6 +84,30 @@ TEST(BridgeAccepts, OwnOriginUnderBothLoopbackNamesAndAJsonCharset) {
     EXPECT_EQ(res->status, 200) << name;
   }
   EXPECT_EQ(f.ran, 2);
+}
+
+// A page of another loopback port may frame whatever it can load: every
+// answer says no, whatever it is (the page, a missing file, a command's
+// answer, a refusal).
+TEST(BridgeAnswers, RefuseToBeFramed) {
+  testing::BridgeFixture f;
+  auto cli = f.client();
+  struct Answered {
+    const char* name;
+    httplib::Result res;
+  };
+  const Answered answers[] = {
+      {"page", cli->Get("/")},
+      {"missing file", cli->Get("/no-such-file.js")},
+      {"command", f.post("/invoke", {{"cmd", "record"}, {"args", {{"n", 1}}}})},
+      {"unknown command", f.post("/invoke", {{"cmd", "nothing"}})},
+  };
+  for (const auto& a : answers) {
+    ASSERT_TRUE(a.res) << a.name;
+    EXPECT_EQ(a.res->get_header_value("X-Frame-Options"), "DENY") << a.name;
+  }
+  EXPECT_NE(answers[0].res->get_header_value("Content-Security-Policy").find("; frame-ancestors 'none'"),
+            std::string::npos);
 }
 
 TEST(BridgeToken, IsLongRandomHexAndDiffersPerLaunch) {

@@ -3,6 +3,9 @@
 // The box is recorded, not shown (a box nobody clicks would hold the test).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "core/data_dir.h"
 #include "core/product.h"
 #include "platform/harness.h"
 #include "platform/win32/harness/instance_hold.h"
@@ -31,6 +34,27 @@ TEST_F(WindowsProgramFatal, ALaunchThatCannotReachTheRunningCopyShowsOneBoxAndEn
       "закройте её в диспетчере задач и запустите «Морвейн» снова.\n\n"
       "error while running the application: "))
       << text;
+}
+
+// A file where the data folder should be (a profile restored badly): the
+// program could keep no setting and no row, so it does not run as if it
+// could; the box names the folder.
+TEST_F(WindowsProgramFatal, AFileWhereTheDataFolderShouldBeShowsOneBoxNamingTheFolder) {
+  std::filesystem::remove_all(utf8_path(world_.data_dir()));
+  spit(world_.data_dir(), "not a folder");
+  auto ended = platform::run_process(beside_this_program("morvane.exe"), {}, "");
+  ASSERT_TRUE(ended) << ended.error().text();
+  EXPECT_EQ(ended->exit_code, 101);
+
+  const auto boxes = take_error_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].value("caption", ""), "Морвейн");
+  const std::string text = boxes[0].value("text", "");
+  // The program names the folder as it builds it, from %APPDATA%.
+  EXPECT_TRUE(text.starts_with("«Морвейн» не запустился: папка данных " + app_data_dir() + " недоступна ("))
+      << text;
+  EXPECT_NE(text.find("не может хранить ни настройки, ни историю печати"), std::string::npos) << text;
+  EXPECT_EQ(slurp(world_.data_dir()), "not a folder");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // posix backend of platform/fs.h's folders: opendir/readdir, getcwd, the
-// executable's path (readlink of /proc/self/exe) and a private temporary
-// folder (mkdtemp).
+// executable's path (readlink of /proc/self/exe), paths compared after
+// realpath, and a private temporary folder (mkdtemp).
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +63,18 @@ OsResult<std::string> executable_path() {
   if (n < 0) return std::unexpected(last_os_error("readlink"));
   if (static_cast<std::size_t>(n) == sizeof buf) return std::unexpected(os_error("readlink", ENAMETOOLONG));
   return std::string(buf, static_cast<std::size_t>(n));
+}
+
+bool same_file_path(std::string_view a, std::string_view b) {
+  auto resolved = [](std::string_view path) {
+    std::string text = native(path);
+    char* real = ::realpath(text.c_str(), nullptr);
+    if (!real) return text;
+    std::string out(real);
+    std::free(real);
+    return out;
+  };
+  return resolved(a) == resolved(b);
 }
 
 OsResult<std::string> create_private_temp_dir(std::string_view prefix) {

@@ -63,6 +63,7 @@ class SocketPipe final : public PipeConnection {
   }
 
   bool served_by_our_user() override { return posix::pipe_served_by_our_user(fd_.get()); }
+  OsResult<std::string> server_program_path() override { return posix::peer_program_path(fd_.get()); }
 
  private:
   posix::UniqueFd fd_;

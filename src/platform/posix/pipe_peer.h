@@ -4,6 +4,10 @@
 
 #include <sys/socket.h>
 
+#include <string>
+
+#include "platform/fs.h"
+
 namespace morvane::platform::posix {
 
 // The call that reads the peer's credentials, replaceable so that a test
@@ -18,6 +22,11 @@ const PipePeerCalls& real_pipe_peer_calls();
 // Whether the peer of the connected Unix socket `fd` runs as our effective
 // user (SO_PEERCRED, read through `calls`); false when that cannot be learnt.
 bool peer_is_our_user(int fd, const PipePeerCalls& calls);
+
+// The program file of the process at the other end of `fd`: the pid that
+// SO_PEERCRED gives (the process that listened, for a client's socket) and
+// the link /proc/PID/exe.
+OsResult<std::string> peer_program_path(int fd);
 
 // The server of a pipe we connected to, as its client asks: through
 // pipe_peer_calls(), so that a test's server of another user is seen.

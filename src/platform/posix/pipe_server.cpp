@@ -140,13 +140,23 @@ OsResult<UniqueFd> listen_at(const std::string& temp) {
 
 }  // namespace
 
+namespace {
+
+// A live socket or anything else at the path: the name is not ours now.
+OsError taken_or_not(OsError e) {
+  e.busy = e.code == EADDRINUSE || e.code == EEXIST;
+  return e;
+}
+
+}  // namespace
+
 OsResult<std::unique_ptr<NamedPipeInstance>> pipe_create_instance(std::string_view name,
                                                                   const NamedPipeParams& params) {
   std::string path = posix::pipe_socket_path(name);
   std::string dir = path.substr(0, path.rfind('/'));
   if (auto ok = posix::ensure_private_dir(dir); !ok) return std::unexpected(ok.error());
   if (!posix::socket_address(path)) return std::unexpected(os_error("", ENAMETOOLONG));
-  if (auto cleared = posix::clear_socket_path(path); !cleared) return std::unexpected(cleared.error());
+  if (auto cleared = posix::clear_socket_path(path); !cleared) return std::unexpected(taken_or_not(cleared.error()));
 
   std::string temp = path + "." + std::to_string(::getpid()) + ".new";
   auto fd = listen_at(temp);
@@ -156,7 +166,8 @@ OsResult<std::unique_ptr<NamedPipeInstance>> pipe_create_instance(std::string_vi
   int err = errno;
   ::unlink(temp.c_str());
   FileId id;
-  if (linked != 0 || !posix::socket_id(path, id)) return std::unexpected(os_error("", linked != 0 ? err : ENOENT));
+  if (linked != 0 || !posix::socket_id(path, id))
+    return std::unexpected(taken_or_not(os_error("", linked != 0 ? err : ENOENT)));
   return std::unique_ptr<NamedPipeInstance>(
       new SocketPipeInstance(std::move(*fd), path, id, params.client_deadline));
 }

@@ -1,7 +1,8 @@
 // Folder listing with FindFirstFileExW/FindNextFileW, the current folder
 // (GetCurrentDirectoryW, GetFullPathNameW), the executable's path
-// (GetModuleFileNameW) and a private temporary folder (GetTempPathW,
-// CreateDirectoryW) for platform/fs.h.
+// (GetModuleFileNameW), paths compared as Windows compares them
+// (GetFullPathNameW, GetLongPathNameW, CompareStringOrdinal) and a private
+// temporary folder (GetTempPathW, CreateDirectoryW) for platform/fs.h.
 #include <windows.h>
 
 #include <string>
@@ -88,6 +89,29 @@ OsResult<std::string> executable_path() {
     buf.resize(buf.size() * 2);
   }
   return std::unexpected(win32::os_error("GetModuleFileNameW", ERROR_INSUFFICIENT_BUFFER));
+}
+
+namespace {
+
+// The full, long form of a path; the path as given where a step fails.
+std::wstring long_full_path(std::string_view path) {
+  std::wstring given = wide_path(path);
+  std::wstring full =
+      grow_until_fits([&](wchar_t* b, DWORD n) { return GetFullPathNameW(given.c_str(), n, b, nullptr); });
+  if (full.empty()) return given;
+  std::wstring long_form = grow_until_fits([&](wchar_t* b, DWORD n) { return GetLongPathNameW(full.c_str(), b, n); });
+  std::wstring out = long_form.empty() ? full : long_form;
+  // The prefix that lifts MAX_PATH is no part of the name.
+  if (out.starts_with(L"\\\\?\\")) out.erase(0, 4);
+  return out;
+}
+
+}  // namespace
+
+bool same_file_path(std::string_view a, std::string_view b) {
+  const std::wstring x = long_full_path(a), y = long_full_path(b);
+  return CompareStringOrdinal(x.c_str(), static_cast<int>(x.size()), y.c_str(), static_cast<int>(y.size()), TRUE) ==
+         CSTR_EQUAL;
 }
 
 OsResult<std::string> create_private_temp_dir(std::string_view prefix) {

@@ -45,6 +45,7 @@ class Win32PipeConnection final : public PipeConnection {
   }
 
   bool served_by_our_user() override { return win32::pipe_served_by_our_user(h_.get()); }
+  OsResult<std::string> server_program_path() override { return win32::pipe_server_program_path(h_.get()); }
 
  private:
   win32::UniqueHandle h_;

@@ -15,7 +15,15 @@ OsResult<UniqueHandle> create_pipe_instance(const std::wstring& path, const Name
                                   PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
                                   params.max_instances, params.out_buffer, params.in_buffer, params.default_timeout_ms,
                                   security->attributes()));
-  if (!h) return std::unexpected(last_os_error("CreateNamedPipeW"));
+  if (!h) {
+    OsError e = last_os_error("CreateNamedPipeW");
+    // Somebody else's server holds the name: a first instance of a name that
+    // exists (ERROR_ACCESS_DENIED), or a name whose server takes no more
+    // instances (ERROR_PIPE_BUSY, which is what wine answers, as it lets a
+    // first instance join a name that has room).
+    e.busy = e.code == ERROR_PIPE_BUSY || (params.first_instance && e.code == ERROR_ACCESS_DENIED);
+    return std::unexpected(e);
+  }
   return h;
 }
 

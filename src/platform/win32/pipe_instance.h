@@ -18,7 +18,8 @@ namespace morvane::platform::win32 {
 // (PIPE_REJECT_REMOTE_CLIENTS), and the owner-only DACL (owner_only.h) in
 // place of the default one, which lets Everyone and Anonymous Logon open the
 // pipe for reading. A first instance is refused (ERROR_ACCESS_DENIED) when
-// the name has any instance already.
+// the name has any instance already; a refusal because another server holds
+// the name is marked busy.
 OsResult<UniqueHandle> create_pipe_instance(const std::wstring& path, const NamedPipeParams& params);
 
 }  // namespace morvane::platform::win32

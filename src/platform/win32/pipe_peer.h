@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <string>
+
+#include "platform/fs.h"
 #include "platform/win32/user_sid.h"
 
 namespace morvane::platform::win32 {
@@ -15,6 +18,12 @@ namespace morvane::platform::win32 {
 // is the machine's, so an account that made the name first would otherwise
 // receive what we send and answer for our program.
 bool pipe_served_by_our_user(HANDLE client);
+
+// The program file of the server of the pipe whose client end is `client`:
+// GetNamedPipeServerProcessId, OpenProcess with
+// PROCESS_QUERY_LIMITED_INFORMATION and QueryFullProcessImageNameW in its
+// Win32 form.
+OsResult<std::string> pipe_server_program_path(HANDLE client);
 
 // The call that reads the server's user, replaceable so that a test can
 // play a server of another account (platform/pipe_faults.h). Not locked:

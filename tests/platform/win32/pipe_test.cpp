@@ -12,6 +12,8 @@
 #include "platform/process.h"
 #include "platform/win32/harness/pipe_security.h"
 #include "platform/win32/harness/wine.h"
+#include "support/pipe_squatter.h"
+#include "support/program.h"
 
 namespace morvane::platform {
 namespace {
@@ -128,6 +130,41 @@ TEST(Win32Pipe, AClientLearnsThatItsServerIsOfItsOwnUser) {
   EXPECT_TRUE((*client)->served_by_our_user());
   ForeignPipeServer other_account;
   EXPECT_FALSE((*client)->served_by_our_user());
+}
+
+// A client tells its own program from another that took the name: the
+// program file of the server's process, compared as Windows compares paths;
+// and a server finds the name taken by the other program.
+TEST(Win32Pipe, AClientLearnsTheProgramThatServesIt) {
+  const std::string name = unique_pipe("program");
+  auto instance = pipe_create_instance(name, {});
+  ASSERT_TRUE(instance) << instance.error().text();
+  auto client = pipe_connect(name);
+  ASSERT_TRUE(client) << client.error().text();
+  auto served = (*client)->server_program_path();
+  ASSERT_TRUE(served) << served.error().text();
+  auto self = executable_path();
+  ASSERT_TRUE(self) << self.error().text();
+  EXPECT_TRUE(same_file_path(*served, *self)) << *served << " is not " << *self;
+  std::string upper = *self;
+  for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  EXPECT_TRUE(same_file_path(upper, *self)) << upper;
+  client->reset();
+  instance->reset();
+
+  auto folder = create_private_temp_dir("morvane-squat-");
+  ASSERT_TRUE(folder) << folder.error().text();
+  testing::PipeSquatter squatter(name, *folder);
+  ASSERT_TRUE(squatter.running());
+  auto taken = pipe_create_instance(name, {});
+  ASSERT_FALSE(taken);
+  EXPECT_TRUE(taken.error().busy) << taken.error().text();
+  auto to_other = pipe_connect(name);
+  ASSERT_TRUE(to_other) << to_other.error().text();
+  auto other = (*to_other)->server_program_path();
+  ASSERT_TRUE(other) << other.error().text();
+  EXPECT_TRUE(same_file_path(*other, testing::built_program("pipe_squatter"))) << *other;
+  EXPECT_FALSE(same_file_path(*other, *self));
 }
 
 TEST(Win32Pipe, NobodyServingTheNameIsNotFoundAtOnce) {
