@@ -115,6 +115,10 @@ struct Core {
   Guarded<std::optional<UpdateInfo>> update;
   Guarded<std::optional<std::uint64_t>> ozon_seen;  // Windows FILETIME
   Guarded<std::string> ozon_extension_version;
+  // Why the last quiet update was not installed, as the setup program left
+  // word of it ("" when nothing failed). Set before Core is shared, never
+  // changed: read without a lock.
+  std::string update_problem;
 
   // A copy of the current settings taken under the lock.
   Settings settings_copy() const;
@@ -129,6 +133,7 @@ struct CoreInit {
   Channel<PrintJob>::Sender print_tx;
   std::string settings_problem;
   bool settings_file_unread = false;
+  std::string update_problem;
 };
 
 std::shared_ptr<Core> make_core(CoreInit init);
