@@ -12,7 +12,6 @@
 #include "platform/process.h"
 #include "platform/thread.h"
 #include "printing/print_worker.h"
-#include "updates/setup_outcome.h"
 #include "shell/app_context.h"
 #include "text/white_space.h"
 #include "wbdb/wb_database.h"
@@ -58,8 +57,7 @@ void run() {
   OpenedStats stats = open_stats_at_start();
 
   auto core = make_core(CoreInit{clone_settings(loaded.settings), std::move(wb), std::move(stats.db),
-                                 std::move(print_tx), join_notices(loaded.notice, stats.notice), loaded.unread,
-                                 take_setup_failure_notice(app_data_dir())});
+                                 std::move(print_tx), join_notices(loaded.notice, stats.notice), loaded.unread});
   auto started = platform::spawn_detached(
       [rx = std::make_shared<Channel<PrintJob>::Receiver>(std::move(print_rx)), core]() mutable {
         print_worker(std::move(*rx), core);

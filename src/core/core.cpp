@@ -27,7 +27,6 @@ std::shared_ptr<Core> make_core(CoreInit init) {
   core->print_tx.value = std::move(init.print_tx);
   core->settings_problem.value = std::move(init.settings_problem);
   core->settings_file_unread = init.settings_file_unread;
-  core->update_problem = std::move(init.update_problem);
   return core;
 }
 

@@ -116,8 +116,8 @@ struct Core {
   Guarded<std::optional<std::uint64_t>> ozon_seen;  // Windows FILETIME
   Guarded<std::string> ozon_extension_version;
   // Why the last quiet update was not installed, as the setup program left
-  // word of it ("" when nothing failed). Set before Core is shared, never
-  // changed: read without a lock.
+  // word of it ("" when nothing failed). Set by the start before the bridge
+  // and the set-up step run, never changed after: read without a lock.
   std::string update_problem;
 
   // A copy of the current settings taken under the lock.
@@ -133,7 +133,6 @@ struct CoreInit {
   Channel<PrintJob>::Sender print_tx;
   std::string settings_problem;
   bool settings_file_unread = false;
-  std::string update_problem;
 };
 
 std::shared_ptr<Core> make_core(CoreInit init);
