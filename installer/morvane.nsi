@@ -438,9 +438,8 @@ Function un.RemoveUninstaller
   ${EndIf}
   GetTempFileName $R0
   Delete "$R0"
-  ClearErrors
-  CopyFiles /SILENT "$EXEPATH" "$R0.exe"
-  ${IfNot} ${Errors}
+  System::Call 'kernel32::CopyFileW(w "$EXEPATH", w "$R0.exe", i 1) i .R1'
+  ${If} $R1 != 0
     Exec '"$R0.exe" /S /CLEANUP _?=$INSTDIR'
   ${EndIf}
 FunctionEnd
