@@ -1,6 +1,8 @@
 # The setup program under wine, one story per test, each in a wine prefix
 # made fresh for it (tests/windows/setup/in_fresh_prefix): the installation
-# on a new computer, the update road, a held program file, the uninstall.
+# on a new computer, the update road, held program files, a download cut
+# short, the uninstall, and the setup and the uninstaller meeting the
+# program while it runs.
 #
 # The update needs a program that trusts a test vendor: morvane_update_test
 # is the program with the settings of the vendor's fixture set in place of
@@ -84,18 +86,25 @@ set(fresh ${CMAKE_SOURCE_DIR}/tests/windows/setup/in_fresh_prefix ${CMAKE_CROSSC
     ${CMAKE_BINARY_DIR}/setup-prefix)
 set(vendor ${CMAKE_SOURCE_DIR}/fixtures/update_vendor/with_vendor ${vendor_tool_dir}/update_vendor ${vendor_dir}
     ${offered_version} morvane-test-setup-${offered_version}.exe)
-set(stories AFreshInstallationRunsFromItsFolderAndPutsTheExtensionOnTheDesktop
-    AnUpdateReplacesTheRunningProgramInPlaceAndStartsItAgainHidden
-    AHeldFileFailsTheQuietUpdateAndChangesNothing
-    UninstallingRemovesTheProgramAndWhatPointsAtItButKeepsTheData)
-set(stories_with_vendor AnUpdateReplacesTheRunningProgramInPlaceAndStartsItAgainHidden)
+set(stories WindowsSetup.AFreshInstallationRunsFromItsFolderAndPutsTheExtensionOnTheDesktop
+    WindowsSetup.AnUpdateReplacesTheRunningProgramInPlaceAndStartsItAgainHidden
+    WindowsSetup.AHeldFileFailsTheQuietUpdateAndChangesNothing
+    WindowsSetup.AProgramFileThatSharesNothingStillGetsTheProgramBack
+    WindowsSetup.ADownloadCutShortIsATransferFailureAndInstallsNothing
+    WindowsSetup.UninstallingRemovesTheProgramAndWhatPointsAtItButKeepsTheData
+    RunningProgram.AQuietInstallEndsTheProgramThroughItsQuitAndFinishes
+    RunningProgram.TheWizardAsksTheUserThenEndsTheProgramThroughItsQuitAndStartsItAgain
+    RunningProgram.AQuietUninstallEndsTheProgramThroughItsQuitAndKeepsItsData)
+set(stories_with_vendor WindowsSetup.AnUpdateReplacesTheRunningProgramInPlaceAndStartsItAgainHidden)
+set(stories_with_a_cutting_vendor WindowsSetup.ADownloadCutShortIsATransferFailureAndInstallsNothing)
 foreach(name ${stories})
   set(around ${fresh})
   if(name IN_LIST stories_with_vendor)
     set(around ${vendor} ${fresh})
+  elseif(name IN_LIST stories_with_a_cutting_vendor)
+    set(around ${vendor} --cut-short ${fresh})
   endif()
-  add_test(NAME WindowsSetup.${name}
-           COMMAND ${around} $<TARGET_FILE:test_windows_setup> --gtest_filter=WindowsSetup.${name})
-  set_tests_properties(WindowsSetup.${name} PROPERTIES TIMEOUT 600 RESOURCE_LOCK windows_session
+  add_test(NAME ${name} COMMAND ${around} $<TARGET_FILE:test_windows_setup> --gtest_filter=${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600 RESOURCE_LOCK windows_session
                        FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]|Running 0 tests")
 endforeach()

@@ -13,12 +13,25 @@
 ; /R    starts the program again afterwards, with the text after /ARGS as its
 ;       arguments, passed on exactly as written (the program quoted them as
 ;       CommandLineToArgvW reads them back).
-; Before it replaces a file it waits, for at most 30 s, until the program that
-; started it has ended (a program file that only the browsers' hosts still
-; run from is moved aside); when the program file stays held, a quiet run ends
-; with exit code 2 and changes nothing (an interactive one asks to retry); a
-; file it cannot write ends it with exit code 3. After either, /R starts the
-; program the user has.
+; A program that runs is asked to end as its tray's "Выход" ends it: a
+; WM_CLOSE to its loop window (class MorvaneDesktopLoop), never a kill; an
+; interactive run asks the user first and stops when they decline (exit code
+; 1). Before it replaces a file it waits, for at most 30 s, until the program
+; has ended (a program file that only the browsers' hosts still run from is
+; moved aside); when the program file stays held, a quiet run ends with exit
+; code 2 and changes nothing (an interactive one asks to retry); a file it
+; cannot write ends it with exit code 3. After either, a quiet run leaves
+; word of it for the program in its data folder
+; (%APPDATA%\tarvik_tools\morvane\update-failed.json,
+; {"version":"<this version>","reason":"held"|"write"}), which the program
+; tells the user at its next start, and /R starts the program the user has,
+; tried again within the same wait while its file cannot be run.
+;
+; The uninstaller asks the running program to end in the same way. Windows
+; runs its registered command, "uninstall.exe" _?=<folder> (/S for the quiet
+; one), in place and waits for it, so its exit code is the uninstaller's own
+; (2: the program file stayed held, nothing removed); a copy of it in the
+; temporary folder removes uninstall.exe and the folder once it has ended.
 ;
 ; makensis -INPUTCHARSET UTF8 -DDEFINES=<file> morvane.nsi, where the file
 ; (written by cmake/setup_program.cmake) defines PRODUCT_TITLE,
@@ -44,11 +57,19 @@ SetCompressor /SOLID lzma
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 ; The running program's single-instance mutex: it exists while the program runs.
 !define INSTANCE_MUTEX "Local\${PRODUCT_IDENTIFIER}"
+; The class of the program's hidden loop window, which takes WM_CLOSE as an
+; end request (platform/win32/desktop_tray.h).
+!define LOOP_WINDOW_CLASS "MorvaneDesktopLoop"
+; Below %APPDATA%, as the program finds its data folder (core/data_dir.cpp),
+; and the note of a quiet run that failed (updates/setup_outcome.h).
+!define DATA_DIR "tarvik_tools\morvane"
+!define FAILED_NOTE "update-failed.json"
 !ifndef WAIT_LIMIT_MS
   !define WAIT_LIMIT_MS 30000
 !endif
-; Exit codes of a quiet run that found the program file held, and that
-; could not write a file.
+; Exit codes of a run that the user called off, of a quiet run that found
+; the program file held, and that could not write a file.
+!define EXIT_CANCELLED 1
 !define EXIT_HELD 2
 !define EXIT_WRITE_FAILED 3
 
@@ -142,6 +163,36 @@ FunctionEnd
 !insertmacro PROGRAM_RUNNING_FUNCTION ""
 !insertmacro PROGRAM_RUNNING_FUNCTION "un."
 
+; When the program runs, asks it to end as "Выход" does (the print queue
+; and the statistics close as they should): WM_CLOSE to every loop window of
+; its class (a second launch may show one for a moment). Interactive, the
+; user is asked first; declined, the run ends with EXIT_CANCELLED, nothing
+; changed. WaitForProgram then waits for the end.
+!macro CLOSE_PROGRAM_FUNCTION un
+Function ${un}CloseProgram
+  Call ${un}ProgramRunning
+  ${If} $R9 == 0
+    Return
+  ${EndIf}
+  ${IfNot} ${Silent}
+  ${AndIf} ${Cmd} `MessageBox MB_OKCANCEL|MB_ICONQUESTION "«${PRODUCT_TITLE}» сейчас работает. Чтобы продолжить, программу нужно закрыть — так же, как командой «Выход» в её значке у часов: очередь печати и статистика будут сохранены.$\n$\nЗакрыть «${PRODUCT_TITLE}» и продолжить?" IDCANCEL`
+    SetErrorLevel ${EXIT_CANCELLED}
+    Quit
+  ${EndIf}
+  DetailPrint "Закрытие «${PRODUCT_TITLE}»…"
+  StrCpy $R9 0
+  ${Do}
+    System::Call 'user32::FindWindowExW(p 0, p R9, w "${LOOP_WINDOW_CLASS}", p 0) p .R9'
+    ${If} $R9 P= 0
+      ${Break}
+    ${EndIf}
+    System::Call 'user32::PostMessageW(p R9, i ${WM_CLOSE}, p 0, p 0)'
+  ${Loop}
+FunctionEnd
+!macroend
+!insertmacro CLOSE_PROGRAM_FUNCTION ""
+!insertmacro CLOSE_PROGRAM_FUNCTION "un."
+
 ; Sets $R9 to 1 when FILE can be opened for writing (or is not there), else 0:
 ; a running program's file, or one another program holds, cannot.
 !macro FILE_FREE_FUNCTION un
@@ -234,6 +285,8 @@ Function ${un}WaitOrQuit
     ${Break}
   ${Loop}
   !if "${un}" == ""
+    Push "held"
+    Call LeaveFailureNote
     Call StartProgramIfAsked
   !endif
   SetErrorLevel ${EXIT_HELD}
@@ -243,17 +296,65 @@ FunctionEnd
 !insertmacro WAIT_OR_QUIT_FUNCTION ""
 !insertmacro WAIT_OR_QUIT_FUNCTION "un."
 
+; A quiet run that failed: nobody sees its exit code, so it leaves word for
+; the program, which tells the user at its next start. The reason on the
+; stack: "held" or "write"; "" after a successful installation, which takes
+; away what an earlier failure left.
+Function LeaveFailureNote
+  Exch $R8
+  Push $R7
+  ReadEnvStr $R7 APPDATA
+  ${If} $R7 == ""
+    StrCpy $R7 "$APPDATA"
+  ${EndIf}
+  StrCpy $R7 "$R7\${DATA_DIR}"
+  ${If} $R8 == ""
+    Delete "$R7\${FAILED_NOTE}"
+  ${ElseIf} ${Silent}
+    CreateDirectory "$R7"
+    ClearErrors
+    FileOpen $R7 "$R7\${FAILED_NOTE}" w
+    ${IfNot} ${Errors}
+      FileWrite $R7 '{"version":"${PRODUCT_VERSION}","reason":"$R8"}'
+      FileClose $R7
+    ${EndIf}
+  ${EndIf}
+  Pop $R7
+  Pop $R8
+FunctionEnd
+
 ; With /R: starts the installed program with the arguments after /ARGS (also
-; after a failed update, so the user keeps the program they had).
+; after a failed update, so the user keeps the program they had). A program
+; file that another program holds without sharing it cannot be run: the
+; start is tried again, with growing pauses, for at most WAIT_LIMIT_MS.
 Function StartProgramIfAsked
   ${If} $Relaunch == 1
   ${AndIf} ${FileExists} "$INSTDIR\${PROGRAM_FILE}"
+    Push $R0
+    Push $R1
     SetOutPath "$INSTDIR"
-    ${If} $ProgramArgs == ""
-      Exec '"$INSTDIR\${PROGRAM_FILE}"'
-    ${Else}
-      Exec '"$INSTDIR\${PROGRAM_FILE}" $ProgramArgs'
-    ${EndIf}
+    StrCpy $R0 0
+    StrCpy $R1 50
+    ${Do}
+      ClearErrors
+      ${If} $ProgramArgs == ""
+        Exec '"$INSTDIR\${PROGRAM_FILE}"'
+      ${Else}
+        Exec '"$INSTDIR\${PROGRAM_FILE}" $ProgramArgs'
+      ${EndIf}
+      ${IfNot} ${Errors}
+      ${OrIf} $R0 >= ${WAIT_LIMIT_MS}
+        ${Break}
+      ${EndIf}
+      Sleep $R1
+      IntOp $R0 $R0 + $R1
+      IntOp $R1 $R1 * 2
+      ${If} $R1 > 2000
+        StrCpy $R1 2000
+      ${EndIf}
+    ${Loop}
+    Pop $R1
+    Pop $R0
   ${EndIf}
 FunctionEnd
 
@@ -286,12 +387,15 @@ Function StopIfNotWritten
   ${IfNot} ${Silent}
     MessageBox MB_OK|MB_ICONSTOP "Не удалось записать файлы «${PRODUCT_TITLE}» в папку $INSTDIR. Установка не завершена."
   ${EndIf}
+  Push "write"
+  Call LeaveFailureNote
   Call StartProgramIfAsked
   SetErrorLevel ${EXIT_WRITE_FAILED}
   Quit
 FunctionEnd
 
 Section
+  Call CloseProgram
   Call WaitOrQuit
   Delete "$INSTDIR\${PROGRAM_FILE}.old"
   ClearErrors
@@ -310,15 +414,67 @@ Section
   WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PRODUCT_PUBLISHER}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${PROGRAM_FILE},0"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
+  ; In place (_?=, always last): the caller waits for the uninstaller itself
+  ; and gets its exit code, not that of a copy that returns at once.
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}" _?=$INSTDIR'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S _?=$INSTDIR'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 
+  Push ""
+  Call LeaveFailureNote
   Call StartProgramIfAsked
 SectionEnd
+
+; The uninstaller's own file and the folder. Run in place (the registered
+; command), its file cannot go while it runs: a copy in the temporary folder,
+; started with /CLEANUP, removes both once this process has ended. Run from
+; NSIS's own copy (uninstall.exe started without _?=), it removes them itself.
+Function un.RemoveUninstaller
+  ${If} $EXEPATH != "$INSTDIR\${UNINSTALLER}"
+    Delete "$INSTDIR\${UNINSTALLER}"
+    RMDir "$INSTDIR"
+    Return
+  ${EndIf}
+  GetTempFileName $R0
+  Delete "$R0"
+  System::Call 'kernel32::CopyFileW(w "$EXEPATH", w "$R0.exe", i 1) i .R1'
+  ${If} $R1 != 0
+    Exec '"$R0.exe" /S /CLEANUP _?=$INSTDIR'
+  ${EndIf}
+FunctionEnd
+
+; The copy's whole work with /CLEANUP: waits, with growing pauses, at most
+; WAIT_LIMIT_MS, until the uninstaller that started it has ended and its file
+; can be deleted, then removes the folder if nothing else is left in it.
+Function un.onInit
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/CLEANUP" $R1
+  ${If} ${Errors}
+    Return
+  ${EndIf}
+  StrCpy $R0 0
+  StrCpy $R1 50
+  ${Do}
+    Delete "$INSTDIR\${UNINSTALLER}"
+    ${IfNot} ${FileExists} "$INSTDIR\${UNINSTALLER}"
+    ${OrIf} $R0 >= ${WAIT_LIMIT_MS}
+      ${Break}
+    ${EndIf}
+    Sleep $R1
+    IntOp $R0 $R0 + $R1
+    IntOp $R1 $R1 * 2
+    ${If} $R1 > 2000
+      StrCpy $R1 2000
+    ${EndIf}
+  ${Loop}
+  RMDir "$INSTDIR"
+  SetErrorLevel 0
+  Quit
+FunctionEnd
 
 ; Removes what the installer and the program put outside the user's data:
 ; the program's files, the shortcut, the uninstall key, the autostart value
@@ -326,12 +482,12 @@ SectionEnd
 ; data folder (%APPDATA%\tarvik_tools\morvane: settings, statistics, the
 ; decision log) stays.
 Section "Uninstall"
+  Call un.CloseProgram
   Call un.WaitOrQuit
   Delete "$INSTDIR\${PROGRAM_FILE}"
   Delete "$INSTDIR\${PROGRAM_FILE}.old"
   RMDir /r "$INSTDIR\${EXTENSION_DIR}"
-  Delete "$INSTDIR\${UNINSTALLER}"
-  RMDir "$INSTDIR"
+  Call un.RemoveUninstaller
   Delete "$SMPROGRAMS\${PRODUCT_TITLE}.lnk"
   DeleteRegValue HKCU "${RUN_KEY}" "${PRODUCT_TITLE}"
   DeleteRegKey HKCU "Software\Google\Chrome\NativeMessagingHosts\${NATIVE_HOST_NAME}"

@@ -1,8 +1,10 @@
 // The local vendor update service from the command line:
 //   update_vendor --fixtures DIR [--port N] [--version V] [--file NAME]
-//                 [--mandatory] [--none]
+//                 [--mandatory] [--none] [--cut-short]
 // Serves the update check (a manifest offering VERSION with the fixture file
-// NAME, or 204 with --none) and the fixture files on https://localhost:PORT,
+// NAME, or 204 with --none) and the fixture files on https://localhost:PORT
+// (with --cut-short the offered file's whole length is declared and the
+// connection ends after half of it),
 // prints one JSON line with the endpoint, the test CA (PEM text) and the public key, and
 // runs until it is interrupted.
 #include <condition_variable>
@@ -20,7 +22,8 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: update_vendor --fixtures DIR [--port N] [--version V] [--file NAME] [--mandatory] [--none]\n");
+               "usage: update_vendor --fixtures DIR [--port N] [--version V] [--file NAME] [--mandatory] [--none] "
+               "[--cut-short]\n");
   return 2;
 }
 
@@ -30,6 +33,7 @@ int main(int argc, char** argv) {
   std::string dir;
   int port = 0;
   bool none = false;
+  bool cut_short = false;
   morvane::vendor::ReleaseOffer release;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -40,12 +44,19 @@ int main(int argc, char** argv) {
     else if (a == "--file") release.file = next();
     else if (a == "--mandatory") release.mandatory_json = "true";
     else if (a == "--none") none = true;
+    else if (a == "--cut-short") cut_short = true;
     else return usage();
   }
   if (dir.empty()) return usage();
   try {
     morvane::vendor::VendorServer server(morvane::vendor::Fixtures{dir}, port);
     server.serve_fixture(release.file);
+    if (cut_short) {
+      morvane::vendor::FileAnswer answer;
+      answer.bytes = server.fixtures().bytes(release.file);
+      answer.cut_after = answer.bytes.size() / 2;
+      server.serve_file(release.file, std::move(answer));
+    }
     morvane::vendor::CheckAnswer check;
     if (!none) {
       check.status = 200;

@@ -54,7 +54,9 @@ std::expected<void, std::string> setup_app(std::shared_ptr<shell::App> app, std:
   start_thread("Ozon pipe server", "приём приёмок Ozon", [core] { ozon_pipe_thread_start(core); });
   // The entry follows the setting; a failure here is reported by the next save.
   core->settings.update([](const Settings& held) { (void)sync_autostart(held.autostart); });
-  if (!started_hidden(args)) app->show_main_window();
+  // The user started the update that failed and waits for the program to
+  // come back: its page tells them why, also when it comes back hidden.
+  if (!started_hidden(args) || !core->update_problem.empty()) app->show_main_window();
   start_held_file_retries(core);
   start_thread("WB database discovery", "поиск базы WB", [core] { wb_db_discovery(core, wb_idle_status); });
   if (core->settings_copy().background) start_scanner(core);

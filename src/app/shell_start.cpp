@@ -6,6 +6,7 @@
 #include "app/command_surface.h"
 #include "app/held_files.h"
 #include "app/setup.h"
+#include "core/data_dir.h"
 #include "core/fatal.h"
 #include "platform/observe.h"
 #include "platform/desktop_loop.h"
@@ -17,6 +18,7 @@
 #include "shell/app_bridge.h"
 #include "shell/headless_shell.h"
 #include "shell/window_shell.h"
+#include "updates/setup_outcome.h"
 
 namespace morvane {
 
@@ -80,6 +82,9 @@ int run_shell(std::shared_ptr<Core> core, const shell::AppContext& ctx, const st
           "«Морвейн» не запустился: не удалось связаться с уже запущенной копией программы. Если она зависла, "
           "закройте её в диспетчере задач и запустите «Морвейн» снова.");
   if (guard->role == platform::InstanceRole::handed_over) return 0;
+  // Only the instance that stays takes the setup program's note: a launch
+  // that hands over ends at once and would tell nobody. Nothing reads it yet.
+  core->update_problem = take_setup_failure_notice(app_data_dir());
 
   current_app().store(app);
   auto bridge = shell::start_app_bridge(app, command_surface(core), ctx);

@@ -68,6 +68,7 @@ UiState build_ui_state(Core& core) {
   if (!s.status.contains("wb")) s.status["wb"] = wb_idle_status(core);
   if (!s.status.contains("ozon")) s.status["ozon"] = ozon_waiting_status();
   s.version = product::kVersion;
+  s.update_problem = core.update_problem;
   copy_locked_parts(core, s);
   return s;
 }
@@ -87,6 +88,7 @@ std::string serialize_ui_state(const UiState& s) {
   j["dbPath"] = s.db_path;
   j["dbProblem"] = s.db_problem;
   j["settingsProblem"] = s.settings_problem;
+  j["updateProblem"] = s.update_problem;
   j["scanning"] = s.scanning;
   OJson last = OJson::object();
   for (const auto& [marketplace, cell] : s.last) last[marketplace] = cell;

@@ -21,6 +21,7 @@ struct UiState {
   std::string db_path;
   std::string db_problem;
   std::string settings_problem;
+  std::string update_problem;  // a quiet update that was not installed
   bool scanning = false;
   std::map<std::string, std::string> last;  // marketplace -> cell
   std::string skipped_cell;

@@ -1,10 +1,21 @@
 #include "app/update_wiring.h"
 
+#include <chrono>
+#include <thread>
+
 #include "app/command_args.h"
+#include "app/shell_start.h"
 #include "platform/env.h"
 #include "scan/scan_hook.h"
 
 namespace morvane {
+
+namespace {
+
+// How long an installation's end waits for the event loop to end the process.
+constexpr auto kLoopEndGrace = std::chrono::seconds(10);
+
+}  // namespace
 
 std::shared_ptr<Updater> program_updater() {
   static const auto updater = std::make_shared<Updater>(built_in_updater_config());
@@ -18,6 +29,13 @@ InstallHooks program_install_hooks(std::shared_ptr<Core> core) {
   // Nothing of the headless shell must be torn down before the installer
   // starts: a failed start leaves the program running as it was.
   hooks.cleanup_before_exit = [] {};
+  // The installer waits for this process to end: it ends as the tray's
+  // "Выход" ends it, through the event loop, and this task never answers. A
+  // loop that does not come round in time is not waited for.
+  hooks.end_program = [] {
+    on_interrupt_request();
+    std::this_thread::sleep_for(kLoopEndGrace);
+  };
   const auto& args = platform::command_line();
   if (!args.empty()) hooks.current_args.assign(args.begin() + 1, args.end());
   return hooks;

@@ -126,6 +126,10 @@ struct Core {
   Guarded<std::optional<UpdateInfo>> update;
   Guarded<std::optional<std::uint64_t>> ozon_seen;  // Windows FILETIME
   Guarded<std::string> ozon_extension_version;
+  // Why the last quiet update was not installed, as the setup program left
+  // word of it ("" when nothing failed). Set by the start before the bridge
+  // and the set-up step run, never changed after: read without a lock.
+  std::string update_problem;
 
   // A copy of the current settings taken under the lock.
   Settings settings_copy() const;

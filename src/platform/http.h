@@ -4,7 +4,9 @@
 // only, the peer's certificate and host name are verified (against the
 // system's roots, or against the one trust anchor the caller gives), no
 // redirect is followed (a 3xx comes back as its status), no content encoding
-// is asked for or undone, the system's proxy settings apply.
+// is asked for or undone, the system's proxy settings apply, and a body that
+// ends before the length its head declared is a broken answer
+// (HttpStage::response), never a whole one.
 #pragma once
 
 #include <chrono>

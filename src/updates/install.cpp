@@ -53,7 +53,10 @@ std::expected<void, std::string> Updater::start_installer(const FoundUpdate& fou
       package ? package_parameters(file, hooks.current_args) : setup_program_parameters(hooks.current_args);
   if (hooks.cleanup_before_exit) hooks.cleanup_before_exit();
   std::intptr_t code = platform::shell_execute_open(program, parameters);
-  if (code > 32) platform::exit_process(0);
+  if (code > 32) {
+    if (hooks.end_program) hooks.end_program();
+    platform::exit_process(0);
+  }
   auto text = platform::shell_execute_error_text(code);
   return std::unexpected(kInstallPrefix + text.value_or("ShellExecuteW failed with code " + std::to_string(code)));
 }

@@ -43,6 +43,10 @@ struct InstallHooks {
   // The shell's clean-up before the process ends; it leaves a working
   // program behind, since the start may still fail.
   std::function<void()> cleanup_before_exit;
+  // Ends the program once the installer runs, as the tray's "Выход" does
+  // (its icon leaves the notification area with it); it need not return.
+  // Unset, or should it return, the process ends at once with code 0.
+  std::function<void()> end_program;
   // The arguments this process was started with, without the program path.
   std::vector<std::string> current_args;
 };

@@ -71,7 +71,7 @@ TEST_F(CommandsThroughBridge, StateComesMemberByMemberInOrder) {
   const std::string text = *r;
   std::size_t last = 0;
   for (const char* key : {"\"version\"", "\"settings\"", "\"status\"", "\"queue\"", "\"dbPath\"", "\"dbProblem\"",
-                          "\"settingsProblem\"", "\"scanning\"", "\"last\"", "\"skippedCell\"", "\"update\"",
+                          "\"settingsProblem\"", "\"updateProblem\"", "\"scanning\"", "\"last\"", "\"skippedCell\"", "\"update\"",
                           "\"ozonSeen\"", "\"ozonExtensionVersion\"", "\"bundledExtensionVersion\""}) {
     const std::size_t at = text.find(std::string(key) + ":", last);
     ASSERT_NE(at, std::string::npos) << key;

@@ -31,6 +31,23 @@ TEST(Program, FirstStartWritesDefaultsRunsAndQuitsOnInterrupt) {
   EXPECT_EQ((*p)->wait_for(10s), 0);
 }
 
+// A quiet update that failed left word for the program (its setup program
+// started it again with --autostart): the window shows all the same, to tell
+// the user why, and the word is taken, so the next start says nothing.
+TEST(Program, AFailedQuietUpdateShowsTheWindowOnceAndTakesTheNote) {
+  testing::TestWorld world;
+  std::filesystem::create_directories(world.data_dir());
+  const std::string note = world.data_dir() + "/update-failed.json";
+  testing::spit(note, R"({"version":"2.1.3","reason":"held"})");
+  auto p = platform::start_process(testing::program_path(), {"--autostart"});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}));
+  EXPECT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "window"}, {"do", "show"}}));
+  EXPECT_FALSE(std::filesystem::exists(note)) << "the note would be told at every start";
+  (*p)->interrupt();
+  EXPECT_EQ((*p)->wait_for(10s), 0);
+}
+
 // A launch killed while saving leaves "settings.PID-N.tmp"; the next start
 // removes it, but never the file of a writer that still runs.
 TEST(Program, StartRemovesTheTemporaryFilesOfEndedLaunches) {

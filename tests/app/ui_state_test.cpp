@@ -16,6 +16,7 @@ TEST_F(UiStateTest, SnapshotIsWrittenMemberByMemberInItsOrder) {
   core->settings.value.extra["zeta"] = nlohmann::json::array({1});
   core->settings.value.extra["a_key"] = 1.5;
   core->settings_problem.value = "notice";
+  core->update_problem = "not installed";
   core->last.value["ozon"] = {"c", "17", "A-17"};
   core->skipped.value = SkippedScan{"code", "42"};
   core->queue_len = 2;
@@ -35,7 +36,8 @@ TEST_F(UiStateTest, SnapshotIsWrittenMemberByMemberInItsOrder) {
       R"(turbo-pvz.ozon.ru в браузере с расширением — номер ячейки напечатается при приёмке","at":")" +
       at +
       R"("},"wb":{"kind":"printed","cell":"5","title":"T","detail":"D","at":"09:04:59"}},"queue":2,)"
-      R"("dbPath":"C:\\wb.sqlite","dbProblem":"","settingsProblem":"notice","scanning":false,)"
+      R"("dbPath":"C:\\wb.sqlite","dbProblem":"","settingsProblem":"notice","updateProblem":"not installed",)"
+      R"("scanning":false,)"
       R"("last":{"ozon":"17"},"skippedCell":"42","update":{"version":"2.2.0","notes":"notes",)"
       R"("mandatory":true,"ready":false,"phase":"downloading"},"ozonSeen":null,)"
       R"("ozonExtensionVersion":"1.1.0","bundledExtensionVersion":"1.2.0"})";

@@ -216,6 +216,24 @@ TEST_F(DownloadTest, ALengthDeclaredWithoutABodyIsTheClientsError) {
   EXPECT_EQ(error_of(*u), std::string(kDownloadPrefix) + "Ответ сервера localhost оборвался");
 }
 
+// The vendor declares the whole file and the connection ends after a part:
+// the transfer failed, whatever the part's signature would say.
+TEST_F(DownloadTest, ABodyCutShortOfItsDeclaredLengthIsATransferFailure) {
+  offer();
+  vendor::FileAnswer a;
+  a.bytes = vendor.fixtures().bytes("setup.exe");
+  a.chunk = 1000;
+  a.cut_after = 1000;
+  vendor.serve_file("setup.exe", a);
+  auto u = make_updater();
+  auto event = download(*u);
+  EXPECT_EQ(event.value("error", ""), std::string(kDownloadPrefix) + "Ответ сервера localhost оборвался");
+  EXPECT_EQ(event["phase"], "error");
+  EXPECT_FALSE(fs::exists(world.data_dir() + "/update-2.2.0.bin"));
+  EXPECT_FALSE(u->downloaded_version());
+  EXPECT_EQ(u->offered_version(), std::optional<std::string>("2.2.0")) << "the next check cannot try again";
+}
+
 TEST_F(DownloadTest, AnEndlessBodyEndsAtTheTimeOut) {
   offer();
   vendor::FileAnswer a;

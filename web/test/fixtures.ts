@@ -45,6 +45,7 @@ export function uiState(over: Partial<UiState> = {}, settingsOver: Partial<Setti
     dbPath: "",
     dbProblem: "",
     settingsProblem: "",
+    updateProblem: "",
     scanning: true,
     last: {},
     skippedCell: "",

@@ -10,6 +10,7 @@ import { OzonPage } from "../src/pages/OzonPage";
 import { RecentOperationsCard } from "../src/pages/RecentOperationsCard";
 import { TodayCard } from "../src/pages/TodayCard";
 import { WbPage } from "../src/pages/WbPage";
+import { UpdateProblemBanner } from "../src/shell/Banners";
 import { StatsPage } from "../src/stats/StatsPage";
 import { ConnectionBanner } from "../src/shell/Banners";
 import { status, uiState } from "./fixtures";
@@ -113,5 +114,26 @@ describe("statistics before their first answer", () => {
     const markup = paint(<RecentOperationsCard marketplace="wb" />);
     expect(markup).toContain("Загружаю…");
     expect(markup).not.toContain("Сегодня ещё ничего не сканировали");
+  });
+});
+
+describe("a quiet update that was not installed", () => {
+  const withProblem = (updateProblem: string): Shared => ({ ...shared(false), snap: uiState({ updateProblem }) });
+  const banner = (problem: string, read: boolean) =>
+    renderToStaticMarkup(
+      <SharedContext.Provider value={withProblem(problem)}>
+        <UpdateProblemBanner read={read} markRead={() => {}} />
+      </SharedContext.Provider>,
+    );
+
+  it("is told in the program's words until the user has read it", () => {
+    const text = "Обновление до версии 2.1.3 не установлено: файл программы был занят.";
+    expect(banner(text, false)).toContain(text);
+    expect(banner(text, false)).toContain("Понятно");
+    expect(banner(text, true)).toBe("");
+  });
+
+  it("shows nothing when nothing failed", () => {
+    expect(banner("", false)).toBe("");
   });
 });

@@ -1,8 +1,10 @@
 // platform/desktop_loop.h on Win32: the thread's message loop (GetMessageW),
 // a hidden top-level window of our own class that takes the posted tasks
-// (PostMessageW), the tray's messages and retry timer, TaskbarCreated and the
-// session's end (WM_QUERYENDSESSION, WM_ENDSESSION), and the tray of
-// desktop_tray.cpp.
+// (PostMessageW), the tray's messages and retry timer, TaskbarCreated, the
+// session's end (WM_QUERYENDSESSION, WM_ENDSESSION) and a close request from
+// another program (WM_CLOSE: the setup program's, or taskkill without /F),
+// and the tray of desktop_tray.cpp, whose icon leaves the notification area
+// when the loop ends.
 // The main window needs WebView2, which this build does not have: it is
 // refused, and the shell shows the page elsewhere.
 #include "platform/desktop_loop.h"
@@ -52,6 +54,9 @@ class Win32Desktop final : public DesktopLoop {
   void run_tasks();
   // The session ends: the program ends as an end request from outside does.
   void end_session();
+  // Another program asks the program to end (WM_CLOSE): as the session's
+  // end, but nothing needs to have run before the message returns.
+  void end_request();
   bool wake();
 
   HWND hwnd_ = nullptr;
@@ -183,6 +188,9 @@ int Win32Desktop::run() {
     }
     if (pending) run_tasks();
   }
+  // The process ends soon after the loop: an icon left behind would stay in
+  // the notification area until the pointer passes over it.
+  tray_.reset();
   std::lock_guard lock(mutex_);
   quitting_ = true;  // a dead loop takes no more tasks
   return quit_posted_ ? code_ : static_cast<int>(msg.wParam);
@@ -203,6 +211,10 @@ void Win32Desktop::end_session() {
   run_tasks();
 }
 
+void Win32Desktop::end_request() {
+  if (!win32::run_interrupt_handler()) quit(0);
+}
+
 LRESULT Win32Desktop::handle(UINT msg, WPARAM wparam, LPARAM lparam) {
   // A fatal error's box is up and runs its own loop: nothing of ours runs.
   if (win32::fatal_end_begun()) return DefWindowProcW(hwnd_, msg, wparam, lparam);
@@ -220,6 +232,10 @@ LRESULT Win32Desktop::handle(UINT msg, WPARAM wparam, LPARAM lparam) {
       return TRUE;  // nothing to save: the session may end
     case WM_ENDSESSION:
       if (wparam) end_session();  // FALSE: the end was called off
+      return 0;
+    case WM_CLOSE:
+      // Never DefWindowProc's: it would destroy the loop's window.
+      end_request();
       return 0;
     default:
       if (msg == taskbar_created_ && taskbar_created_ != 0) {

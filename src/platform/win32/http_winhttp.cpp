@@ -11,8 +11,10 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/http_backend.h"
 #include "platform/win32/os_error.h"
@@ -174,6 +176,18 @@ std::expected<void, HttpError> check_anchor(HINTERNET request, const win32::Trus
   return {};
 }
 
+// The end of the body as WinHTTP reports it. A connection that closes
+// before the declared length has arrived is reported as a plain end (libcurl
+// calls it a partial file): it is a broken answer, not a whole one. A status
+// that has no body (204, 304) declares none that must arrive.
+std::expected<void, HttpError> body_end(const HttpHead& head, std::uint64_t received, const std::string& host) {
+  const bool bodiless = head.status == 204 || head.status == 304 || (head.status >= 100 && head.status < 200);
+  if (bodiless || !head.content_length || received >= *head.content_length) return {};
+  return std::unexpected(http_error(HttpStage::response, host,
+                                    "the body ended after " + std::to_string(received) + " of " +
+                                        std::to_string(*head.content_length) + " declared bytes"));
+}
+
 }  // namespace
 
 std::expected<void, HttpError> http_exchange(const Url& url, const HttpRequest& request,
@@ -237,17 +251,19 @@ std::expected<void, HttpError> http_exchange(const Url& url, const HttpRequest& 
   if (handlers.on_head && !handlers.on_head(*head)) return std::unexpected(http_error(HttpStage::stopped, host));
 
   std::string buffer;
+  std::uint64_t received = 0;
   while (true) {
     if (auto armed = arm(req.get(), limit, host); !armed) return std::unexpected(armed.error());
     DWORD available = 0;
     if (!WinHttpQueryDataAvailable(req.get(), &available))
       return std::unexpected(limit.failed(HttpStage::response, host, GetLastError()));
-    if (available == 0) return {};
+    if (available == 0) return body_end(*head, received, host);
     buffer.resize(std::min(available, kChunk));
     DWORD got = 0;
     if (!WinHttpReadData(req.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got))
       return std::unexpected(limit.failed(HttpStage::response, host, GetLastError()));
-    if (got == 0) return {};
+    if (got == 0) return body_end(*head, received, host);
+    received += got;
     if (handlers.on_chunk && !handlers.on_chunk(std::string_view(buffer.data(), got)))
       return std::unexpected(http_error(HttpStage::stopped, host));
   }

@@ -31,15 +31,17 @@ TEST_F(WindowsSetup, AFreshInstallationRunsFromItsFolderAndPutsTheExtensionOnThe
   EXPECT_EQ(files_below(dir + "\\ozon-extension"), extension);
   EXPECT_TRUE(platform::file_attributes(start_menu_shortcut())) << start_menu_shortcut();
 
+  // Run in place, so that whoever runs it waits for the uninstaller itself.
   const std::string uninstaller = "\"" + dir + "\\uninstall.exe\"";
+  const std::string in_place = " _?=" + dir;
   const std::vector<std::pair<const char*, std::string>> entry = {
       {"DisplayName", product::kTitle},
       {"DisplayVersion", product::kVersion},
       {"Publisher", product::kCompany},
       {"DisplayIcon", installed_program() + ",0"},
       {"InstallLocation", dir},
-      {"UninstallString", uninstaller},
-      {"QuietUninstallString", uninstaller + " /S"},
+      {"UninstallString", uninstaller + in_place},
+      {"QuietUninstallString", uninstaller + " /S" + in_place},
   };
   for (const auto& [name, value] : entry) EXPECT_EQ(uninstall_value(name), value) << name;
 

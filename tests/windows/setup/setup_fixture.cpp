@@ -14,6 +14,7 @@
 #include "platform/win32/harness/process_probe.h"
 #include "platform/win32/harness/shortcut_probe.h"
 #include "platform/win32/harness/wine.h"
+#include "updates/setup_outcome.h"
 #include "support/eventually.h"
 #include "support/test_world.h"
 #include "support/wait_limits.h"
@@ -75,9 +76,24 @@ void WindowsSetup::end_program() {
 }
 
 std::optional<std::uint32_t> WindowsSetup::run_setup(const std::string& setup, const std::string& parameters) {
-  auto started = platform::win32::shell_start(L"open", setup, parameters, SW_SHOW, true);
+  auto started = start_setup(setup, parameters);
   if (started.code <= 32) return std::nullopt;
   return started.wait_for_exit(wait_limit(120s));
+}
+
+platform::win32::ShellStart WindowsSetup::start_setup(const std::string& setup, const std::string& parameters) {
+  return platform::win32::shell_start(L"open", setup, parameters, SW_SHOW, true);
+}
+
+std::optional<std::uint32_t> WindowsSetup::run_command_line(const std::string& line) {
+  // The program in double quotes, then its parameters as written.
+  if (!line.starts_with('"')) return std::nullopt;
+  const auto close = line.find('"', 1);
+  if (close == std::string::npos) return std::nullopt;
+  std::string parameters = line.substr(close + 1);
+  parameters.erase(0, parameters.find_first_not_of(' ') == std::string::npos ? parameters.size()
+                                                                              : parameters.find_first_not_of(' '));
+  return run_setup(line.substr(1, close - 1), parameters);
 }
 
 std::string WindowsSetup::shell_folder(const char* name) const {
@@ -95,6 +111,8 @@ std::string WindowsSetup::start_menu_shortcut() const {
 }
 
 std::string WindowsSetup::data_dir() const { return shell_folder("AppData") + "\\tarvik_tools\\morvane"; }
+
+std::string WindowsSetup::failure_note() const { return data_dir() + "\\" + kSetupFailedFile; }
 
 std::optional<std::string> WindowsSetup::uninstall_value(const char* name) const {
   return registry_text(std::string(kUninstallKey) + product::kIdentifier, name);
@@ -160,6 +178,12 @@ std::string WindowsSetup::program_command_line() const {
   (void)eventually([&] { return (line = platform::win32::process_command_line(program_->id())).has_value(); },
                    wait_limit(10s), 50ms);
   return line ? *line : line.error().text();
+}
+
+nlohmann::json WindowsSetup::state_field(const char* name) const {
+  const nlohmann::json state = invoke("get_state");
+  if (!state.contains("ok") || !state["ok"].is_object()) return state;
+  return state["ok"].value(name, nlohmann::json());
 }
 
 std::optional<int> WindowsSetup::wait_for_end(std::chrono::milliseconds limit) {

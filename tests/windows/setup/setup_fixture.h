@@ -20,6 +20,7 @@
 
 #include "platform/env.h"
 #include "platform/harness.h"
+#include "platform/win32/devices/shell_start.h"
 #include "program_page.h"
 #include "support/test_world.h"
 
@@ -36,6 +37,11 @@ class WindowsSetup : public ::testing::Test {
   // with these parameters and waited for: its exit code, none when it did
   // not start or end in time.
   std::optional<std::uint32_t> run_setup(const std::string& setup, const std::string& parameters);
+  // The same, not waited for: the started setup program (code above 32).
+  platform::win32::ShellStart start_setup(const std::string& setup, const std::string& parameters);
+  // A command line as Windows runs a registered one (the uninstall entry's),
+  // waited for: its exit code, none when it did not start or end in time.
+  std::optional<std::uint32_t> run_command_line(const std::string& line);
 
   // A folder of the user's as the shell names it (the Shell Folders value:
   // "Local AppData", "AppData", "Programs", "Desktop").
@@ -46,6 +52,8 @@ class WindowsSetup : public ::testing::Test {
   std::string start_menu_shortcut() const;  // Programs\<title>.lnk
   // The program's data folder: AppData\tarvik_tools\morvane.
   std::string data_dir() const;
+  // The word a quiet setup program that failed leaves there for the program.
+  std::string failure_note() const;
 
   // A value of the uninstall entry; none when the key or the value is missing.
   std::optional<std::string> uninstall_value(const char* name) const;
@@ -72,6 +80,8 @@ class WindowsSetup : public ::testing::Test {
   void end_program();
   // The program's end: none while it runs after `limit`.
   std::optional<int> wait_for_end(std::chrono::milliseconds limit);
+  // A field of the program's state snapshot (get_state).
+  nlohmann::json state_field(const char* name) const;
 
   std::optional<std::string> display_ = platform::env_nonempty("DISPLAY");
   std::string scratch_;  // a private folder of the test's

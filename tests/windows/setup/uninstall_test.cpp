@@ -38,12 +38,12 @@ TEST_F(WindowsSetup, UninstallingRemovesTheProgramAndWhatPointsAtItButKeepsTheDa
 
   auto quiet = uninstall_value("QuietUninstallString");
   ASSERT_TRUE(quiet);
-  const auto words = platform::win32::split_command_line(*quiet);
-  ASSERT_EQ(words.size(), 2u) << *quiet;
-  auto started = platform::win32::shell_start(L"open", words[0], words[1], SW_SHOW);
-  ASSERT_GT(started.code, 32) << *quiet;
-  // The uninstaller goes on from a copy of itself: its entry goes last.
-  EXPECT_TRUE(eventually([&] { return !uninstall_value("DisplayName"); }, wait_limit(60s), 100ms));
+  // The registered command is the uninstaller itself: its end is the end of
+  // the uninstall. Its own file and the folder go a moment later, from a copy
+  // that waits for it to end.
+  EXPECT_EQ(run_command_line(*quiet), std::optional<std::uint32_t>(0)) << *quiet;
+  EXPECT_FALSE(uninstall_value("DisplayName"));
+  EXPECT_TRUE(eventually([&] { return !platform::file_attributes(default_install_dir()); }, wait_limit(60s), 100ms));
 
   EXPECT_FALSE(platform::file_attributes(default_install_dir())) << "the program's folder is still there";
   EXPECT_FALSE(platform::file_attributes(start_menu_shortcut())) << "the shortcut is still there";

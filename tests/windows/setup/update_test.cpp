@@ -6,12 +6,13 @@
 // with "/S /UPDATE /R /ARGS --autostart" and ends with 0; the setup program
 // waits for it to end, replaces the file in place (moving aside the old one,
 // which the browser's host still runs from) and starts it again hidden, where
-// it answers a new host.
+// it answers a new host. The old program's tray icon went with it.
 #include <gtest/gtest.h>
 
 #include "ozon/extension_id.h"
 #include "platform/fs.h"
 #include "platform/harness.h"
+#include "platform/win32/harness/desktop_probe.h"
 #include "platform/win32/harness/process_probe.h"
 #include "setup_fixture.h"
 #include "support/eventually.h"
@@ -63,10 +64,17 @@ TEST_F(WindowsSetup, AnUpdateReplacesTheRunningProgramInPlaceAndStartsItAgainHid
       << update.dump();
   EXPECT_EQ(update["version"], MORVANE_OFFERED_VERSION);
 
-  // A successful installation never answers: the program ends with 0.
+  // A successful installation never answers: the program ends with 0, as
+  // its "Выход" ends it, taking its icon out of the notification area.
+  std::optional<std::uintptr_t> window;
+  ASSERT_TRUE(eventually([&] { return (window = platform::win32::loop_window_of(program_->id())).has_value(); },
+                         wait_limit(30s), 50ms));
+  ASSERT_TRUE(eventually([&] { return platform::win32::tray_holds_icon_of(*window); }, wait_limit(30s), 50ms))
+      << "the program shows no icon in the tray";
   (void)invoke("install_update");
   EXPECT_EQ(wait_for_end(wait_limit(60s)), std::optional<int>(0));
   program_.reset();
+  EXPECT_FALSE(platform::win32::tray_holds_icon_of(*window)) << "the ended program's icon stays in the tray";
 
   EXPECT_TRUE(eventually([&] { return slurp(installed_program()) == offered; }, wait_limit(60s), 200ms))
       << "the installed program is not the offered one";

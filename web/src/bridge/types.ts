@@ -53,6 +53,8 @@ export interface UiState {
   dbPath: string;
   dbProblem: string;
   settingsProblem: string;
+  // Why the last quiet update was not installed ("" when nothing failed).
+  updateProblem: string;
   scanning: boolean;
   last: Record<string, string>;
   skippedCell: string;

@@ -5,7 +5,7 @@ import { installUpdate, type Bridge } from "../bridge/bridge";
 import { errorText } from "../bridge/failures";
 import type { SnapshotStore } from "../state/store";
 import type { MarketplaceStatus, Settings, UpdateInfo } from "../bridge/types";
-import { ConnectionBanner, InstallOverlay, TestModeBanner, UpdateBanner } from "./Banners";
+import { ConnectionBanner, InstallOverlay, TestModeBanner, UpdateBanner, UpdateProblemBanner } from "./Banners";
 import { SharedContext, type Shared, type ViewId } from "../shared/context";
 import { Navigation } from "./Navigation";
 import { FailureScreen, LoadingScreen } from "./Screens";
@@ -65,6 +65,7 @@ export function AppShell({ bridge, store }: { bridge: Bridge; store: SnapshotSto
   const [view, setView] = useState<ViewId>("wb");
   const [statsTick, setStatsTick] = useState(0);
   const [dismissed, setDismissed] = useState("");
+  const [problemRead, setProblemRead] = useState(false);
   const [installing, setInstalling] = useState(false);
   const { text: toastText, toast } = useToast();
   const raiseTick = useCallback(() => setStatsTick((tick) => tick + 1), []);
@@ -130,6 +131,7 @@ export function AppShell({ bridge, store }: { bridge: Bridge; store: SnapshotSto
           {/* While the program does not answer, every control that would ask it is off. */}
           <fieldset className="frame-set" disabled={lost}>
             <TestModeBanner />
+            <UpdateProblemBanner read={problemRead} markRead={() => setProblemRead(true)} />
             <UpdateBanner dismissed={dismissed} dismiss={setDismissed} installing={installing} install={() => void install()} />
             <div className="content">
               <ViewContent key={view} view={view} />

@@ -40,6 +40,25 @@ export function TestModeBanner() {
   );
 }
 
+// A quiet update that the setup program could not install: why, until the
+// user has read it.
+export function UpdateProblemBanner({ read, markRead }: { read: boolean; markRead: () => void }) {
+  const { snap } = useShared();
+  if (!snap.updateProblem || read) return null;
+  return (
+    <div className="banner bad" role="alert">
+      <Icon name="download" colour="var(--bad-text)" />
+      <div className="txt grow">
+        <b>Обновление не установлено</b>
+        <div>{snap.updateProblem}</div>
+      </div>
+      <button type="button" className="btn ghost sm" onClick={markRead}>
+        Понятно
+      </button>
+    </div>
+  );
+}
+
 export function updateBannerShown(update: UpdateInfo | null | undefined, dismissed: string): update is UpdateInfo {
   return !!update && (update.mandatory || update.version !== dismissed);
 }

@@ -50,4 +50,6 @@ std::optional<std::uint32_t> ShellStart::wait_for_exit(std::chrono::milliseconds
   return exit_code;
 }
 
+int ShellStart::process_id() const { return process ? static_cast<int>(GetProcessId(process.get())) : 0; }
+
 }  // namespace morvane::platform::win32

@@ -23,6 +23,8 @@ struct ShellStart {
   // Waits at most `limit` for that process: its exit code, none while it
   // runs or when there is none.
   std::optional<std::uint32_t> wait_for_exit(std::chrono::milliseconds limit) const;
+  // That process's id; 0 when there is none.
+  int process_id() const;
 };
 
 // ShellExecuteExW with the verb on `file` (a program, folder or address),

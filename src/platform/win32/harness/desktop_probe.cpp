@@ -175,6 +175,21 @@ void broadcast_taskbar_created() {
   if (message != 0) PostMessageW(HWND_BROADCAST, message, 0, 0);
 }
 
+std::optional<std::uintptr_t> loop_window_of(int process_id) {
+  HWND w = window_of(static_cast<DWORD>(process_id), kDesktopWindowClass);
+  if (!w) return std::nullopt;
+  return reinterpret_cast<std::uintptr_t>(w);
+}
+
+bool tray_holds_icon_of(std::uintptr_t window) {
+  NOTIFYICONDATAW nid{};
+  nid.cbSize = sizeof nid;
+  nid.hWnd = reinterpret_cast<HWND>(window);
+  nid.uID = kTrayIconId;
+  nid.uFlags = 0;
+  return Shell_NotifyIconW(NIM_MODIFY, &nid) != FALSE;
+}
+
 bool remove_tray_icon_of(int process_id) {
   HWND w = window_of(static_cast<DWORD>(process_id), kDesktopWindowClass);
   if (!w) return false;

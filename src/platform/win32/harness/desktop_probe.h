@@ -5,6 +5,7 @@
 // Built into the harness library (win32/harness/), which no product links.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "platform/app_icon.h"
@@ -50,6 +51,14 @@ std::optional<ScreenRect> open_menu_item_rect_of(int process_id, int index, int 
 // (WM_QUERYENDSESSION, then WM_ENDSESSION ending, not awaited). False
 // without such a window.
 bool send_end_session_to(int process_id);
+
+// The loop window of that process, as a number that outlives it (none when
+// it has none), and whether the notification area still holds an icon of
+// that window: NIM_MODIFY that changes nothing, which the shell answers TRUE
+// only for an icon it has. An icon of a process that ended without taking it
+// away stays there (on Windows until the pointer passes over it).
+std::optional<std::uintptr_t> loop_window_of(int process_id);
+bool tray_holds_icon_of(std::uintptr_t window);
 
 // What Explorer does to the tray when it starts or restarts: it broadcasts
 // the registered message "TaskbarCreated" to every top-level window (a

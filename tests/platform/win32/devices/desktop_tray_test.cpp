@@ -148,7 +148,7 @@ TEST(Win32TrayIcon, ALeftClickChoosesTheFirstItemAndTheMenuChoosesAnyItem) {
 // At logon the shell refuses icons until its taskbar exists: the tray is
 // made all the same, and the icon is offered again after growing pauses
 // (1 s, then 2 s) until the shell takes it. Explorer's restart loses it, and
-// its TaskbarCreated broadcast brings it back.
+// its TaskbarCreated broadcast brings it back. The loop's end takes it away.
 TEST(Win32TrayIcon, ARefusedIconIsOfferedAgainAndComesBackAfterExplorerRestarts) {
   auto turn = tray_turn();
   OPEN_DESKTOP_OR_SKIP(desktop);
@@ -170,6 +170,10 @@ TEST(Win32TrayIcon, ARefusedIconIsOfferedAgainAndComesBackAfterExplorerRestarts)
   });
   EXPECT_EQ(desktop->run(), 0);
   taskbar.join();
+  // The loop's end takes the icon away: the process may end next.
+  auto window = win32::loop_window_of(current_process_id());
+  ASSERT_TRUE(window);
+  EXPECT_FALSE(win32::tray_holds_icon_of(*window)) << "the icon outlives the loop";
   EXPECT_TRUE(seen.offered_again) << "the refused icon was not offered again";
   EXPECT_EQ(refusals.refused(), 2);
   EXPECT_TRUE(seen.removed) << "the shell had not taken the icon";
