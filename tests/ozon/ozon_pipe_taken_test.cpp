@@ -46,6 +46,7 @@ TEST_F(OzonPipeTaken, ThePageNamesTheTakenPipeUntilTheOtherProgramGoes) {
   const MarketplaceStatus taken = *ozon_status();
   EXPECT_EQ(taken.kind, "error");
   EXPECT_NE(taken.detail.find("\\\\.\\pipe\\tarvik_morvane_ozon_v2"), std::string::npos) << taken.detail;
+  ASSERT_TRUE(events_.wait_for("status", 1));
   auto sent = events_named("status");
   ASSERT_EQ(sent.size(), 1u) << "the retries told the page once";
   EXPECT_EQ(sent[0]["status"]["title"], kTaken);
@@ -54,6 +55,7 @@ TEST_F(OzonPipeTaken, ThePageNamesTheTakenPipeUntilTheOtherProgramGoes) {
   ASSERT_TRUE(eventually([&] { return !ozon_status().has_value(); }, wait_limit(std::chrono::seconds(20))))
       << ozon_status()->title;
   EXPECT_EQ(pipe_exchange("{\"type\":\"ping\"}\n"), kConnected);
+  ASSERT_TRUE(events_.wait_for("status", 2));
   sent = events_named("status");
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[1]["status"]["title"], ozon_waiting_status().title);
