@@ -14,21 +14,33 @@
 namespace morvane::testing {
 namespace {
 
-class WindowsProgramFatal : public WindowsProgram {};
+class WindowsProgramFatal : public WindowsProgram {
+ protected:
+  // Starts the program, which must end at its start with exit code 101 and
+  // one error box of its own; the box's text, empty when that did not hold.
+  std::string fatal_start_box() {
+    auto ended = platform::run_process(beside_this_program("morvane.exe"), {}, "");
+    if (!ended) {
+      ADD_FAILURE() << ended.error().text();
+      return "";
+    }
+    EXPECT_EQ(ended->exit_code, 101);
+    const auto boxes = take_error_boxes();
+    if (boxes.size() != 1) {
+      ADD_FAILURE() << boxes.size() << " error boxes where one was expected";
+      return "";
+    }
+    EXPECT_EQ(boxes[0].value("caption", ""), "Морвейн");
+    return boxes[0].value("text", "");
+  }
+};
 
 // A copy that hangs holds the single instance: the new launch cannot hand
 // over, which ends it at its start.
 TEST_F(WindowsProgramFatal, ALaunchThatCannotReachTheRunningCopyShowsOneBoxAndEnds) {
   auto hung = platform::win32::hold_instance(product::kIdentifier);
   ASSERT_TRUE(hung) << "another copy holds the instance";
-  auto ended = platform::run_process(beside_this_program("morvane.exe"), {}, "");
-  ASSERT_TRUE(ended) << ended.error().text();
-  EXPECT_EQ(ended->exit_code, 101);
-
-  const auto boxes = take_error_boxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].value("caption", ""), "Морвейн");
-  const std::string text = boxes[0].value("text", "");
+  const std::string text = fatal_start_box();
   EXPECT_TRUE(text.starts_with(
       "«Морвейн» не запустился: не удалось связаться с уже запущенной копией программы. Если она зависла, "
       "закройте её в диспетчере задач и запустите «Морвейн» снова.\n\n"
@@ -42,14 +54,7 @@ TEST_F(WindowsProgramFatal, ALaunchThatCannotReachTheRunningCopyShowsOneBoxAndEn
 TEST_F(WindowsProgramFatal, AFileWhereTheDataFolderShouldBeShowsOneBoxNamingTheFolder) {
   std::filesystem::remove_all(utf8_path(world_.data_dir()));
   spit(world_.data_dir(), "not a folder");
-  auto ended = platform::run_process(beside_this_program("morvane.exe"), {}, "");
-  ASSERT_TRUE(ended) << ended.error().text();
-  EXPECT_EQ(ended->exit_code, 101);
-
-  const auto boxes = take_error_boxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].value("caption", ""), "Морвейн");
-  const std::string text = boxes[0].value("text", "");
+  const std::string text = fatal_start_box();
   // The program names the folder as it builds it, from %APPDATA%.
   EXPECT_TRUE(text.starts_with("«Морвейн» не запустился: папка данных " + app_data_dir() + " недоступна ("))
       << text;
