@@ -355,8 +355,10 @@ TEST_P(SettingsSaveFault, KeepsTheOldFileAndReportsTheError) {
     next.printer = "New";
     auto r = save_settings_file(next);
     ASSERT_FALSE(r);
-    const std::string expected = GetParam().prefix + platform::fs_fault_error(GetParam().fault).text();
-    EXPECT_EQ(r.error().rfind(expected, 0), 0u) << r.error();
+    // Win32 takes a refused replace for a file another program holds and
+    // names the file between the two; the system's text is there either way.
+    EXPECT_TRUE(r.error().starts_with(GetParam().prefix)) << r.error();
+    EXPECT_NE(r.error().find(platform::fs_fault_error(GetParam().fault).text()), std::string::npos) << r.error();
   }
   EXPECT_EQ(slurp(world.data_dir() + "/settings.json"), before);
 }
