@@ -44,9 +44,10 @@ struct OzonPipeOptions {
 // The serving loop: create an instance, wait for a client, hand it to a
 // thread that reads its line, answers, waits for its close and disconnects;
 // again until `stop` is requested. While the pipe cannot be made (another
-// program took its name) the Ozon page's status says so, until it is made. The stop ends the loop whenever it lands:
-// a wait for a client or a creation retry looks at it every 50 ms, and the
-// clients being served are finished first, each by its deadline.
+// program took its name) the Ozon page's status says so, until it is made.
+// The stop ends the loop whenever it lands: a wait for a client or a creation
+// retry looks at it every 50 ms, and the clients being served are finished
+// first, each by its deadline.
 void serve_ozon_pipe(Core& core, const OzonPipeOptions& options, std::stop_token stop);
 
 // The reply line to one request line.

@@ -12,6 +12,7 @@
 #include "platform/fs.h"
 #include "platform/posix/native_path.h"
 #include "platform/posix/os_error.h"
+#include "platform/posix/read_link.h"
 
 namespace morvane::platform {
 
@@ -57,13 +58,7 @@ std::string absolute_path(std::string_view path) {
   return path.empty() ? current_dir() : path_join(current_dir(), path);
 }
 
-OsResult<std::string> executable_path() {
-  char buf[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
-  if (n < 0) return std::unexpected(last_os_error("readlink"));
-  if (static_cast<std::size_t>(n) == sizeof buf) return std::unexpected(os_error("readlink", ENAMETOOLONG));
-  return std::string(buf, static_cast<std::size_t>(n));
-}
+OsResult<std::string> executable_path() { return posix::read_link("/proc/self/exe"); }
 
 bool same_file_path(std::string_view a, std::string_view b) {
   auto resolved = [](std::string_view path) {

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "platform/posix/os_error.h"
+#include "platform/posix/read_link.h"
 
 namespace morvane::platform::posix {
 
@@ -32,12 +32,7 @@ OsResult<std::string> peer_program_path(int fd) {
   socklen_t len = sizeof cred;
   if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return std::unexpected(last_os_error("getsockopt"));
   if (len != sizeof cred || cred.pid <= 0) return std::unexpected(os_error("getsockopt", ESRCH));
-  const std::string link = "/proc/" + std::to_string(cred.pid) + "/exe";
-  char buf[4096];
-  ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
-  if (n < 0) return std::unexpected(last_os_error("readlink"));
-  if (static_cast<std::size_t>(n) == sizeof buf) return std::unexpected(os_error("readlink", ENAMETOOLONG));
-  return std::string(buf, static_cast<std::size_t>(n));
+  return read_link("/proc/" + std::to_string(cred.pid) + "/exe");
 }
 
 }  // namespace morvane::platform::posix

@@ -138,10 +138,6 @@ OsResult<UniqueFd> listen_at(const std::string& temp) {
   return fd;
 }
 
-}  // namespace
-
-namespace {
-
 // A live socket or anything else at the path: the name is not ours now.
 OsError taken_or_not(OsError e) {
   e.busy = e.code == EADDRINUSE || e.code == EEXIST;
