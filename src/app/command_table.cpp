@@ -94,7 +94,9 @@ shell::CommandTable make_command_table(std::shared_ptr<Core> core) {
           [core](const CommandArgs& a) -> CommandAnswer {
             auto q = a.stats_query("query");
             if (!q) return std::unexpected(q.error());
-            return answer_text(get_stats(*core, *q));
+            auto report = get_stats(*core, *q);
+            if (!report) return std::unexpected(report.error());
+            return answer_text(*report);
           }),
       row("export_csv", kInline,
           [core](const CommandArgs& a) -> CommandAnswer {

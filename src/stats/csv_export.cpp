@@ -61,8 +61,9 @@ std::expected<std::string, std::string> export_csv(Core& core, const StatsQuery&
   const std::string path = platform::path_join(folder, csv_file_name(query.marketplace, platform::wall_now()));
   // Built in memory while the rows are read, then written in one operation.
   std::string content = csv_start();
-  visit_events(core, query.period, query.marketplace,
-               [&content](StatsReadRow&& r) { append_csv_line(content, r); });
+  auto read = visit_events(core, query.period, query.marketplace,
+                           [&content](StatsReadRow&& r) { append_csv_line(content, r); });
+  if (!read) return std::unexpected(read.error());  // no file that looks whole
   if (auto r = platform::write_file(path, content); !r) return std::unexpected(r.error().text());
   platform::open_folder(platform::absolute_path(folder));
   return path;

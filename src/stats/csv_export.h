@@ -29,7 +29,8 @@ std::string csv_file_name(std::string_view marketplace, platform::WallTime now);
 std::string csv_export_folder();
 
 // Writes the file in one operation and opens its folder; answers the file's
-// path, or the operating-system error text (and nothing is opened).
+// path, or the read failure's or the operating-system error text (and nothing
+// is written or opened).
 std::expected<std::string, std::string> export_csv(Core& core, const StatsQuery& query);
 
 }  // namespace morvane

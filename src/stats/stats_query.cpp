@@ -75,19 +75,28 @@ PeriodBounds period_bounds(std::string_view period, platform::WallTime now) {
   return {day_start(platform::local_date(now, from)), day_start(platform::local_date(now, to))};
 }
 
-void visit_events(Core& core, std::string_view period, std::string_view marketplace,
-                  const std::function<void(StatsReadRow&&)>& visit) {
+std::expected<void, std::string> visit_events(Core& core, std::string_view period, std::string_view marketplace,
+                                              const std::function<void(StatsReadRow&&)>& visit) {
   const PeriodBounds bounds = period_bounds(period, platform::wall_now());  // before the lock
+  std::expected<void, std::string> result;
   core.stats.update([&](const SqliteHandle& handle) {
     sqlite3* db = handle.get();
-    if (!db) return;
+    if (!db) {
+      result = std::unexpected(std::string(kStatsReadFailed) + "база статистики не открыта");
+      return;
+    }
+    const auto failed = [&] { result = std::unexpected(std::string(kStatsReadFailed) + sqlite3_errmsg(db)); };
     const SqliteStatement stmt = prepare_statement(db, kStatsSelect);
-    if (!stmt) return;
+    if (!stmt) return failed();
     sqlite3_stmt* raw = stmt.get();
-    if (!bind_text(raw, 1, bounds.from) || !bind_text(raw, 2, bounds.to) || !bind_text(raw, 3, marketplace)) return;
-    while (sqlite3_step(raw) == SQLITE_ROW)
+    if (!bind_text(raw, 1, bounds.from) || !bind_text(raw, 2, bounds.to) || !bind_text(raw, 3, marketplace))
+      return failed();
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
       if (auto row = read_row(raw)) visit(std::move(*row));
+    if (rc != SQLITE_DONE) failed();
   });
+  return result;
 }
 
 void count_stats_row(StatsSummary& s, const StatsReadRow& r) {
@@ -101,17 +110,18 @@ void count_stats_row(StatsSummary& s, const StatsReadRow& r) {
   if (r.result != "repeat" && r.repeat) ++s.repeat;
 }
 
-nlohmann::json get_stats(Core& core, const StatsQuery& query) {
+std::expected<nlohmann::json, std::string> get_stats(Core& core, const StatsQuery& query) {
   StatsSummary s;
   std::vector<StatsReadRow> newest;
-  visit_events(core, query.period, query.marketplace, [&](StatsReadRow&& r) {
+  auto read = visit_events(core, query.period, query.marketplace, [&](StatsReadRow&& r) {
     count_stats_row(s, r);
     if (newest.size() < kStatsReportRows) newest.push_back(std::move(r));
   });
+  if (!read) return std::unexpected(read.error());
   // The JSON is built after the lock is released.
   nlohmann::json events = nlohmann::json::array();
   for (const auto& r : newest) events.push_back(row_json(r));
-  return {{"summary",
+  return nlohmann::json{{"summary",
            {{"all", s.all}, {"printed", s.printed}, {"skipped", s.skipped}, {"notFound", s.not_found},
             {"error", s.error}, {"repeat", s.repeat}, {"test", s.test}}},
           {"events", std::move(events)}};

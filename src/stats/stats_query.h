@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -48,10 +49,14 @@ inline constexpr const char* kStatsSelect =
 
 // The rows of the marketplace in the period, newest first, handed one by one
 // to `visit` while the statistics lock is held, so a caller that keeps little
-// of them needs no list of all rows. A database failure ends the rows early;
-// nothing is reported.
-void visit_events(Core& core, std::string_view period, std::string_view marketplace,
-                  const std::function<void(StatsReadRow&&)>& visit);
+// of them needs no list of all rows. A database failure is an error, with
+// SQLite's text: zero rows or a cut list would read as a quiet period, and an
+// exported file as the whole of it.
+std::expected<void, std::string> visit_events(Core& core, std::string_view period, std::string_view marketplace,
+                                              const std::function<void(StatsReadRow&&)>& visit);
+
+// The start of every statistics read failure the user reads.
+inline constexpr const char* kStatsReadFailed = "Не удалось прочитать статистику: ";
 
 struct StatsSummary {
   std::uint64_t all = 0, printed = 0, skipped = 0, not_found = 0, error = 0, repeat = 0, test = 0;
@@ -61,8 +66,9 @@ void count_stats_row(StatsSummary& s, const StatsReadRow& row);
 
 inline constexpr std::size_t kStatsReportRows = 300;
 
-// The get_stats answer {"events","summary"}, members sorted by key.
-nlohmann::json get_stats(Core& core, const StatsQuery& query);
+// The get_stats answer {"events","summary"}, members sorted by key, or the
+// read failure's text.
+std::expected<nlohmann::json, std::string> get_stats(Core& core, const StatsQuery& query);
 
 // Every ";", CR and LF becomes one space.
 std::string csv_clean(std::string_view text);

@@ -226,5 +226,30 @@ TEST_F(CsvExport, WriteFailureAnswersTheSystemTextAndOpensNothing) {
   EXPECT_TRUE(opened().empty());
 }
 
+// The statistics cannot be read (here its table is gone, as in a damaged
+// file): both commands fail with SQLite's text, never an empty period.
+class StatsUnreadable : public CsvExport {
+ protected:
+  void SetUp() override {
+    CsvExport::SetUp();
+    insert_row("2026-03-01T10:00:00", "printed");
+    ASSERT_EQ(sqlite3_exec(core->stats.value.get(), "drop table events", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+};
+
+TEST_F(StatsUnreadable, GetStatsFailsWithTheDatabaseText) {
+  auto r = call("get_stats", {{"query", q("today")}});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), std::string(kStatsReadFailed) + "no such table: events");
+}
+
+TEST_F(StatsUnreadable, ExportWritesNoFileAndOpensNothing) {
+  auto r = call("export_csv", {{"query", q("today")}});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), std::string(kStatsReadFailed) + "no such table: events");
+  EXPECT_TRUE(!std::filesystem::exists(downloads()) || std::filesystem::is_empty(downloads()));
+  EXPECT_TRUE(opened().empty());
+}
+
 }  // namespace
 }  // namespace morvane::testing
