@@ -29,7 +29,7 @@ using posix::UniqueFd;
 std::string sys_text(const char* what) { return std::string(what) + ": " + posix::last_os_error().text(); }
 
 // One connected socket; `stop` (-1: none) is the primary's stop descriptor.
-class SocketHandOver final : public ByteStream {
+class SocketHandOver final : public HandOver {
  public:
   SocketHandOver(UniqueFd fd, SteadyTime deadline, int stop) : fd_(std::move(fd)), deadline_(deadline), stop_(stop) {}
 
@@ -51,7 +51,7 @@ class SocketSeat final : public Seat {
   SocketSeat(UniqueFd lock, UniqueFd listener, UniqueFd stop)
       : lock_(std::move(lock)), listener_(std::move(listener)), stop_(std::move(stop)) {}
 
-  std::unique_ptr<ByteStream> next_launch(std::chrono::milliseconds serve) override {
+  std::unique_ptr<HandOver> next_launch(std::chrono::milliseconds serve) override {
     for (;;) {
       if (!posix::wait_ready(listener_.get(), POLLIN, std::nullopt, stop_.get())) return nullptr;
       UniqueFd client(posix::retry_on_eintr(
@@ -101,7 +101,7 @@ std::expected<std::unique_ptr<Seat>, std::string> take_seat(std::string_view ide
   return std::unique_ptr<Seat>(new SocketSeat(std::move(lock), std::move(listener), std::move(stop)));
 }
 
-std::unique_ptr<ByteStream> reach_primary(std::string_view identifier, SteadyTime deadline) {
+std::unique_ptr<HandOver> reach_primary(std::string_view identifier, SteadyTime deadline) {
   (void)identifier;
   auto addr = posix::socket_address(socket_path());
   if (!addr) return nullptr;

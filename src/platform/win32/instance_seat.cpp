@@ -48,7 +48,7 @@ using Clock = std::chrono::steady_clock;
 constexpr DWORD kRetryMs = 250;
 
 // One end of the pipe; the primary's end is disconnected as it goes.
-class PipeHandOver final : public ByteStream {
+class PipeHandOver final : public HandOver {
  public:
   PipeHandOver(UniqueHandle pipe, OverlappedCall io, WaitLimit limit, bool primary_end)
       : pipe_(std::move(pipe)), io_(std::move(io)), limit_(limit), primary_end_(primary_end) {}
@@ -77,7 +77,7 @@ class PipeSeat final : public Seat {
   PipeSeat(UniqueHandle mutex, UniqueHandle stop, std::wstring pipe, std::unique_ptr<win32::PendingConnect> connect)
       : mutex_(std::move(mutex)), stop_(std::move(stop)), pipe_(std::move(pipe)), connect_(std::move(connect)) {}
 
-  std::unique_ptr<ByteStream> next_launch(std::chrono::milliseconds serve) override {
+  std::unique_ptr<HandOver> next_launch(std::chrono::milliseconds serve) override {
     if (!connect_) return nullptr;  // no event to wait on: later launches find no pipe
     while (!stopped()) {
       // One instance at a time, each the first of its name: between two of
@@ -132,7 +132,7 @@ std::expected<std::unique_ptr<Seat>, std::string> take_seat(std::string_view ide
 
 // Over an overlapped client handle, so that a primary that takes the
 // connection and then stays silent cannot outlast the deadline.
-std::unique_ptr<ByteStream> reach_primary(std::string_view identifier, SteadyTime deadline) {
+std::unique_ptr<HandOver> reach_primary(std::string_view identifier, SteadyTime deadline) {
   auto h = win32::open_pipe_client(instance_pipe_path(identifier), FILE_FLAG_OVERLAPPED, deadline);
   if (!h) return nullptr;
   // Our command line goes to a program of our own user only.
