@@ -64,15 +64,10 @@ Exchange exchange(const std::string& line, std::string& reply) {
   if (!pipe) return Exchange::unreachable;
   if (!served_by_this_program(**pipe)) return Exchange::unreachable;
   if (!(*pipe)->write_all(line)) return Exchange::unreachable;
-  for (;;) {
-    auto chunk = (*pipe)->read_some(8192);
-    if (!chunk) break;  // a broken pipe ends the stream
-    if (chunk->empty()) break;
-    std::size_t lf = chunk->find('\n');
-    reply.append(*chunk, 0, lf == std::string::npos ? chunk->size() : lf + 1);
-    if (lf != std::string::npos) break;
-    if (reply.size() > kMaxMessage) return Exchange::too_long;
-  }
+  // A broken pipe ends the reply as the end of the stream does.
+  auto got = platform::read_line(**pipe, kMaxMessage, true);
+  if (got.end == platform::LineEnd::too_long) return Exchange::too_long;
+  reply = std::move(got.text);
   return is_valid_utf8(reply) ? Exchange::ok : Exchange::unreachable;
 }
 

@@ -17,8 +17,6 @@ namespace morvane {
 
 namespace {
 
-constexpr std::size_t kReadChunk = 8192;
-
 platform::NamedPipeParams pipe_params(const OzonPipeOptions& options) {
   platform::NamedPipeParams params;
   params.client_deadline = options.request_deadline;
@@ -28,17 +26,9 @@ platform::NamedPipeParams pipe_params(const OzonPipeOptions& options) {
 // One request line, ending after its first line feed or at the end of the
 // stream. None on a read failure, a time-out or a line over the limit.
 std::optional<std::string> read_request_line(platform::NamedPipeInstance& pipe, std::size_t max_line) {
-  std::string line;
-  for (;;) {
-    auto chunk = pipe.read_some(kReadChunk);
-    if (!chunk) return std::nullopt;
-    if (chunk->empty()) return line;
-    std::size_t end = chunk->find('\n');
-    // Bytes after the first line feed are not part of the request.
-    line.append(*chunk, 0, end == std::string::npos ? chunk->size() : end + 1);
-    if (line.size() > max_line) return std::nullopt;
-    if (end != std::string::npos) return line;
-  }
+  auto line = platform::read_line(pipe, max_line, true);
+  if (line.end == platform::LineEnd::failed || line.end == platform::LineEnd::too_long) return std::nullopt;
+  return std::move(line.text);
 }
 
 void sleep_unless_stopped(std::chrono::milliseconds delay, const std::stop_token& stop) {

@@ -24,10 +24,9 @@ void open_folder(std::string_view path);
 std::expected<void, std::string> open_in_browser(std::string_view url);
 
 // MessageBoxW(nullptr, text, caption, MB_OK | MB_ICONERROR | ...) brought to
-// the front, returning once the user has closed it. Where a test names a file
-// in MORVANE_ERROR_BOX_RECORD, the Win32 box is not shown but appended there
-// as one JSON line {"caption":…,"text":…} (a box nobody clicks would hold a
-// test's program for good); the simulation records it in actions.log.
+// the front, returning once the user has closed it. A box that only the
+// record shows (the simulation's, or one a test asked to have recorded, since
+// a box nobody clicks would hold a test's program for good) returns at once.
 void show_error_box(std::string_view caption, std::string_view text);
 
 }  // namespace morvane::platform

@@ -51,7 +51,8 @@ struct HttpRequest {
 };
 
 // Where a request failed. Both backends sort their client's failures into
-// these, so a caller decides on the stage and never on a library's text.
+// these, so a caller decides on the stage, and words it, the same for every
+// client.
 enum class HttpStage {
   request,   // not made: not https, a trust anchor without a certificate, the client would not start
   address,   // the server's name (or the proxy's) does not resolve
@@ -67,18 +68,13 @@ enum class HttpStage {
 
 struct HttpError {
   HttpStage stage = HttpStage::response;
-  // The program's own words for the stage and the server ("Не удалось
-  // соединиться с сервером mrvn.test"), the same on every backend.
-  std::string detail;
-  // The HTTP client's own text (libcurl's message; WinHTTP's code with the
-  // system's text) for a log; "" when the failure is the program's own.
-  std::string library;
+  // The server asked, as the URL names it.
+  std::string host;
   // HttpStage::status: the status received.
   int status = 0;
 };
 
-// The error of `stage` at `host`, with its detail text.
-HttpError http_error(HttpStage stage, const std::string& host, std::string library = {});
+inline HttpError http_error(HttpStage stage, std::string host) { return HttpError{stage, std::move(host), 0}; }
 
 struct HttpHandlers {
   // Called once, when the response head is complete; false stops the request.
@@ -86,9 +82,6 @@ struct HttpHandlers {
   // Called for every piece of the body as it arrives; false stops the request.
   std::function<bool(std::string_view chunk)> on_chunk;
 };
-
-// Refusal of a URL whose scheme is not https, before anything is sent.
-inline constexpr const char* kHttpsOnly = "Адрес не https: соединение без шифрования не выполняется";
 
 // A GET of `url`. Succeeds when the body has ended (whatever the status,
 // unless success_only).

@@ -6,28 +6,22 @@
 #pragma once
 
 #include <chrono>
-#include <cstddef>
 #include <expected>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "platform/fs.h"
+#include "platform/byte_stream.h"
 
 namespace morvane::platform::instance_seat {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-// One end of a hand-over connection. Every call ends by the deadline the
-// channel was made with and then fails (on the primary's side also once its
-// seat is stopped); the destructor ends the connection.
-class Channel {
- public:
-  virtual ~Channel() = default;
-  // Up to `max` bytes; an empty result is the other end's close.
-  virtual OsResult<std::string> read_some(std::size_t max) = 0;
-  virtual OsResult<void> write_all(std::string_view bytes) = 0;
-};
+// One end of a hand-over connection: a byte stream whose every call ends by
+// the deadline it was made with and then fails (on the primary's side also
+// once its seat is stopped); the end of its stream is the other end's close,
+// and its destructor ends the connection.
+using HandOver = ByteStream;
 
 // The primary's hold: while it lives no other process of this user (on
 // Windows: of this user's session) becomes the primary, and later launches
@@ -35,11 +29,11 @@ class Channel {
 class Seat {
  public:
   virtual ~Seat() = default;
-  // Waits for the next later launch; the calls of its channel end `serve`
+  // Waits for the next later launch; the calls of its connection end `serve`
   // after it came. Null once the seat is stopped, or can take no more.
-  virtual std::unique_ptr<Channel> next_launch(std::chrono::milliseconds serve) = 0;
-  // From any thread: ends every wait of next_launch() and of the channels it
-  // gave at once, and every later one too.
+  virtual std::unique_ptr<HandOver> next_launch(std::chrono::milliseconds serve) = 0;
+  // From any thread: ends every wait of next_launch() and of the connections
+  // it gave at once, and every later one too.
   virtual void stop() = 0;
 };
 
@@ -47,9 +41,9 @@ class Seat {
 // system's text when the seat cannot be made.
 std::expected<std::unique_ptr<Seat>, std::string> take_seat(std::string_view identifier);
 
-// One attempt to reach the primary of `identifier`; the calls of the channel
-// end by `deadline`. Null when no primary serves now (it may still be
-// starting), or the one that serves is not of this user.
-std::unique_ptr<Channel> reach_primary(std::string_view identifier, SteadyTime deadline);
+// One attempt to reach the primary of `identifier`; the calls of the
+// connection end by `deadline`. Null when no primary serves now (it may still
+// be starting), or the one that serves is not of this user.
+std::unique_ptr<HandOver> reach_primary(std::string_view identifier, SteadyTime deadline);
 
 }  // namespace morvane::platform::instance_seat

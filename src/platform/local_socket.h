@@ -18,18 +18,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/byte_stream.h"
 #include "platform/fs.h"
 
 namespace morvane::platform {
 
-// One connection, either side.
-class LocalStream {
+// One connection, either side: send() and recv(); the end of its stream is
+// the peer's end_writing() or close.
+class LocalStream : public ByteStream {
  public:
-  virtual ~LocalStream() = default;
-  // send() until every byte is written; a closed peer is an error, never a signal.
-  virtual OsResult<void> write_all(std::string_view bytes) = 0;
-  // recv() of up to `max` bytes; an empty result means the peer ended writing.
-  virtual OsResult<std::string> read_some(std::size_t max) = 0;
   // shutdown(SHUT_WR / SD_SEND): the peer reads the end of the stream.
   virtual void end_writing() = 0;
 };

@@ -11,17 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/byte_stream.h"
 #include "platform/fs.h"
 
 namespace morvane::platform {
 
-class PipeConnection {
+// The client's end; the end of its stream is the server's close.
+class PipeConnection : public ByteStream {
  public:
-  virtual ~PipeConnection() = default;
-  // Writes all bytes; a closed peer is an error, never a signal.
-  virtual OsResult<void> write_all(std::string_view bytes) = 0;
-  // Reads up to `max` bytes; an empty result means the peer closed its end.
-  virtual OsResult<std::string> read_some(std::size_t max) = 0;
   // Whether the pipe's server runs as the user of this process. A pipe name
   // is the machine's on Windows, so another account that made it first would
   // get what we send and could answer for our program. A server whose user

@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/byte_stream.h"
 #include "platform/fs.h"
 
 namespace morvane::platform {
@@ -57,22 +58,11 @@ struct NamedPipeParams {
 // A read or write once client_deadline passed fails with kOsErrorTimeout
 // (platform/fs.h; ERROR_TIMEOUT on Windows).
 
-// Reads and drops what `read_some` gives until it reads the end of the
-// stream (an empty result: success) or fails (its error): the wait for a
-// peer to close its end, for any stream whose reads end on a deadline.
-template <class ReadSome>
-OsResult<void> read_until_closed(ReadSome&& read_some) {
-  for (;;) {
-    auto more = read_some();
-    if (!more) return std::unexpected(more.error());
-    if (more->empty()) return {};
-  }
-}
-
-// One pipe instance; the destructor is CloseHandle.
-class NamedPipeInstance {
+// One pipe instance; the destructor is CloseHandle. Its stream is ReadFile
+// and WriteFile: the end of the stream is the client's close
+// (ERROR_BROKEN_PIPE), an interrupted read is repeated.
+class NamedPipeInstance : public ByteStream {
  public:
-  virtual ~NamedPipeInstance() = default;
   // ConnectNamedPipe without overlapped I/O: blocks until a client opens the
   // pipe. A client that connected before the call (ERROR_PIPE_CONNECTED),
   // or connected and already closed its end (ERROR_NO_DATA; its bytes are
@@ -82,20 +72,12 @@ class NamedPipeInstance {
   // has connected, false when none came in time (the next call goes on
   // waiting for one), so a server can look at a stop between waits.
   virtual OsResult<bool> connect_within(std::chrono::milliseconds limit) = 0;
-  // ReadFile of up to `max` bytes; an empty result is the end of the stream
-  // (the client closed its end, ERROR_BROKEN_PIPE). An interrupted read is
-  // repeated.
-  virtual OsResult<std::string> read_some(std::size_t max) = 0;
-  // WriteFile until every byte is written; a partial write continues.
-  virtual OsResult<void> write_all(std::string_view bytes) = 0;
   // Waits until the client has closed its end (it reads its reply first),
   // reading and dropping whatever else it sends, until the client's
   // deadline at the latest; what was written stays readable for the client
   // until then. Without a deadline it waits as long as the client keeps its
   // end open, so a server of clients that may not close gives one.
-  OsResult<void> wait_for_close() {
-    return read_until_closed([this] { return read_some(4096); });
-  }
+  OsResult<void> wait_for_close() { return read_until_closed(*this); }
   // DisconnectNamedPipe: ends this client's connection.
   virtual OsResult<void> disconnect() = 0;
 };

@@ -1,8 +1,7 @@
 // Starting a program the way the Windows shell does, for handing over to an
 // installer: ShellExecuteW(nullptr, "open", program, parameters, nullptr,
-// SW_SHOW). The simulation records the start in the effect record (verb,
-// program, parameters, show state) and answers success, or the code a test
-// wrote in the platform folder's file "shell_execute_code".
+// SW_SHOW). Where the simulated devices stand in, the start is an effect of
+// the record (platform/observe.h) and nothing is started.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +18,8 @@ std::intptr_t shell_execute_open(std::string_view program, std::string_view para
 // OsError::text(); none when the system has no message for that value.
 std::optional<std::string> shell_execute_error_text(std::intptr_t code);
 
-// GetSystemDirectoryW: the Windows system folder ("C:\Windows\System32").
-// The posix backend answers %WINDIR%\System32 of the simulated Windows tree
-// (C:\Windows\System32 when WINDIR is unset).
+// GetSystemDirectoryW: the Windows system folder ("C:\Windows\System32"),
+// or that of the simulated Windows tree where the devices are simulated.
 std::string system_directory();
 
 }  // namespace morvane::platform

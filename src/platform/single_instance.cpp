@@ -9,9 +9,9 @@
 #include <optional>
 #include <thread>
 
+#include "platform/byte_stream.h"
 #include "platform/instance_line.h"
 #include "platform/instance_seat.h"
-#include "platform/pipe_server.h"
 
 namespace morvane::platform {
 
@@ -19,7 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using instance_seat::Channel;
 using instance_seat::Seat;
 
 // How long the primary gives one later launch to send its line, take the
@@ -33,26 +32,21 @@ constexpr auto kHandOverPause = 50ms;
 
 // One line without its line feed; none when the peer closes before the line
 // feed, fails, runs into the deadline or floods.
-std::optional<std::string> read_line(Channel& peer) {
-  std::string line;
-  for (;;) {
-    auto chunk = peer.read_some(4096);
-    if (!chunk || chunk->empty()) return std::nullopt;
-    line += *chunk;
-    if (auto lf = line.find('\n'); lf != std::string::npos) return line.substr(0, lf);
-    if (line.size() > instance_line::kMaxLine) return std::nullopt;
-  }
+std::optional<std::string> whole_line(ByteStream& peer) {
+  auto line = read_line(peer, instance_line::kMaxLine, false);
+  if (line.end != LineEnd::line_feed) return std::nullopt;
+  return std::move(line.text);
 }
 
 // One later launch's line, answered; none when the client was silent,
 // stopped or flooding (dropped unanswered).
-std::optional<SecondLaunch> take_launch(Channel& client) {
-  auto line = read_line(client);
+std::optional<SecondLaunch> take_launch(ByteStream& client) {
+  auto line = whole_line(client);
   if (!line) return std::nullopt;
   if (client.write_all("ok\n"))
     // Until the client has read the answer and closed: a Windows pipe loses
     // what it has not read once the connection ends.
-    (void)read_until_closed([&] { return client.read_some(4096); });
+    (void)read_until_closed(client);
   return instance_line::read(*line);
 }
 
@@ -87,7 +81,7 @@ class Guard final : public InstanceGuard {
 bool try_hand_over(std::string_view identifier, const std::string& line, Clock::time_point deadline) {
   auto primary = instance_seat::reach_primary(identifier, deadline);
   if (!primary || !primary->write_all(line)) return false;
-  auto ack = read_line(*primary);
+  auto ack = whole_line(*primary);
   return ack && *ack == "ok";
 }
 

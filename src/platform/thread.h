@@ -28,16 +28,16 @@ struct FatalBox {
 // and ends the process with exit code 101: no unwinding, no clean-up. The
 // Windows program's box waits for the user to close it; until then the
 // desktop loop runs no more tasks (other threads may go on), and a second
-// fatal error on another thread waits for this end. The simulated devices
-// record the box (actions.log) and end at once.
+// fatal error on another thread waits for this end. A box that only the
+// record shows (desktop.h) ends the process at once.
 [[noreturn]] void fatal(std::string_view message, FatalBox box = {});
 
 // Calls `handler` (on a thread of its own) when the program is asked to end
 // from outside: Ctrl-C or the console closing (SetConsoleCtrlHandler), and
 // the Windows session ending (WM_QUERYENDSESSION / WM_ENDSESSION reaching the
-// program's top-level window); here SIGINT and SIGTERM. The handler must be
-// quick: Windows ends the process soon after WM_ENDSESSION returns.
-// Installed once.
+// program's top-level window), or the system's own end request (SIGINT and
+// SIGTERM on posix). The handler must be quick: Windows ends the process
+// soon after WM_ENDSESSION returns. Installed once.
 void on_interrupt(std::function<void()> handler);
 
 }  // namespace morvane::platform

@@ -1,7 +1,7 @@
 // What the user reads when a request to the vendor service fails: the update
 // check's and the download's own texts where a stage has one, otherwise the
-// HTTP client's detail (the program's words for the stage and the server,
-// the same on every backend) after the check's prefix.
+// words of the stage and the server, the same whichever HTTP client the
+// platform uses, after the check's prefix.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,10 @@ namespace morvane {
 
 // Before every failure inside the updater component's check.
 inline constexpr const char* kCheckPrefix = "Не удалось проверить обновление: ";
+
+// The words of the stage at which a request failed, naming its server
+// ("Не удалось соединиться с сервером mrvn.test").
+std::string http_stage_text(const platform::HttpError& error);
 
 // The whole error of a check whose request failed; `manifest_limit` is the
 // body_limit it asked for.

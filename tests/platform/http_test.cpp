@@ -3,7 +3,7 @@
 // around this binary; under wine for the Windows build): the trust anchor,
 // the system's verification, redirects, host names, pieces of a body,
 // handlers that stop, the deadline and the time-out, and the stage and the
-// words of every kind of failure, which are the same on every backend.
+// server of every kind of failure, which are the same on every backend.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -29,8 +29,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// What a failure assertion prints: the detail and the client's own text.
-std::string told(const HttpError& e) { return e.detail + " | " + e.library; }
+// What a failure assertion prints: the stage and the server.
+std::string told(const HttpError& e) { return ::testing::PrintToString(e.stage) + " at " + e.host; }
 
 struct Fetched {
   std::expected<void, HttpError> result;
@@ -99,7 +99,6 @@ TEST_F(HttpLoopback, WithoutItTheSystemsRootsRefuseTheServer) {
   auto f = get(url("/hello"), r);
   ASSERT_FALSE(f.result);
   EXPECT_EQ(f.result.error().stage, HttpStage::tls) << told(f.result.error());
-  EXPECT_FALSE(f.result.error().library.empty());
   EXPECT_FALSE(f.head);
 }
 
@@ -119,8 +118,7 @@ TEST_F(HttpLoopback, ATextWithoutACertificateIsNoAnchor) {
   auto f = get(url("/hello"), r);
   ASSERT_FALSE(f.result);
   EXPECT_EQ(f.result.error().stage, HttpStage::request) << told(f.result.error());
-  EXPECT_EQ(f.result.error().detail, "Не удалось подготовить запрос к localhost");
-  EXPECT_FALSE(f.result.error().library.empty());
+  EXPECT_EQ(f.result.error().host, "localhost");
   EXPECT_FALSE(f.head);
 }
 
@@ -128,7 +126,6 @@ TEST_F(HttpLoopback, AWrongHostNameIsRefusedEvenWithTheAnchor) {
   auto f = get("https://localhost:" + other_port_ + "/hello", trusting());
   ASSERT_FALSE(f.result);
   EXPECT_EQ(f.result.error().stage, HttpStage::tls) << told(f.result.error());
-  EXPECT_FALSE(f.result.error().library.empty());
   EXPECT_FALSE(f.head);
 }
 
@@ -211,7 +208,7 @@ TEST_F(HttpLoopback, APassedDeadlineSendsNothing) {
   EXPECT_FALSE(f.head);
 }
 
-// One case per kind of failure: the stage and the detail must be the same
+// One case per kind of failure: the stage and the server must be the same
 // whichever client the backend uses, so that a caller's words follow the
 // stage and never a library's text.
 struct StageCase {
@@ -219,7 +216,7 @@ struct StageCase {
   std::string server;  // "localhost", "other" (a certificate of another name), "closed" (nothing listens), "nowhere"
   std::string path;
   HttpStage stage;
-  std::string detail;
+  std::string host;  // the server the failure names
   bool anchored = true;
   std::chrono::milliseconds timeout = 60s;
   std::optional<std::uint64_t> body_limit{};
@@ -240,7 +237,7 @@ class HttpLoopbackStage : public HttpLoopback, public ::testing::WithParamInterf
   }
 };
 
-TEST_P(HttpLoopbackStage, AFailureHasItsStageAndTheProgramsWords) {
+TEST_P(HttpLoopbackStage, AFailureHasItsStageAndItsServer) {
   const StageCase& c = GetParam();
   HttpRequest r = trusting();
   if (!c.anchored) r.trust_anchor = "";
@@ -250,7 +247,7 @@ TEST_P(HttpLoopbackStage, AFailureHasItsStageAndTheProgramsWords) {
   auto f = get(url_of(c), r);
   ASSERT_FALSE(f.result);
   EXPECT_EQ(f.result.error().stage, c.stage) << told(f.result.error());
-  EXPECT_EQ(f.result.error().detail, c.detail) << told(f.result.error());
+  EXPECT_EQ(f.result.error().host, c.host) << told(f.result.error());
   EXPECT_EQ(f.result.error().status, c.status);
   EXPECT_EQ(f.head.has_value(), c.head_seen);
   if (c.body_limit) {
@@ -262,26 +259,26 @@ INSTANTIATE_TEST_SUITE_P(
     Http, HttpLoopbackStage,
     ::testing::Values(
         StageCase{.name = "NameThatDoesNotResolve", .server = "nowhere", .path = "/hello",
-                  .stage = HttpStage::address, .detail = "Сервер name.invalid не найден"},
+                  .stage = HttpStage::address, .host = "name.invalid"},
         StageCase{.name = "RefusedConnection", .server = "closed", .path = "/hello", .stage = HttpStage::connect,
-                  .detail = "Не удалось соединиться с сервером 127.0.0.1"},
+                  .host = "127.0.0.1"},
         StageCase{.name = "CertificateOfAnUnknownCa", .server = "localhost", .path = "/hello",
-                  .stage = HttpStage::tls, .detail = "Защищённое соединение с сервером localhost не установлено",
+                  .stage = HttpStage::tls, .host = "localhost",
                   .anchored = false},
         StageCase{.name = "CertificateOfAnotherName", .server = "other", .path = "/hello", .stage = HttpStage::tls,
-                  .detail = "Защищённое соединение с сервером localhost не установлено"},
+                  .host = "localhost"},
         StageCase{.name = "TimeOut", .server = "localhost", .path = "/stall", .stage = HttpStage::timeout,
-                  .detail = "Сервер localhost не передал ответ за отведённое время", .timeout = 1500ms},
+                  .host = "localhost", .timeout = 1500ms},
         StageCase{.name = "DeclaredLengthOverTheLimit", .server = "localhost", .path = "/pieces",
-                  .stage = HttpStage::size, .detail = "Ответ сервера localhost длиннее допустимого",
+                  .stage = HttpStage::size, .host = "localhost",
                   .body_limit = 2999},
         StageCase{.name = "UndeclaredBodyOverTheLimit", .server = "localhost", .path = "/chunked",
-                  .stage = HttpStage::size, .detail = "Ответ сервера localhost длиннее допустимого",
+                  .stage = HttpStage::size, .host = "localhost",
                   .body_limit = 1500, .head_seen = true},
         StageCase{.name = "StatusNotFound", .server = "localhost", .path = "/missing", .stage = HttpStage::status,
-                  .detail = "Сервер localhost ответил кодом 404", .success_only = true, .status = 404},
+                  .host = "localhost", .success_only = true, .status = 404},
         StageCase{.name = "StatusRedirect", .server = "localhost", .path = "/redirect", .stage = HttpStage::status,
-                  .detail = "Сервер localhost ответил кодом 302", .success_only = true, .status = 302}),
+                  .host = "localhost", .success_only = true, .status = 302}),
     morvane::testing::CaseName());
 
 TEST(Http, AnAddressThatIsNotHttpsIsRefusedBeforeConnecting) {
@@ -290,7 +287,7 @@ TEST(Http, AnAddressThatIsNotHttpsIsRefusedBeforeConnecting) {
   auto r = http_get(*parsed, HttpRequest{}, HttpHandlers{});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().stage, HttpStage::request);
-  EXPECT_EQ(r.error().detail, kHttpsOnly);
+  EXPECT_EQ(r.error().host, "localhost");
 }
 
 }  // namespace

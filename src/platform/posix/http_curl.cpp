@@ -125,10 +125,9 @@ std::expected<void, HttpError> http_exchange(const Url& url, const HttpRequest& 
   const std::string& host = url.host();
   global_init();
   std::unique_ptr<CURLU, UrlFree> server = curl_server_of(url);
-  if (!server)
-    return std::unexpected(http_error(HttpStage::request, host, "libcurl refused the address " + url.text()));
+  if (!server) return std::unexpected(http_error(HttpStage::request, host));
   std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
-  if (!easy) return std::unexpected(http_error(HttpStage::request, host, "curl_easy_init failed"));
+  if (!easy) return std::unexpected(http_error(HttpStage::request, host));
   CURL* c = easy.get();
 
   // The deadline and the time-out both become libcurl's one time-out; which
@@ -148,7 +147,7 @@ std::expected<void, HttpError> http_exchange(const Url& url, const HttpRequest& 
   for (const auto& [name, value] : request.headers) {
     std::string line = name + ": " + value;
     curl_slist* next = curl_slist_append(headers.get(), line.c_str());
-    if (!next) return std::unexpected(http_error(HttpStage::request, host, "curl_slist_append failed"));
+    if (!next) return std::unexpected(http_error(HttpStage::request, host));
     (void)headers.release();
     headers.reset(next);
   }
@@ -156,7 +155,6 @@ std::expected<void, HttpError> http_exchange(const Url& url, const HttpRequest& 
   Transfer t;
   t.handlers = &handlers;
   t.easy = c;
-  char error_buf[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(c, CURLOPT_CURLU, server.get());
   const std::string target = url.target();
   curl_easy_setopt(c, CURLOPT_REQUEST_TARGET, target.c_str());
@@ -174,7 +172,6 @@ std::expected<void, HttpError> http_exchange(const Url& url, const HttpRequest& 
     curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &anchor);
   }
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_buf);
   if (limit.count() > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
   if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
@@ -185,10 +182,7 @@ std::expected<void, HttpError> http_exchange(const Url& url, const HttpRequest& 
   CURLcode rc = curl_easy_perform(c);
   if (t.stopped) return std::unexpected(http_error(HttpStage::stopped, host));
   if (rc == CURLE_OPERATION_TIMEDOUT && deadline_nearer) return std::unexpected(http_error(HttpStage::deadline, host));
-  if (rc != CURLE_OK) {
-    std::string text = error_buf[0] ? std::string(error_buf) : std::string(curl_easy_strerror(rc));
-    return std::unexpected(http_error(stage_of(rc), host, std::move(text)));
-  }
+  if (rc != CURLE_OK) return std::unexpected(http_error(stage_of(rc), host));
   if (!t.send_head()) return std::unexpected(http_error(HttpStage::stopped, host));
   return {};
 }

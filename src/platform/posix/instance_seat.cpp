@@ -29,9 +29,9 @@ using posix::UniqueFd;
 std::string sys_text(const char* what) { return std::string(what) + ": " + posix::last_os_error().text(); }
 
 // One connected socket; `stop` (-1: none) is the primary's stop descriptor.
-class SocketChannel final : public Channel {
+class SocketHandOver final : public HandOver {
  public:
-  SocketChannel(UniqueFd fd, SteadyTime deadline, int stop) : fd_(std::move(fd)), deadline_(deadline), stop_(stop) {}
+  SocketHandOver(UniqueFd fd, SteadyTime deadline, int stop) : fd_(std::move(fd)), deadline_(deadline), stop_(stop) {}
 
   OsResult<std::string> read_some(std::size_t max) override {
     return posix::recv_some(fd_.get(), max, deadline_, stop_);
@@ -51,12 +51,12 @@ class SocketSeat final : public Seat {
   SocketSeat(UniqueFd lock, UniqueFd listener, UniqueFd stop)
       : lock_(std::move(lock)), listener_(std::move(listener)), stop_(std::move(stop)) {}
 
-  std::unique_ptr<Channel> next_launch(std::chrono::milliseconds serve) override {
+  std::unique_ptr<HandOver> next_launch(std::chrono::milliseconds serve) override {
     for (;;) {
       if (!posix::wait_ready(listener_.get(), POLLIN, std::nullopt, stop_.get())) return nullptr;
       UniqueFd client(posix::retry_on_eintr(
           [&] { return ::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK); }));
-      if (client) return std::make_unique<SocketChannel>(std::move(client), Clock::now() + serve, stop_.get());
+      if (client) return std::make_unique<SocketHandOver>(std::move(client), Clock::now() + serve, stop_.get());
       // A client that left before it was taken is no client.
       if (errno != ECONNABORTED && errno != EAGAIN) return nullptr;
     }
@@ -101,7 +101,7 @@ std::expected<std::unique_ptr<Seat>, std::string> take_seat(std::string_view ide
   return std::unique_ptr<Seat>(new SocketSeat(std::move(lock), std::move(listener), std::move(stop)));
 }
 
-std::unique_ptr<Channel> reach_primary(std::string_view identifier, SteadyTime deadline) {
+std::unique_ptr<HandOver> reach_primary(std::string_view identifier, SteadyTime deadline) {
   (void)identifier;
   auto addr = posix::socket_address(socket_path());
   if (!addr) return nullptr;
@@ -113,7 +113,7 @@ std::unique_ptr<Channel> reach_primary(std::string_view identifier, SteadyTime d
         return ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr);
       }) != 0)
     return nullptr;
-  return std::make_unique<SocketChannel>(std::move(fd), deadline, -1);
+  return std::make_unique<SocketHandOver>(std::move(fd), deadline, -1);
 }
 
 }  // namespace morvane::platform::instance_seat

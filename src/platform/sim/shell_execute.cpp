@@ -1,7 +1,9 @@
 // Simulation of the Windows shell's program start (platform/shell_execute.h):
-// the start is recorded, the answer is success or the code a test put into
-// the platform folder, read through the table of system texts
-// (system_error.h); the system folder is that of the simulated tree.
+// the start is recorded in actions.log (verb, program, parameters, show
+// state), the answer is success or the code a test put into the platform
+// folder's file "shell_execute_code", read through the table of system texts
+// (system_error.h); the system folder is %WINDIR%\System32 of the simulated
+// tree (C:\Windows\System32 when WINDIR is unset).
 #include "platform/shell_execute.h"
 
 #include <charconv>

@@ -17,7 +17,6 @@
 #include <string>
 
 #include "platform/http_backend.h"
-#include "platform/win32/os_error.h"
 #include "platform/win32/trust_anchor.h"
 #include "platform/win32/wide.h"
 
@@ -63,15 +62,6 @@ bool is_tls(DWORD code) {
   }
 }
 
-// WinHTTP's code with the system's text, "{text} (os error N)", or
-// "os error N" where the system has none (wine keeps no texts for WinHTTP's
-// codes; Windows has them in winhttp.dll).
-std::string library_text(DWORD code) {
-  const std::string number = "os error " + std::to_string(code);
-  auto message = win32::known_message(code, L"winhttp.dll");
-  return message ? *message + " (" + number + ")" : number;
-}
-
 // The stage of a failed call: what the code names, else what the call was
 // doing (`otherwise`).
 HttpError failure(HttpStage otherwise, const std::string& host, DWORD code) {
@@ -80,7 +70,7 @@ HttpError failure(HttpStage otherwise, const std::string& host, DWORD code) {
   else if (code == ERROR_WINHTTP_CANNOT_CONNECT) stage = HttpStage::connect;
   else if (is_tls(code)) stage = HttpStage::tls;
   else if (is_timeout(code)) stage = HttpStage::timeout;
-  return http_error(stage, host, library_text(code));
+  return http_error(stage, host);
 }
 
 // The nearer of the request's time-out and its deadline.
@@ -108,7 +98,7 @@ class Limit {
   }
   // A failed call, where a time-out is the limit's.
   HttpError failed(HttpStage otherwise, const std::string& host, DWORD code) const {
-    if (is_timeout(code) && deadline_) return http_error(HttpStage::deadline, host, library_text(code));
+    if (is_timeout(code) && deadline_) return http_error(HttpStage::deadline, host);
     return failure(otherwise, host, code);
   }
 
@@ -171,8 +161,7 @@ std::expected<void, HttpError> check_anchor(HINTERNET request, const win32::Trus
   // The policy matches the name without an IPv6 literal's brackets.
   std::string name = host;
   if (name.starts_with('[') && name.ends_with(']')) name = name.substr(1, name.size() - 2);
-  if (auto ok = anchor.verify(cert, wide(name)); !ok)
-    return std::unexpected(http_error(HttpStage::tls, host, ok.error()));
+  if (!anchor.verify(cert, wide(name))) return std::unexpected(http_error(HttpStage::tls, host));
   return {};
 }
 
@@ -183,9 +172,7 @@ std::expected<void, HttpError> check_anchor(HINTERNET request, const win32::Trus
 std::expected<void, HttpError> body_end(const HttpHead& head, std::uint64_t received, const std::string& host) {
   const bool bodiless = head.status == 204 || head.status == 304 || (head.status >= 100 && head.status < 200);
   if (bodiless || !head.content_length || received >= *head.content_length) return {};
-  return std::unexpected(http_error(HttpStage::response, host,
-                                    "the body ended after " + std::to_string(received) + " of " +
-                                        std::to_string(*head.content_length) + " declared bytes"));
+  return std::unexpected(http_error(HttpStage::response, host));
 }
 
 }  // namespace
@@ -199,7 +186,7 @@ std::expected<void, HttpError> http_exchange(const Url& url, const HttpRequest& 
   std::optional<win32::TrustAnchor> anchor;
   if (!request.trust_anchor.empty()) {
     auto parsed = win32::TrustAnchor::from_pem(request.trust_anchor);
-    if (!parsed) return std::unexpected(http_error(HttpStage::request, host, parsed.error()));
+    if (!parsed) return std::unexpected(http_error(HttpStage::request, host));
     anchor = std::move(*parsed);
   }
 

@@ -48,15 +48,15 @@ using Clock = std::chrono::steady_clock;
 constexpr DWORD kRetryMs = 250;
 
 // One end of the pipe; the primary's end is disconnected as it goes.
-class PipeChannel final : public Channel {
+class PipeHandOver final : public HandOver {
  public:
-  PipeChannel(UniqueHandle pipe, OverlappedCall io, WaitLimit limit, bool primary_end)
+  PipeHandOver(UniqueHandle pipe, OverlappedCall io, WaitLimit limit, bool primary_end)
       : pipe_(std::move(pipe)), io_(std::move(io)), limit_(limit), primary_end_(primary_end) {}
-  ~PipeChannel() override {
+  ~PipeHandOver() override {
     if (primary_end_) DisconnectNamedPipe(pipe_.get());
   }
-  PipeChannel(const PipeChannel&) = delete;
-  PipeChannel& operator=(const PipeChannel&) = delete;
+  PipeHandOver(const PipeHandOver&) = delete;
+  PipeHandOver& operator=(const PipeHandOver&) = delete;
 
   OsResult<std::string> read_some(std::size_t max) override {
     return win32::read_pipe_some(io_, pipe_.get(), max, limit_);
@@ -77,7 +77,7 @@ class PipeSeat final : public Seat {
   PipeSeat(UniqueHandle mutex, UniqueHandle stop, std::wstring pipe, std::unique_ptr<win32::PendingConnect> connect)
       : mutex_(std::move(mutex)), stop_(std::move(stop)), pipe_(std::move(pipe)), connect_(std::move(connect)) {}
 
-  std::unique_ptr<Channel> next_launch(std::chrono::milliseconds serve) override {
+  std::unique_ptr<HandOver> next_launch(std::chrono::milliseconds serve) override {
     if (!connect_) return nullptr;  // no event to wait on: later launches find no pipe
     while (!stopped()) {
       // One instance at a time, each the first of its name: between two of
@@ -94,7 +94,7 @@ class PipeSeat final : public Seat {
       auto came = connect_->wait(instance->get(), WaitLimit{std::nullopt, stop_.get()});
       connect_->cancel();  // a connect the stop left pending, before the instance closes
       if (came && *came)
-        return std::make_unique<PipeChannel>(std::move(*instance), std::move(*io),
+        return std::make_unique<PipeHandOver>(std::move(*instance), std::move(*io),
                                              WaitLimit{Clock::now() + serve, stop_.get()}, true);
     }
     return nullptr;
@@ -132,14 +132,14 @@ std::expected<std::unique_ptr<Seat>, std::string> take_seat(std::string_view ide
 
 // Over an overlapped client handle, so that a primary that takes the
 // connection and then stays silent cannot outlast the deadline.
-std::unique_ptr<Channel> reach_primary(std::string_view identifier, SteadyTime deadline) {
+std::unique_ptr<HandOver> reach_primary(std::string_view identifier, SteadyTime deadline) {
   auto h = win32::open_pipe_client(instance_pipe_path(identifier), FILE_FLAG_OVERLAPPED, deadline);
   if (!h) return nullptr;
   // Our command line goes to a program of our own user only.
   if (!win32::pipe_served_by_our_user(h->get())) return nullptr;
   auto io = OverlappedCall::make();
   if (!io) return nullptr;
-  return std::make_unique<PipeChannel>(std::move(*h), std::move(*io), WaitLimit{deadline, nullptr}, false);
+  return std::make_unique<PipeHandOver>(std::move(*h), std::move(*io), WaitLimit{deadline, nullptr}, false);
 }
 
 }  // namespace instance_seat

@@ -8,12 +8,10 @@
 
 namespace morvane::platform::win32 {
 
-std::optional<std::string> known_message(std::uint32_t code, const wchar_t* module_name) {
-  HMODULE module = module_name ? GetModuleHandleW(module_name) : nullptr;
-  const DWORD source = module ? FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM : FORMAT_MESSAGE_FROM_SYSTEM;
+std::optional<std::string> known_message(std::uint32_t code) {
   wchar_t* buffer = nullptr;
-  const DWORD n = FormatMessageW(source | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, module, code,
-                                 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  constexpr DWORD kFlags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS;
+  const DWORD n = FormatMessageW(kFlags, nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   UniqueLocal<wchar_t*> owned(buffer);
   if (n == 0 || !buffer) return std::nullopt;
   std::wstring text(buffer, n);

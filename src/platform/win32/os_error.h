@@ -18,10 +18,8 @@ namespace morvane::platform::win32 {
 // trailing line break ("Access is denied."); "Win32 error N" when the system
 // has none.
 std::string system_message(std::uint32_t code);
-// The system's text of the code, looked up first in the message table of the
-// loaded `module` when one is named (WinHTTP keeps the texts of its own codes,
-// 12001 to 12200, in winhttp.dll); none when there is no text.
-std::optional<std::string> known_message(std::uint32_t code, const wchar_t* module = nullptr);
+// The system's text of the code; none when there is no text.
+std::optional<std::string> known_message(std::uint32_t code);
 
 // The OsError of a failed call: the system's text, the code and the call's
 // name ("" for none).

@@ -6,11 +6,8 @@
 
 #include <winhttp.h>
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include "platform/win32/os_error.h"
 
 namespace morvane::platform::win32 {
 
@@ -18,50 +15,37 @@ namespace {
 
 constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
 constexpr std::string_view kEnd = "-----END CERTIFICATE-----";
-constexpr const char* kBadPem = "Неверный доверенный сертификат: нужен текст PEM с блоком BEGIN CERTIFICATE";
 
 struct ChainFree {
   void operator()(PCCERT_CHAIN_CONTEXT chain) const { CertFreeCertificateChain(chain); }
 };
 
-std::string hex(DWORD code) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08lX", static_cast<unsigned long>(code));
-  return buf;
-}
-
-// The system's text of a certificate HRESULT (CERT_E_...), with its number.
-std::string hresult_text(DWORD code) {
-  auto message = known_message(code);
-  return message ? *message + " (" + hex(code) + ")" : hex(code);
-}
-
 }  // namespace
 
-std::expected<TrustAnchor, std::string> TrustAnchor::from_pem(std::string_view pem) {
+std::optional<TrustAnchor> TrustAnchor::from_pem(std::string_view pem) {
   TrustAnchor anchor;
   anchor.store_.reset(CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, CERT_STORE_CREATE_NEW_FLAG, nullptr));
-  if (!anchor.store_) return std::unexpected(std::string(kBadPem) + ": " + last_os_error("CertOpenStore").text());
+  if (!anchor.store_) return std::nullopt;
   int count = 0;
   for (std::size_t at = pem.find(kBegin); at != std::string_view::npos; at = pem.find(kBegin, at)) {
     std::size_t end = pem.find(kEnd, at);
-    if (end == std::string_view::npos) return std::unexpected(kBadPem);
+    if (end == std::string_view::npos) return std::nullopt;
     end += kEnd.size();
     const std::string_view block = pem.substr(at, end - at);
     DWORD size = 0;
     if (!CryptStringToBinaryA(block.data(), static_cast<DWORD>(block.size()), CRYPT_STRING_BASE64HEADER, nullptr,
                               &size, nullptr, nullptr))
-      return std::unexpected(kBadPem);
+      return std::nullopt;
     std::vector<BYTE> der(size);
     if (!CryptStringToBinaryA(block.data(), static_cast<DWORD>(block.size()), CRYPT_STRING_BASE64HEADER, der.data(),
                               &size, nullptr, nullptr) ||
         !CertAddEncodedCertificateToStore(anchor.store_.get(), X509_ASN_ENCODING, der.data(), size,
                                           CERT_STORE_ADD_ALWAYS, nullptr))
-      return std::unexpected(kBadPem);
+      return std::nullopt;
     ++count;
     at = end;
   }
-  if (count == 0) return std::unexpected(kBadPem);
+  if (count == 0) return std::nullopt;
   return anchor;
 }
 
@@ -77,13 +61,13 @@ bool TrustAnchor::holds(PCCERT_CONTEXT cert) const {
   return false;
 }
 
-std::expected<void, std::string> TrustAnchor::verify(PCCERT_CONTEXT server, const std::wstring& host) const {
+bool TrustAnchor::verify(PCCERT_CONTEXT server, const std::wstring& host) const {
   // What the chain is built from beyond the system's stores: the
   // certificates the server sent and the anchors.
   UniqueStore pool(CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr));
   if (!pool || !CertAddStoreToCollection(pool.get(), store_.get(), 0, 0) ||
       (server->hCertStore && !CertAddStoreToCollection(pool.get(), server->hCertStore, 0, 0)))
-    return std::unexpected("цепочка не построена: " + last_os_error("CertAddStoreToCollection").text());
+    return false;
 
   char server_auth[] = szOID_PKIX_KP_SERVER_AUTH;
   LPSTR usages[] = {server_auth};
@@ -95,15 +79,13 @@ std::expected<void, std::string> TrustAnchor::verify(PCCERT_CONTEXT server, cons
   PCCERT_CHAIN_CONTEXT built = nullptr;
   if (!CertGetCertificateChain(nullptr, server, nullptr, pool.get(), &para, CERT_CHAIN_CACHE_ONLY_URL_RETRIEVAL,
                                nullptr, &built))
-    return std::unexpected("цепочка не построена: " + last_os_error("CertGetCertificateChain").text());
+    return false;
   std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainFree> chain(built);
 
   // One simple chain (no trust list), whose last element is an anchor.
-  if (chain->cChain != 1 || chain->rgpChain[0]->cElement == 0)
-    return std::unexpected("цепочка не ведёт к доверенному сертификату программы");
+  if (chain->cChain != 1 || chain->rgpChain[0]->cElement == 0) return false;
   const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
-  if (!holds(simple->rgpElement[simple->cElement - 1]->pCertContext))
-    return std::unexpected("цепочка не ведёт к доверенному сертификату программы");
+  if (!holds(simple->rgpElement[simple->cElement - 1]->pCertContext)) return false;
 
   // The root is not the system's, which is why its error alone is allowed;
   // the policy is told so, or it would stop there and never check the name.
@@ -117,12 +99,11 @@ std::expected<void, std::string> TrustAnchor::verify(PCCERT_CONTEXT server, cons
   policy.pvExtraPolicyPara = &ssl;
   CERT_CHAIN_POLICY_STATUS status{};
   status.cbSize = sizeof status;
-  if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain.get(), &policy, &status))
-    return std::unexpected("проверка не выполнена: " + last_os_error("CertVerifyCertificateChainPolicy").text());
-  if (status.dwError != 0) return std::unexpected(hresult_text(status.dwError));
+  if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain.get(), &policy, &status) ||
+      status.dwError != 0)
+    return false;
   const DWORD others = chain->TrustStatus.dwErrorStatus & ~static_cast<DWORD>(CERT_TRUST_IS_UNTRUSTED_ROOT);
-  if (others != 0) return std::unexpected("ошибка цепочки сертификатов " + hex(others));
-  return {};
+  return others == 0;
 }
 
 }  // namespace morvane::platform::win32

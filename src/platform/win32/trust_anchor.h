@@ -9,7 +9,7 @@
 #include <windows.h>
 #include <wincrypt.h>
 
-#include <expected>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,14 +23,14 @@ using UniqueStore = std::unique_ptr<void, StoreClose>;
 
 class TrustAnchor {
  public:
-  // Every "BEGIN CERTIFICATE" block of `pem`; at least one.
-  static std::expected<TrustAnchor, std::string> from_pem(std::string_view pem);
+  // Every "BEGIN CERTIFICATE" block of `pem`; none without one, or with one
+  // that is no certificate.
+  static std::optional<TrustAnchor> from_pem(std::string_view pem);
 
   // The chain of `server` (built from what the server sent and the anchors,
   // nothing fetched) must end at one of the anchors, byte for byte, have no
   // fault but the unknown root, and pass the SSL server policy for `host`.
-  // The error says why, in the program's words with the system's text.
-  std::expected<void, std::string> verify(PCCERT_CONTEXT server, const std::wstring& host) const;
+  bool verify(PCCERT_CONTEXT server, const std::wstring& host) const;
 
  private:
   bool holds(PCCERT_CONTEXT cert) const;

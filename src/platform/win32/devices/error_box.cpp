@@ -1,7 +1,9 @@
 // The error box of platform/desktop.h on Win32: MessageBoxW, owned by no
 // window (the program may have none), in front of the other windows, so
 // that a user at logon or behind a full-screen program still meets it.
-// Built when the simulation's record (platform/sim) is not.
+// Built when the simulation's record (platform/sim) is not. Where a test
+// names a file in MORVANE_ERROR_BOX_RECORD the box is appended there as one
+// JSON line {"caption":…,"text":…} instead of shown.
 #include <windows.h>
 
 #include <nlohmann/json.hpp>
