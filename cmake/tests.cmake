@@ -42,7 +42,7 @@ target_compile_options(morvane_test_support PUBLIC "SHELL:-include ${CMAKE_BINAR
 # hook logic on the real keyboard hook and the printing suite prints through
 # wine's spooler, each with its tests that need no simulation.
 if(WIN32 AND MORVANE_PLATFORM_SIM)
-  set(MORVANE_WINDOWS_TEST_SUITES text platform core label wbdb stats niimbot printing scan ozon updates shell)
+  set(MORVANE_WINDOWS_TEST_SUITES text platform core label wbdb stats niimbot printing scan ozon updates bridge shell)
 elseif(WIN32)
   set(MORVANE_WINDOWS_TEST_SUITES text platform scan printing updates)
 endif()
