@@ -1,22 +1,23 @@
+// The loopback bridge's server: its lifetime, the gate before every route,
+// and the dispatch of what passed to the route's endpoint (the JSON routes,
+// the event stream, the page).
 #include "bridge/bridge.h"
 
 #include <httplib.h>
 
-#include <algorithm>
 #include <atomic>
 #include <thread>
 
-#include "bridge/accept_encoding.h"
 #include "bridge/bridge_gate.h"
 #include "bridge/bridge_routes.h"
 #include "bridge/bridge_server.h"
 #include "bridge/bridge_token.h"
 #include "bridge/command_runner.h"
-#include "bridge/content_policy.h"
 #include "bridge/event_streams.h"
-#include "bridge/mime_type.h"
+#include "bridge/events_route.h"
+#include "bridge/json_routes.h"
+#include "bridge/page_route.h"
 #include "bridge/session_codes.h"
-#include "core/json_text.h"
 #include "platform/observe.h"
 
 namespace morvane::bridge {
@@ -24,20 +25,6 @@ namespace morvane::bridge {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr auto kKeepAliveComment = 15s;
-// How often a quiet event stream looks whether its client is still there.
-constexpr auto kPeerLook = 250ms;
-
-void answer(httplib::Response& res, int status, const std::string& body) {
-  res.status = status;
-  res.set_header("Cache-Control", "no-store");
-  res.set_content(body, "application/json");
-}
-
-void refuse(httplib::Response& res, int status, std::string_view why) {
-  answer(res, status, nlohmann::json{{"err", std::string(why)}}.dump());
-}
 
 class LoopbackBridge final : public Bridge {
  public:
@@ -130,150 +117,17 @@ class LoopbackBridge final : public Bridge {
 
   void dispatch(const Route& route, const httplib::Request& req, httplib::Response& res) {
     switch (route.endpoint) {
-      case Endpoint::session: return with_json(req, res, &LoopbackBridge::session);
-      case Endpoint::invoke: return with_json(req, res, &LoopbackBridge::invoke);
-      case Endpoint::listen: return with_json(req, res, &LoopbackBridge::subscribe);
-      case Endpoint::unlisten: return with_json(req, res, &LoopbackBridge::unsubscribe);
-      case Endpoint::events: return events(res);
-      case Endpoint::page: return asset(req, res);
+      case Endpoint::session:
+      case Endpoint::invoke:
+      case Endpoint::listen:
+      case Endpoint::unlisten: return json_routes_.serve(route.endpoint, req, res);
+      case Endpoint::events:
+        if (!stream_logged_.exchange(true)) platform::observe("bridge", {{"do", "events"}});
+        return serve_events(streams_, server_, res);
+      case Endpoint::page:
+        if (!page_logged_.exchange(true)) platform::observe("bridge", {{"do", "page"}, {"path", req.path}});
+        return serve_page(assets_, origin(), req, res);
     }
-  }
-
-  using JsonHandler = void (LoopbackBridge::*)(nlohmann::json, httplib::Response&);
-  void with_json(const httplib::Request& req, httplib::Response& res, JsonHandler handler) {
-    if (auto body = checked_json(req, res)) (this->*handler)(std::move(*body), res);
-  }
-
-  std::optional<nlohmann::json> checked_json(const httplib::Request& req, httplib::Response& res) {
-    // The one reader: its depth limit keeps deep nesting from exhausting the
-    // stack here or in a handler, and a repeated key ("cmd" twice) is refused
-    // rather than silently taking the last one.
-    auto parsed = parse_json_text(req.body, {.repeated_keys = true});
-    if (!parsed) {
-      refuse(res, 400, parsed.error());
-      return std::nullopt;
-    }
-    if (!parsed->repeated_keys.empty()) {
-      refuse(res, 400, "the request repeats the key " + parsed->repeated_keys.front());
-      return std::nullopt;
-    }
-    if (!parsed->value.is_object()) {
-      refuse(res, 400, "the request must be one JSON object");
-      return std::nullopt;
-    }
-    return std::move(parsed->value);
-  }
-
-  // The program's event a subscription names, or the refusal answered.
-  std::optional<std::string> event_of(const nlohmann::json& body, httplib::Response& res) {
-    auto event = body.find("event");
-    if (event == body.end() || !event->is_string()) {
-      refuse(res, 400, "\"event\" must be a text");
-      return std::nullopt;
-    }
-    std::string name = event->get<std::string>();
-    if (std::ranges::find(events_, name) == events_.end()) {
-      refuse(res, 400, "unknown event: " + name);
-      return std::nullopt;
-    }
-    return name;
-  }
-
-  void subscribe(nlohmann::json body, httplib::Response& res) {
-    auto name = event_of(body, res);
-    if (name) answer(res, 200, nlohmann::json{{"ok", streams_.listen(std::move(*name))}}.dump());
-  }
-
-  void unsubscribe(nlohmann::json body, httplib::Response& res) {
-    auto name = event_of(body, res);
-    if (!name) return;
-    auto id = body.find("id");
-    if (id == body.end() || !id->is_number_unsigned()) return refuse(res, 400, "\"id\" must be a subscription id");
-    streams_.unlisten(*name, id->get<std::uint64_t>());
-    answer(res, 200, R"({"ok":null})");
-  }
-
-  void invoke(nlohmann::json body, httplib::Response& res) {
-    auto cmd = body.find("cmd");
-    if (cmd == body.end() || !cmd->is_string()) return refuse(res, 400, "\"cmd\" must be a text");
-    auto args = nlohmann::json::object();
-    if (auto given = body.find("args"); given != body.end()) args = std::move(*given);
-    if (!args.is_object()) return refuse(res, 400, "\"args\" must be an object");
-    std::string name = cmd->get<std::string>();
-    if (!runner_.has(name)) return refuse(res, 404, "command not found: " + name);
-    auto result = runner_.run(name, std::move(args));
-    if (result) return answer(res, 200, "{\"ok\":" + *result + "}");
-    answer(res, 200, nlohmann::json{{"err", result.error()}}.dump(-1, ' ', false,
-                                                                   nlohmann::json::error_handler_t::replace));
-  }
-
-  // The code is spent here, by its first trade, whether or not this client
-  // then reads the answer.
-  void session(nlohmann::json body, httplib::Response& res) {
-    auto code = body.find("code");
-    if (code == body.end() || !code->is_string()) return refuse(res, 400, "\"code\" must be a text");
-    if (auto r = codes_.redeem(code->get_ref<const std::string&>()); !r)
-      return answer(res, 200, nlohmann::json{{"err", r.error()}}.dump());
-    answer(res, 200, nlohmann::json{{"ok", token_}}.dump());
-  }
-
-  void events(httplib::Response& res) {
-    if (!stream_logged_.exchange(true)) platform::observe("bridge", {{"do", "events"}});
-    auto client = streams_.open();
-    res.set_header("Cache-Control", "no-store");
-    res.set_chunked_content_provider(
-        "text/event-stream",
-        [this, client, quiet_since = std::chrono::steady_clock::now()](std::size_t,
-                                                                        httplib::DataSink& sink) mutable {
-          for (;;) {
-            auto text = streams_.next(client, kPeerLook);
-            if (!text) return false;  // dropped or stopping: the connection closes
-            auto now = std::chrono::steady_clock::now();
-            if (text->empty()) {
-              // A client that went away frees its connection now, not at the next keep-alive.
-              if (server_.peer_gone()) return false;
-              if (now - quiet_since < kKeepAliveComment) continue;
-              *text = ": ping\n\n";
-            }
-            quiet_since = now;
-            return sink.write(text->data(), text->size());
-          }
-        },
-        [this, client](bool) { streams_.close(client); });
-  }
-
-  void asset(const httplib::Request& req, httplib::Response& res) {
-    auto key = assets_ ? assets_->resolve_decoded(req.path) : std::nullopt;
-    auto body = key ? assets_->body(*key, accepts_brotli(req)) : std::nullopt;
-    if (!page_logged_.exchange(true)) platform::observe("bridge", {{"do", "page"}, {"path", req.path}});
-    if (!body) {
-      res.status = 404;
-      res.set_content("not found", "text/plain; charset=utf-8");
-      return;
-    }
-    res.set_header("Content-Security-Policy", page_policy(origin(), assets_->script_hashes(*key)));
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("Cache-Control", "no-cache");
-    res.set_header("Vary", "Accept-Encoding");
-    if (!body->encoding.empty()) res.set_header("Content-Encoding", std::string(body->encoding));
-    send_unchanged(res, body->bytes, std::string(mime_type(*key)));
-  }
-
-  static bool accepts_brotli(const httplib::Request& req) {
-    std::string all;
-    for (auto [it, end] = req.headers.equal_range("Accept-Encoding"); it != end; ++it) all += it->second + ",";
-    return accepts_encoding(all, "br");
-  }
-
-  // The library compresses a body it holds itself when the client accepts a
-  // coding; bytes handed over through a provider of known length go out as
-  // they are. They live as long as the asset provider the provider keeps.
-  void send_unchanged(httplib::Response& res, std::string_view bytes, const std::string& type) {
-    if (bytes.empty()) return res.set_content("", type);
-    res.set_content_provider(bytes.size(), type,
-                             [bytes, keep = assets_](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                               return sink.write(bytes.data() + offset, std::min(length, bytes.size() - offset));
-                             });
   }
 
   std::shared_ptr<const AssetProvider> assets_;
@@ -282,6 +136,7 @@ class LoopbackBridge final : public Bridge {
   std::vector<std::string> events_;
   SessionCodes codes_;
   std::string token_;
+  JsonRoutes json_routes_{runner_, streams_, events_, codes_, token_};
   BridgeServer server_;
   int port_ = 0;
   std::thread thread_;
