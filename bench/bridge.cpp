@@ -24,9 +24,9 @@
 #include "bare_http.h"
 #include "interleaved.h"
 
+#include "bridge/bridge.h"
 #include "platform/env.h"
 #include "platform/harness.h"
-#include "shell/bridge.h"
 #include "shell/headless_shell.h"
 #include "support/build_tree.h"
 #include "support/test_world.h"
@@ -113,22 +113,22 @@ void bench_bridge() {
   testing::TestWorld world;  // what the bridge records goes there
   auto app = std::make_shared<shell::HeadlessShell>();
   std::thread loop([app] { app->run_event_loop(); });
-  shell::BridgeOptions o;
-  o.commands = {{"ping", shell::CommandMode::inline_on_main, [](const nlohmann::json&) -> shell::CommandAnswer {
+  bridge::BridgeOptions o;
+  o.commands = {{"ping", bridge::CommandMode::inline_on_main, [](const nlohmann::json&) -> bridge::CommandAnswer {
                    return "true";
                  }}};
   o.post_to_main = [app](std::function<void()> t) { app->post(std::move(t)); };
-  auto bridge = std::move(*shell::start_bridge(std::move(o)));
+  auto bridge = std::move(*bridge::start_bridge(std::move(o)));
   {
     bench::BareHttp bare(R"({"ok":true})");
     httplib::Client c("127.0.0.1", bridge->port()), bare_c("127.0.0.1", bare.port());
-    c.set_default_headers({{std::string(shell::kTokenHeader), bridge->token()}});
+    c.set_default_headers({{std::string(bridge::kTokenHeader), bridge->token()}});
     time_invoke("invoke, new connection per call", c, bare_c);
     // The page's fetch keeps its connection and, like every browser, sends
     // without Nagle's delay (else each call would wait out the server's
     // delayed ACK); so does this client.
     httplib::Client kept("127.0.0.1", bridge->port()), bare_kept("127.0.0.1", bare.port());
-    kept.set_default_headers({{std::string(shell::kTokenHeader), bridge->token()}});
+    kept.set_default_headers({{std::string(bridge::kTokenHeader), bridge->token()}});
     for (auto* k : {&kept, &bare_kept}) {
       k->set_keep_alive(true);
       k->set_tcp_nodelay(true);
@@ -139,7 +139,7 @@ void bench_bridge() {
     bench::Interleaved latency;
     std::vector<double> each;
     {
-      StreamReader bridge_stream(bridge->port(), {{std::string(shell::kTokenHeader), bridge->token()}}, kCalls);
+      StreamReader bridge_stream(bridge->port(), {{std::string(bridge::kTokenHeader), bridge->token()}}, kCalls);
       StreamReader bare_stream(bare.port(), {}, kCalls);
       while (bridge->open_streams() == 0 || bare.open_streams() == 0) std::this_thread::sleep_for(1ms);
       std::size_t sent = 0, bare_sent = 0;

@@ -13,11 +13,11 @@
 
 #include "app/command_table.h"
 #include "bare_http.h"
-#include "interleaved.h"
+#include "bridge/embedded_asset.h"
 #include "core/core.h"
 #include "core/stats_event.h"
+#include "interleaved.h"
 #include "shell/app_bridge.h"
-#include "shell/embedded_asset.h"
 #include "shell/headless_shell.h"
 #include "stats/stats_store.h"
 #include "support/test_world.h"
@@ -61,7 +61,7 @@ int main() {
   auto app = std::make_shared<shell::HeadlessShell>();
   core->app.set(app);
   std::thread loop([app] { app->run_event_loop(); });
-  auto bridge = shell::start_app_bridge(app, make_command_table(core), shell::build_app_context(shell::web_assets()));
+  auto bridge = shell::start_app_bridge(app, make_command_table(core), shell::build_app_context(bridge::web_assets()));
   if (!bridge) {
     std::fprintf(stderr, "bridge: %s\n", bridge.error().c_str());
     return 1;
@@ -69,7 +69,7 @@ int main() {
   httplib::Client client("127.0.0.1", (*bridge)->port());
   client.set_keep_alive(true);
   client.set_tcp_nodelay(true);
-  const httplib::Headers headers = {{std::string(shell::kTokenHeader), std::string((*bridge)->token())}};
+  const httplib::Headers headers = {{std::string(bridge::kTokenHeader), std::string((*bridge)->token())}};
   const std::string body = R"({"cmd":"get_state","args":{}})";
 
   // The first calls warm up; the last answer's bytes are the floor's.

@@ -83,7 +83,7 @@ double bare_select_ms(Core& core, const std::string& period, const std::string& 
 }
 
 // Runs the command `rounds` times beside its floor; prints both and the peak growth.
-void measure(Core& core, const shell::CommandTable& table, const char* name, const nlohmann::json& args,
+void measure(Core& core, const bridge::CommandTable& table, const char* name, const nlohmann::json& args,
              int rounds) {
   const long before = peak_kib();
   const auto& q = args["query"];

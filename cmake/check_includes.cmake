@@ -1,6 +1,8 @@
 # Fails when an include in the source tree breaks the layering:
 #   cmake -DSRC_DIR=<src> -P check_includes.cmake
 # Floors, bottom to top: text < platform < core < the subsystems < shell < app.
+# The loopback bridge (bridge/) is a subsystem that only the shell and the
+# app call: it needs core, platform and text alone.
 # A file includes its own folder or a lower floor; one subsystem includes
 # another only when the subsystem table lets its library call that one
 # (directly or through others), and the table itself lists each library

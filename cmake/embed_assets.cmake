@@ -25,7 +25,7 @@ else()
 endif()
 
 # morvane_embed_folder(LIBRARY FOLDER FUNCTION): a static library whose one
-# function `const morvane::shell::AssetTable& FUNCTION()` answers the table.
+# function `const morvane::bridge::AssetTable& FUNCTION()` answers the table.
 function(morvane_embed_folder library folder function)
   set(out ${CMAKE_BINARY_DIR}/generated/${library}.cpp)
   add_custom_target(${library}_embed

@@ -30,7 +30,7 @@ endif()
 # The front end's build output (the web build fills it through the target
 # morvane_web when that exists); whatever it holds is embedded.
 set(MORVANE_WEB_DIST "${CMAKE_BINARY_DIR}/web/dist" CACHE PATH "Folder of the built front end to embed")
-morvane_embed_folder(morvane_web_assets "${MORVANE_WEB_DIST}" morvane::shell::web_assets)
+morvane_embed_folder(morvane_web_assets "${MORVANE_WEB_DIST}" morvane::bridge::web_assets)
 target_link_libraries(morvane_app PUBLIC morvane_web_assets)
 
 # The web target may be defined after this file; tie the order at the end.

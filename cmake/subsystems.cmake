@@ -1,7 +1,7 @@
 # One library per folder under src/, listed bottom to top: each library names
 # only libraries above it in this table, so the graph has no cycles and a
 # dependency on a later library stops the configure step.
-set(MORVANE_SUBSYSTEMS text platform core stats label niimbot updates wbdb printing scan ozon shell app)
+set(MORVANE_SUBSYSTEMS text platform core stats label niimbot updates wbdb printing scan ozon bridge shell app)
 
 set(DEPS_text ${MORVANE_ICU_LIBS})
 set(DEPS_platform morvane_text Threads::Threads nlohmann_json::nlohmann_json ZLIB::ZLIB PNG::PNG
@@ -15,9 +15,10 @@ set(DEPS_wbdb morvane_core SQLite::SQLite3)
 set(DEPS_printing morvane_core morvane_label morvane_niimbot)
 set(DEPS_scan morvane_core morvane_wbdb morvane_printing PkgConfig::SODIUM)
 set(DEPS_ozon morvane_core morvane_printing)
-set(DEPS_shell morvane_core morvane_platform PkgConfig::HTTPLIB PkgConfig::BROTLI PkgConfig::SODIUM)
+set(DEPS_bridge morvane_core morvane_platform PkgConfig::HTTPLIB PkgConfig::BROTLI PkgConfig::SODIUM)
+set(DEPS_shell morvane_bridge morvane_core morvane_platform)
 set(DEPS_app morvane_core morvane_stats morvane_label morvane_niimbot morvane_updates morvane_wbdb
-    morvane_scan morvane_printing morvane_ozon morvane_shell morvane_platform)
+    morvane_scan morvane_printing morvane_ozon morvane_bridge morvane_shell morvane_platform)
 
 # check_includes.cmake reads the table above and stops here.
 if(CMAKE_SCRIPT_MODE_FILE)

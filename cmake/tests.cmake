@@ -42,7 +42,7 @@ target_compile_options(morvane_test_support PUBLIC "SHELL:-include ${CMAKE_BINAR
 # hook logic on the real keyboard hook and the printing suite prints through
 # wine's spooler, each with its tests that need no simulation.
 if(WIN32 AND MORVANE_PLATFORM_SIM)
-  set(MORVANE_WINDOWS_TEST_SUITES text platform core label wbdb stats niimbot printing scan ozon updates shell)
+  set(MORVANE_WINDOWS_TEST_SUITES text platform core label wbdb stats niimbot printing scan ozon updates bridge shell)
 elseif(WIN32)
   set(MORVANE_WINDOWS_TEST_SUITES text platform scan printing updates)
 endif()
@@ -206,6 +206,7 @@ set(structure_breaches
   "ContractIncludingBackendIsNamed:contract_backend:platform/pipe.h includes platform/posix/pipe_path.h: a contract includes no backend"
   "SimulationIncludingBackendIsNamed:sim_backend:platform/sim/spooler_device.cpp includes platform/win32/wide.h: a simulation includes neither backend"
   "BackendIncludingTheOtherIsNamed:backend_backend:platform/posix/pipe_server.cpp includes platform/win32/overlapped_io.h: one backend includes no other"
+  "BridgeRoomBreachesAreNamed:bridge_room:bridge/json_routes.cpp includes shell/app.h: shell is above bridge\n *ozon/relay.cpp includes bridge/bridge.h: the subsystem table does not let ozon call bridge"
   "ProductIncludingHarnessIsNamed:product_harness:scan/scan_hook.cpp includes platform/win32/harness/wine.h: product code includes no harness")
 foreach(breach ${structure_breaches})
   string(REGEX MATCH "^([^:]+):([^:]+):(.*)$" parts "${breach}")

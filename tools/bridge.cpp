@@ -15,9 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bridge/bridge.h"
 #include "guarded_main.h"
 #include "platform/sim/bridge_address.h"
-#include "shell/bridge.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ int usage() {
 httplib::Client client_for(const BridgeAddress& a) {
   httplib::Client c(a.url);
   c.set_read_timeout(std::chrono::hours(24));
-  c.set_default_headers({{std::string(morvane::shell::kTokenHeader), a.token}});
+  c.set_default_headers({{std::string(morvane::bridge::kTokenHeader), a.token}});
   return c;
 }
 

@@ -5,11 +5,11 @@
 #include <expected>
 #include <string>
 
-#include "shell/commands.h"
+#include "bridge/commands.h"
 
 namespace morvane {
 
-using shell::CommandAnswer;
+using bridge::CommandAnswer;
 
 // "null" for a body that succeeded with nothing to answer.
 inline CommandAnswer null_answer(std::expected<void, std::string> r) {

@@ -14,7 +14,7 @@ const nlohmann::json* CommandArgs::find(std::string_view key) const {
   return it == args_.end() ? nullptr : &*it;
 }
 
-shell::Command row(const char* name, shell::CommandMode mode, CommandBody body) {
+bridge::Command row(const char* name, bridge::CommandMode mode, CommandBody body) {
   return {name, mode,
           [name, body = std::move(body)](const nlohmann::json& args) { return body(CommandArgs(name, args)); }};
 }

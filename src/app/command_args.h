@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bridge/commands.h"
 #include "core/settings.h"
-#include "shell/commands.h"
 #include "stats/stats_query.h"
 
 namespace morvane {
@@ -44,10 +44,10 @@ class CommandArgs {
 };
 
 // A body that reads its arguments with `CommandArgs` and answers.
-using CommandBody = std::function<shell::CommandAnswer(const CommandArgs&)>;
+using CommandBody = std::function<bridge::CommandAnswer(const CommandArgs&)>;
 
 // The one way a row of the command table is written: its name, where it
 // runs, and its body. `name` is a literal; the row keeps the pointer.
-shell::Command row(const char* name, shell::CommandMode mode, CommandBody body);
+bridge::Command row(const char* name, bridge::CommandMode mode, CommandBody body);
 
 }  // namespace morvane

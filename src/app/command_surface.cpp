@@ -5,7 +5,7 @@
 
 namespace morvane {
 
-shell::CommandTable command_surface(std::shared_ptr<Core> core) {
+bridge::CommandTable command_surface(std::shared_ptr<Core> core) {
   auto table = make_command_table(core);
   for (auto& c : update_commands(core)) table.push_back(std::move(c));
   return table;

@@ -3,11 +3,11 @@
 
 #include <memory>
 
+#include "bridge/commands.h"
 #include "core/core.h"
-#include "shell/commands.h"
 
 namespace morvane {
 
-shell::CommandTable command_surface(std::shared_ptr<Core> core);
+bridge::CommandTable command_surface(std::shared_ptr<Core> core);
 
 }  // namespace morvane

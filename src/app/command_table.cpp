@@ -17,7 +17,7 @@ namespace morvane {
 
 namespace {
 
-using shell::CommandMode;
+using bridge::CommandMode;
 using Json = nlohmann::json;
 
 constexpr CommandMode kInline = CommandMode::inline_on_main;
@@ -54,7 +54,7 @@ CommandAnswer find_niimbot_command() {
 
 }  // namespace
 
-shell::CommandTable make_command_table(std::shared_ptr<Core> core) {
+bridge::CommandTable make_command_table(std::shared_ptr<Core> core) {
   return {
       row("get_state", kInline, [core](const CommandArgs&) { return get_state(*core); }),
       row("save_settings", kInline,
@@ -108,9 +108,9 @@ shell::CommandTable make_command_table(std::shared_ptr<Core> core) {
   };
 }
 
-std::optional<shell::CommandAnswer> dispatch_command(const shell::CommandTable& table, std::string_view name,
+std::optional<bridge::CommandAnswer> dispatch_command(const bridge::CommandTable& table, std::string_view name,
                                                      const nlohmann::json& args) {
-  const shell::Command* command = shell::find_command(table, name);
+  const bridge::Command* command = bridge::find_command(table, name);
   if (!command) return std::nullopt;
   return command->run(args);
 }

@@ -8,16 +8,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bridge/commands.h"
 #include "core/core.h"
-#include "shell/commands.h"
 
 namespace morvane {
 
-shell::CommandTable make_command_table(std::shared_ptr<Core> core);
+bridge::CommandTable make_command_table(std::shared_ptr<Core> core);
 
 // Runs the command of that name at once on this thread, whatever its mode;
 // none when the name is not in the table (matched exactly).
-std::optional<shell::CommandAnswer> dispatch_command(const shell::CommandTable& table, std::string_view name,
+std::optional<bridge::CommandAnswer> dispatch_command(const bridge::CommandTable& table, std::string_view name,
                                                      const nlohmann::json& args);
 
 }  // namespace morvane

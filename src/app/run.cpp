@@ -30,7 +30,7 @@ std::optional<std::string> choose_wb_path(const Settings& s) {
 
 shell::AppContext context_on_big_stack() {
   shell::AppContext ctx;
-  if (!platform::run_on_thread([&] { ctx = shell::build_app_context(shell::web_assets()); }, kContextStack))
+  if (!platform::run_on_thread([&] { ctx = shell::build_app_context(bridge::web_assets()); }, kContextStack))
     fatal("unable to create thread with 8MiB stack",
           "«Морвейн» не запустился: не удалось создать поток для подготовки программы.");
   return ctx;

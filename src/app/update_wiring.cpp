@@ -41,11 +41,11 @@ InstallHooks program_install_hooks(std::shared_ptr<Core> core) {
   return hooks;
 }
 
-std::vector<shell::Command> update_commands(std::shared_ptr<Core> core) {
+std::vector<bridge::Command> update_commands(std::shared_ptr<Core> core) {
   return {
-      row("check_update", shell::CommandMode::task,
+      row("check_update", bridge::CommandMode::task,
           [core](const CommandArgs&) { return check_update(*program_updater(), core); }),
-      row("install_update", shell::CommandMode::task,
+      row("install_update", bridge::CommandMode::task,
           [core](const CommandArgs&) {
             return install_update(*program_updater(), *core, program_install_hooks(core));
           }),

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "bridge/commands.h"
 #include "core/core.h"
-#include "shell/commands.h"
 #include "updates/updates.h"
 
 namespace morvane {
@@ -20,7 +20,7 @@ std::shared_ptr<Updater> program_updater();
 InstallHooks program_install_hooks(std::shared_ptr<Core> core);
 
 // "check_update" and "install_update", both run as tasks.
-std::vector<shell::Command> update_commands(std::shared_ptr<Core> core);
+std::vector<bridge::Command> update_commands(std::shared_ptr<Core> core);
 
 // The last step of the set-up: the check at once and every 30 minutes.
 void start_update_checks(std::shared_ptr<Core> core);

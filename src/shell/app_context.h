@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "bridge/asset_provider.h"
+#include "bridge/embedded_asset.h"
 #include "platform/app_icon.h"
-#include "shell/asset_provider.h"
-#include "shell/embedded_asset.h"
 
 namespace morvane::shell {
 
@@ -32,7 +32,7 @@ struct AppContext {
   std::string version;
   std::string identifier;
   WindowConfig main_window;
-  std::shared_ptr<const AssetProvider> assets;
+  std::shared_ptr<const bridge::AssetProvider> assets;
   // The default window icon, the program's own icon resource; none when it
   // cannot be loaded. The tray uses it too.
   std::optional<platform::RgbaPicture> window_icon;
@@ -42,6 +42,6 @@ struct AppContext {
 };
 
 // `web`: the front end.
-AppContext build_app_context(const AssetTable& web);
+AppContext build_app_context(const bridge::AssetTable& web);
 
 }  // namespace morvane::shell

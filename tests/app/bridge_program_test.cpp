@@ -9,8 +9,8 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "bridge/session_codes.h"
 #include "platform/harness.h"
-#include "shell/session_codes.h"
 #include "support/build_tree.h"
 #include "support/eventually.h"
 #include "support/program.h"
@@ -109,7 +109,7 @@ TEST(ProgramBridge, WithoutAWindowEachShowOpensTheBrowserWithAFreshCode) {
 
   for (const auto& code : codes) {
     EXPECT_EQ(trade(url, code), (nlohmann::json{{"ok", token}}));
-    EXPECT_EQ(trade(url, code), (nlohmann::json{{"err", std::string(shell::kCodeRefusedText)}}));
+    EXPECT_EQ(trade(url, code), (nlohmann::json{{"err", std::string(bridge::kCodeRefusedText)}}));
   }
   (*p)->interrupt();
   EXPECT_EQ((*p)->wait_for(10s), 0);

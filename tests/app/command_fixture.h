@@ -45,7 +45,7 @@ class CommandTest : public ::testing::Test {
     platform::set_clock_override({});
   }
 
-  shell::CommandAnswer call(std::string_view name, const nlohmann::json& args = nlohmann::json::object()) {
+  bridge::CommandAnswer call(std::string_view name, const nlohmann::json& args = nlohmann::json::object()) {
     auto answer = dispatch_command(table, name, args);
     EXPECT_TRUE(answer.has_value()) << name << " is not in the table";
     return answer.value_or(std::unexpected(std::string("not in the table")));
@@ -98,7 +98,7 @@ class CommandTest : public ::testing::Test {
   std::shared_ptr<Core> core;
   std::shared_ptr<shell::HeadlessShell> app;
   EventLog events;
-  shell::CommandTable table;
+  bridge::CommandTable table;
 
  private:
   std::uint64_t taken_ = 0;

@@ -13,10 +13,10 @@ using nlohmann::json;
 class CommandTable : public CommandTest {};
 
 TEST_F(CommandTable, HoldsTheCommandsWithTheirModes) {
-  std::map<std::string, shell::CommandMode> modes;
+  std::map<std::string, bridge::CommandMode> modes;
   for (const auto& c : table) modes[c.name] = c.mode;
-  using enum shell::CommandMode;
-  const std::map<std::string, shell::CommandMode> expected = {
+  using enum bridge::CommandMode;
+  const std::map<std::string, bridge::CommandMode> expected = {
       {"get_state", inline_on_main},     {"save_settings", inline_on_main}, {"locate_db", inline_on_main},
       {"print_manual", inline_on_main},  {"repeat_last", inline_on_main},   {"print_skipped", inline_on_main},
       {"test_print", task},              {"label_preview", inline_on_main}, {"list_printers", task},

@@ -11,10 +11,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/sim/bridge_address.h"
+#include "bridge/bridge.h"
+#include "bridge/commands.h"
 #include "platform/harness.h"
-#include "shell/bridge.h"
-#include "shell/commands.h"
+#include "platform/sim/bridge_address.h"
 #include "support/program.h"
 #include "support/test_world.h"
 
@@ -40,10 +40,10 @@ class RunningProgram {
   RunningProgram& operator=(const RunningProgram&) = delete;
 
   // The command's result as the bridge sent its bytes, or its error text.
-  shell::CommandAnswer invoke(const std::string& name, const nlohmann::json& args = nlohmann::json::object()) const {
+  bridge::CommandAnswer invoke(const std::string& name, const nlohmann::json& args = nlohmann::json::object()) const {
     httplib::Client c(address_.url);
     c.set_read_timeout(std::chrono::seconds(60));
-    auto res = c.Post("/invoke", {{std::string(shell::kTokenHeader), address_.token}},
+    auto res = c.Post("/invoke", {{std::string(bridge::kTokenHeader), address_.token}},
                       nlohmann::json{{"cmd", name}, {"args", args}}.dump(), "application/json");
     if (!res) return std::unexpected("no answer: " + httplib::to_string(res.error()));
     const std::string& body = res->body;

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "bridge/embedded_asset.h"
 #include "shell/app_context.h"
-#include "shell/embedded_asset.h"
 #include "updates/updater_config.h"
 
 namespace morvane {
@@ -43,7 +43,7 @@ TEST(UpdateDefaults, TheDefaultBuildTrustsNoTestKeyOrCa) {
   EXPECT_EQ(c.install_queue_poll, std::chrono::milliseconds(200));
   EXPECT_EQ(c.manifest_limit, 1'048'576u);
 
-  auto ctx = shell::build_app_context(shell::AssetTable{});
+  auto ctx = shell::build_app_context(bridge::AssetTable{});
   EXPECT_EQ(ctx.update_endpoint, c.endpoint);
   EXPECT_EQ(ctx.update_public_key, c.public_key);
 }

@@ -22,7 +22,7 @@ class RawEventStream {
   RawEventStream(int port, const std::string& token) : client_("127.0.0.1", port) {
     client_.set_read_timeout(std::chrono::seconds(60));
     thread_ = std::thread([this, token] {
-      client_.Get("/events", {{std::string(shell::kTokenHeader), token}}, [this](const char* data, std::size_t size) {
+      client_.Get("/events", {{std::string(bridge::kTokenHeader), token}}, [this](const char* data, std::size_t size) {
         std::lock_guard lock(mutex_);
         text_.append(data, size);
         return true;
@@ -62,7 +62,7 @@ TEST_F(UpdateEventTest, KeepsTheMemberOrderOverTheBridgeAndAtTheSink) {
   RawEventStream stream((*bridge)->port(), (*bridge)->token());
   ASSERT_TRUE(eventually([&] { return stream.text().starts_with(": open"); }));
   httplib::Client c("127.0.0.1", (*bridge)->port());
-  auto listened = c.Post("/listen", {{std::string(shell::kTokenHeader), (*bridge)->token()}}, R"({"event":"update"})",
+  auto listened = c.Post("/listen", {{std::string(bridge::kTokenHeader), (*bridge)->token()}}, R"({"event":"update"})",
                          "application/json");
   ASSERT_TRUE(listened && listened->status == 200);
 

@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 
+#include "bridge/bridge.h"
 #include "platform/fs.h"
 #include "platform/harness.h"
 #include "platform/win32/harness/desktop_probe.h"
 #include "platform/win32/harness/url_scheme.h"
-#include "shell/bridge.h"
 #include "support/eventually.h"
 #include "support/program.h"
 #include "support/wait_limits.h"
@@ -92,7 +92,7 @@ std::expected<std::string, std::string> trade_code(const OpenedPage& page) {
 
 nlohmann::json invoke_command(const OpenedPage& page, const std::string& token, const std::string& cmd,
                               const nlohmann::json& args) {
-  return post_json(page.origin, "/invoke", {{std::string(shell::kTokenHeader), token}},
+  return post_json(page.origin, "/invoke", {{std::string(bridge::kTokenHeader), token}},
                    {{"cmd", cmd}, {"args", args}});
 }
 

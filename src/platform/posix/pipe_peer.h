@@ -6,18 +6,18 @@
 
 #include <string>
 
+#include "platform/call_table.h"
 #include "platform/fs.h"
 
 namespace morvane::platform::posix {
 
-// The call that reads the peer's credentials, replaceable so that a test
-// can play a server of another user (platform/pipe_faults.h). Not locked:
-// replace it only while no other thread connects to a pipe.
+// The call that reads the peer's credentials, replaceable
+// (platform/call_table.h) so that a test can play a server of another user
+// (platform/pipe_faults.h).
 struct PipePeerCalls {
   int (*getsockopt)(int fd, int level, int name, void* value, socklen_t* size);
 };
-PipePeerCalls& pipe_peer_calls();
-const PipePeerCalls& real_pipe_peer_calls();
+CallTable<PipePeerCalls>& pipe_peer_calls();
 
 // Whether the peer of the connected Unix socket `fd` runs as our effective
 // user (SO_PEERCRED, read through `calls`); false when that cannot be learnt.

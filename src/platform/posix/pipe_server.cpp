@@ -100,7 +100,7 @@ class SocketPipeInstance final : public NamedPipeInstance {
     stop_listening();
     if (!fd) return std::unexpected(os_error("accept4", err));
     // The server's own check is never the test's foreign server.
-    if (!posix::peer_is_our_user(fd.get(), posix::real_pipe_peer_calls())) return std::unexpected(os_error("", EACCES));
+    if (!posix::peer_is_our_user(fd.get(), posix::pipe_peer_calls().real())) return std::unexpected(os_error("", EACCES));
     client_ = std::move(fd);
     if (client_deadline_.count() > 0) deadline_ = Clock::now() + client_deadline_;
     return true;

@@ -17,10 +17,8 @@ constexpr FileSysCalls kReal{open_file, ::write, ::fsync, ::rename, ::link, ::un
 
 }  // namespace
 
-const FileSysCalls& real_file_sys_calls() { return kReal; }
-
-FileSysCalls& file_sys_calls() {
-  static FileSysCalls table = kReal;
+CallTable<FileSysCalls>& file_sys_calls() {
+  static CallTable<FileSysCalls> table(kReal);
   return table;
 }
 

@@ -1,13 +1,13 @@
-// The system calls of the posix file layer, called through one replaceable
-// table so that a test can make one of them fail (a full disk on write, a
-// failing fsync, a refused rename) without touching the real world. Every
-// entry starts as the system's own function; only tests replace entries, and
-// they put the original back (tests/support/sys_call_faults.h).
+// The system calls of the posix file layer, through one replaceable table
+// (platform/call_table.h) so that a test can make one of them fail (a full
+// disk on write, a failing fsync, a refused rename).
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
+
+#include "platform/call_table.h"
 
 namespace morvane::platform::posix {
 
@@ -20,11 +20,6 @@ struct FileSysCalls {
   int (*unlink)(const char* path);
 };
 
-// The table in use. Not locked: replace entries only while no other thread
-// uses the file layer.
-FileSysCalls& file_sys_calls();
-
-// The table of the system's own functions.
-const FileSysCalls& real_file_sys_calls();
+CallTable<FileSysCalls>& file_sys_calls();
 
 }  // namespace morvane::platform::posix

@@ -1,13 +1,10 @@
-// Simulation (platform/sim) of platform/observe.h and platform/desktop.h: each
-// effect is one JSON line of actions.log under the platform folder, on the
-// file contract; the beep, the opened folder, the address opened in the
-// browser and the error box have no other form here.
+// Simulation (platform/sim) of platform/observe.h: each effect is one JSON
+// line of actions.log under the platform folder, on the file contract.
 #include <mutex>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/clock.h"
-#include "platform/desktop.h"
 #include "platform/fs.h"
 #include "platform/observe.h"
 #include "platform/world.h"
@@ -30,18 +27,5 @@ void observe_window(std::string_view window, std::string_view action) {
 }
 
 void observe_tray(std::string_view action) { observe("tray", {{"do", action}}); }
-
-void warning_beep() { observe("beep", {{"sound", "warning"}}); }
-
-void open_folder(std::string_view path) { observe("open_folder", {{"path", path}}); }
-
-std::expected<void, std::string> open_in_browser(std::string_view url) {
-  observe("open_in_browser", {{"url", url}});
-  return {};
-}
-
-void show_error_box(std::string_view caption, std::string_view text) {
-  observe("error_box", {{"caption", caption}, {"text", text}});
-}
 
 }  // namespace morvane::platform

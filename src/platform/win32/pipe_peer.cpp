@@ -12,10 +12,8 @@ namespace {
 const PipePeerCalls kReal{::GetTokenInformation};
 }  // namespace
 
-const PipePeerCalls& real_pipe_peer_calls() { return kReal; }
-
-PipePeerCalls& pipe_peer_calls() {
-  static PipePeerCalls table = kReal;
+CallTable<PipePeerCalls>& pipe_peer_calls() {
+  static CallTable<PipePeerCalls> table(kReal);
   return table;
 }
 

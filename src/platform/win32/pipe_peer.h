@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/call_table.h"
 #include "platform/fs.h"
 #include "platform/win32/user_sid.h"
 
@@ -25,13 +26,12 @@ bool pipe_served_by_our_user(HANDLE client);
 // Win32 form.
 OsResult<std::string> pipe_server_program_path(HANDLE client);
 
-// The call that reads the server's user, replaceable so that a test can
-// play a server of another account (platform/pipe_faults.h). Not locked:
-// replace it only while no other thread opens a pipe.
+// The call that reads the server's user, replaceable
+// (platform/call_table.h) so that a test can play a server of another
+// account (platform/pipe_faults.h).
 struct PipePeerCalls {
   GetTokenInformationCall GetTokenInformation;
 };
-PipePeerCalls& pipe_peer_calls();
-const PipePeerCalls& real_pipe_peer_calls();
+CallTable<PipePeerCalls>& pipe_peer_calls();
 
 }  // namespace morvane::platform::win32

@@ -7,10 +7,8 @@ namespace {
 const FileSysCalls kReal{::CreateFileW, ::WriteFile, ::FlushFileBuffers, ::MoveFileExW, ::DeleteFileW, ::CopyFileW};
 }  // namespace
 
-const FileSysCalls& real_file_sys_calls() { return kReal; }
-
-FileSysCalls& file_sys_calls() {
-  static FileSysCalls table = kReal;
+CallTable<FileSysCalls>& file_sys_calls() {
+  static CallTable<FileSysCalls> table(kReal);
   return table;
 }
 

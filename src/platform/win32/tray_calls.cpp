@@ -35,10 +35,8 @@ TraySysCalls first_table() {
 
 }  // namespace
 
-const TraySysCalls& real_tray_sys_calls() { return kReal; }
-
-TraySysCalls& tray_sys_calls() {
-  static TraySysCalls table = first_table();
+CallTable<TraySysCalls>& tray_sys_calls() {
+  static CallTable<TraySysCalls> table(kReal, first_table());
   return table;
 }
 

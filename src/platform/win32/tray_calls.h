@@ -1,5 +1,5 @@
 // The notification area's one call, Shell_NotifyIconW, through a replaceable
-// table as the file layer's calls are (sys_calls.h), so that a test can have
+// table (platform/call_table.h), so that a test can have
 // the shell refuse the icon the way it does at logon, before the taskbar
 // exists. Private to the win32 backend and its tests.
 //
@@ -13,18 +13,16 @@
 
 #include <shellapi.h>
 
+#include "platform/call_table.h"
+
 namespace morvane::platform::win32 {
 
 struct TraySysCalls {
   BOOL(WINAPI* Shell_NotifyIconW)(DWORD, PNOTIFYICONDATAW);
 };
 
-// The table in use. Not locked: replace the entry only while the desktop
-// loop's thread is not in a tray call (before the tray is made, or from the
-// loop's own thread).
-TraySysCalls& tray_sys_calls();
-
-// The table of the system's own function.
-const TraySysCalls& real_tray_sys_calls();
+// Replace the entry only while the desktop loop's thread is not in a tray
+// call (before the tray is made, or from the loop's own thread).
+CallTable<TraySysCalls>& tray_sys_calls();
 
 }  // namespace morvane::platform::win32

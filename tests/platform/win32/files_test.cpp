@@ -21,7 +21,7 @@ class Win32Files : public ::testing::Test {
     ASSERT_TRUE(dir) << dir.error().text();
     root = *dir;
   }
-  void TearDown() override { win32::file_sys_calls() = win32::real_file_sys_calls(); }
+  void TearDown() override { win32::file_sys_calls().restore(); }
   std::string at(std::string_view name) const { return path_join(root, name); }
   std::string root;
 };
@@ -90,7 +90,7 @@ TEST_P(Win32FileFaults, AFailingCallIsReportedAndTheTargetKept) {
   GetParam().inject(win32::file_sys_calls());
   auto written = write_file_durable(at("settings.json.tmp"), "new");
   auto r = written ? move_replace_durable(at("settings.json.tmp"), target) : written;
-  win32::file_sys_calls() = win32::real_file_sys_calls();
+  win32::file_sys_calls().restore();
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().code, GetParam().code);
   EXPECT_EQ(read_file(target).value_or("?"), "kept");

@@ -32,7 +32,7 @@ bool fails(FsCall call, const char* path) {
   return fault.has_value();
 }
 
-const posix::FileSysCalls& real() { return posix::real_file_sys_calls(); }
+const posix::FileSysCalls& real() { return posix::file_sys_calls().real(); }
 
 constexpr posix::FileSysCalls kFaulty{
     [](const char* path, int flags, mode_t mode) { return fails(FsCall::create, path) ? -1 : real().open(path, flags, mode); },
@@ -67,7 +67,7 @@ void fs_fault_plans::install_faulty_sqlite_calls() {
 // A null pointer puts SQLite's own function back.
 void fs_fault_plans::restore_real_sqlite_calls() { sqlite_vfs()->xSetSystemCall(sqlite_vfs(), "open", nullptr); }
 
-void fs_fault_plans::install_faulty_table() { posix::file_sys_calls() = kFaulty; }
-void fs_fault_plans::restore_real_table() { posix::file_sys_calls() = real(); }
+void fs_fault_plans::install_faulty_table() { posix::file_sys_calls().replace(kFaulty); }
+void fs_fault_plans::restore_real_table() { posix::file_sys_calls().restore(); }
 
 }  // namespace morvane::platform

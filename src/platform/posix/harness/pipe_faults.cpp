@@ -10,7 +10,7 @@ namespace morvane::platform {
 namespace {
 
 int foreign_getsockopt(int fd, int level, int name, void* value, socklen_t* size) {
-  const int rc = posix::real_pipe_peer_calls().getsockopt(fd, level, name, value, size);
+  const int rc = posix::pipe_peer_calls().real().getsockopt(fd, level, name, value, size);
   if (rc == 0 && level == SOL_SOCKET && name == SO_PEERCRED && *size == sizeof(ucred))
     static_cast<ucred*>(value)->uid = ::geteuid() + 1;
   return rc;
@@ -19,6 +19,6 @@ int foreign_getsockopt(int fd, int level, int name, void* value, socklen_t* size
 }  // namespace
 
 ForeignPipeServer::ForeignPipeServer() { posix::pipe_peer_calls().getsockopt = foreign_getsockopt; }
-ForeignPipeServer::~ForeignPipeServer() { posix::pipe_peer_calls() = posix::real_pipe_peer_calls(); }
+ForeignPipeServer::~ForeignPipeServer() { posix::pipe_peer_calls().restore(); }
 
 }  // namespace morvane::platform

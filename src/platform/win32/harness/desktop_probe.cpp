@@ -207,13 +207,13 @@ std::atomic<int> adds_refused{0};
 std::atomic<int> adds_taken{0};
 
 BOOL WINAPI refusing_notify_icon(DWORD message, PNOTIFYICONDATAW data) {
-  if (message != NIM_ADD) return real_tray_sys_calls().Shell_NotifyIconW(message, data);
+  if (message != NIM_ADD) return tray_sys_calls().real().Shell_NotifyIconW(message, data);
   if (refusals_left.fetch_sub(1) > 0) {
     ++adds_refused;
     SetLastError(ERROR_TIMEOUT);
     return FALSE;
   }
-  const BOOL taken = real_tray_sys_calls().Shell_NotifyIconW(message, data);
+  const BOOL taken = tray_sys_calls().real().Shell_NotifyIconW(message, data);
   if (taken) ++adds_taken;
   return taken;
 }
@@ -227,7 +227,7 @@ TrayRefusals::TrayRefusals(int refusals) {
   tray_sys_calls().Shell_NotifyIconW = refusing_notify_icon;
 }
 
-TrayRefusals::~TrayRefusals() { tray_sys_calls() = real_tray_sys_calls(); }
+TrayRefusals::~TrayRefusals() { tray_sys_calls().restore(); }
 
 int TrayRefusals::refused() const { return adds_refused; }
 int TrayRefusals::taken() const { return adds_taken; }

@@ -37,7 +37,7 @@ bool fails(FsCall call, LPCWSTR path) {
   return fault.has_value();
 }
 
-const win32::FileSysCalls& real() { return win32::real_file_sys_calls(); }
+const win32::FileSysCalls& real() { return win32::file_sys_calls().real(); }
 
 const win32::FileSysCalls kFaulty{
     [](LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD disposition, DWORD flags,
@@ -86,7 +86,7 @@ void fs_fault_plans::restore_real_sqlite_calls() {
   sqlite_vfs()->xSetSystemCall(sqlite_vfs(), "Sleep", nullptr);
 }
 
-void fs_fault_plans::install_faulty_table() { win32::file_sys_calls() = kFaulty; }
-void fs_fault_plans::restore_real_table() { win32::file_sys_calls() = real(); }
+void fs_fault_plans::install_faulty_table() { win32::file_sys_calls().replace(kFaulty); }
+void fs_fault_plans::restore_real_table() { win32::file_sys_calls().restore(); }
 
 }  // namespace morvane::platform

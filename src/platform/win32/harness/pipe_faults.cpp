@@ -38,6 +38,6 @@ BOOL WINAPI foreign_token_user(HANDLE, TOKEN_INFORMATION_CLASS what, LPVOID into
 }  // namespace
 
 ForeignPipeServer::ForeignPipeServer() { win32::pipe_peer_calls().GetTokenInformation = foreign_token_user; }
-ForeignPipeServer::~ForeignPipeServer() { win32::pipe_peer_calls() = win32::real_pipe_peer_calls(); }
+ForeignPipeServer::~ForeignPipeServer() { win32::pipe_peer_calls().restore(); }
 
 }  // namespace morvane::platform
