@@ -6,7 +6,8 @@
 //   embed_assets FOLDER OUTPUT.cpp FUNCTION_NAME
 //
 // A missing folder gives an empty table. The output is rewritten only when
-// the inputs changed, so an unchanged front end costs no recompilation.
+// the inputs or this tool changed, so an unchanged front end costs no
+// recompilation, and a new shape of the output reaches an old build folder.
 #include <brotli/encode.h>
 #include <sodium.h>
 
@@ -99,8 +100,9 @@ std::string c_string(const std::string& text) {
   return out + "\"";
 }
 
-std::string inputs_stamp(const std::vector<Input>& inputs, const std::string& function) {
-  std::string all = function;
+// `tool` is this program's own file: what it writes is part of what it is.
+std::string inputs_stamp(const std::vector<Input>& inputs, const std::string& function, const std::string& tool) {
+  std::string all = function + '\0' + sha256_base64(tool) + '\0';
   for (const auto& i : inputs) all += i.key + '\0' + sha256_base64(i.bytes) + '\0';
   return "// stamp " + sha256_base64(all) + "\n";
 }
@@ -156,7 +158,7 @@ int main(int argc, char** argv) {
   }
   if (sodium_init() < 0) return 1;
   auto inputs = collect(argv[1]);
-  std::string stamp = inputs_stamp(inputs, argv[3]);
+  std::string stamp = inputs_stamp(inputs, argv[3], read_all(argv[0]));
   fs::path output = argv[2];
   std::string old = read_all(output);
   if (old.rfind(stamp, 0) == 0) return 0;  // unchanged inputs

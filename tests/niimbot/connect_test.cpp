@@ -48,11 +48,12 @@ TEST_F(NiimbotConnect, PrinterInTheFirstListingIsTakenWithoutPolling) {
 
 TEST_F(NiimbotConnect, PrinterThatAppearsLaterIsFoundByPolling) {
   auto d = printer();
-  d.appear_after_ms = 70;
+  d.appear_after_lists = 3;
   devices({d});
   const auto before = niimbot_pauses_on_this_thread();
   ASSERT_TRUE(niimbot_connect(kPrinter).has_value());
-  EXPECT_GE(niimbot_pauses_on_this_thread() - before, 3u);
+  // Two polls that miss it, then the pause after the connect packet.
+  EXPECT_EQ(niimbot_pauses_on_this_thread() - before, 3u);
 }
 
 TEST_F(NiimbotConnect, AddressWithSpaceIsNeverFound) {

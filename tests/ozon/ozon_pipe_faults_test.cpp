@@ -24,7 +24,9 @@ class OzonPipeFaultsTest : public OzonPipeFixture {
     OzonPipeFixture::SetUp();
     stop_server();
     OzonPipeOptions o = test_options();
-    o.request_deadline = std::chrono::milliseconds(500);
+    // Short, so the clients that misbehave are let go soon; long enough for a
+    // good client's whole exchange on a loaded machine, which must fit in it.
+    o.request_deadline = wait_limit(std::chrono::seconds(2));
     o.max_line_bytes = 64 * 1024;
     start_server(o);
   }
@@ -129,13 +131,13 @@ TEST_F(OzonPipeFaultsTest, LineThatIsNotUtf8GetsNoReply) {
 
 TEST_F(OzonPipeFaultsTest, TricklingClientLosesThePipeAtTheDeadline) {
   auto slow = connect();
-  // One byte every 100 ms never waits out a per-read time-out of 500 ms; the
-  // whole exchange's deadline still ends it, long before the 40th byte (a
-  // busy machine only makes the trickle slower), while others are served.
+  // One byte every 100 ms never waits out a per-read time-out; the whole
+  // exchange's deadline still ends it, while others are served. The trickle
+  // goes on until the server lets go (an hour is only the safety net).
   std::atomic<bool> cut{false};
   std::thread trickle([&] {
-    for (char c : std::string(40, ' ')) {
-      if (!slow->write_all(std::string(1, c))) {
+    for (int i = 0; i < 36000; ++i) {
+      if (!slow->write_all(" ")) {
         cut = true;
         return;
       }

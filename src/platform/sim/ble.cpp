@@ -321,6 +321,7 @@ class SimAdapter final : public BleAdapter {
     if (!scanning_) {
       scanning_ = true;
       scan_start_ = Clock::now();
+      lists_ = 0;
       std::lock_guard wl(SimWorld::get().m);
       ++SimWorld::get().active_scans[world_];
     }
@@ -343,17 +344,23 @@ class SimAdapter final : public BleAdapter {
     auto c = load_sim_ble_config();
     if (!c) return std::unexpected(c.error());
     if (!c->list_error.empty()) return std::unexpected(c->list_error);
+    int listing = 0;
+    {
+      std::lock_guard lock(m_);
+      listing = ++lists_;
+    }
     std::vector<std::shared_ptr<BlePeripheral>> out;
     for (const auto& d : c->devices) {
       auto address = parse_address(d.address);
-      if (!address || !d.advertising || !seen(d)) continue;
+      if (!address || !d.advertising || !seen(d, listing)) continue;
       out.push_back(std::make_shared<SimPeripheral>(d, *address, SimWorld::get().slot(world_, d)));
     }
     return out;
   }
 
  private:
-  bool seen(const SimDevice& d) {
+  bool seen(const SimDevice& d, int listing) {
+    if (d.appear_after_lists > 0 && listing < d.appear_after_lists) return false;
     if (d.appear_after_ms <= 0) return true;
     std::lock_guard lock(m_);
     return scanning_ && Clock::now() - scan_start_ >= std::chrono::milliseconds(d.appear_after_ms);
@@ -363,6 +370,7 @@ class SimAdapter final : public BleAdapter {
   std::mutex m_;
   bool scanning_ = false;
   Clock::time_point scan_start_;
+  int lists_ = 0;  // listings since the scan started
 };
 
 }  // namespace

@@ -9,7 +9,8 @@
 //    "devices": [{
 //      "address": "AA:BB:CC:DD:EE:01", "name": "B21-0001",   // no "name": none advertised
 //      "niimbot": true,                    // speaks the NIIMBOT packet protocol
-//      "advertising": true, "appear_after_ms": 0, "properties_error": "",
+//      "advertising": true, "appear_after_ms": 0, "appear_after_lists": 0,
+//      "properties_error": "",
 //      "connect_error": "", "connect_delay_ms": 0, "connect_hang": false,
 //      "discover_error": "", "subscribe_error": "", "notifications_error": "",
 //      "write_error": "", "mtu": 247,
@@ -57,6 +58,9 @@ struct SimDevice {
   bool niimbot = true;
   bool advertising = true;
   int appear_after_ms = 0;
+  // Listed from this listing of a scan on (the first is 1): a printer that
+  // comes into reach after so many looks, whatever the clock says.
+  int appear_after_lists = 0;
   std::string properties_error;
   std::string connect_error;
   int connect_delay_ms = 0;

@@ -109,6 +109,7 @@ std::expected<SimDevice, std::string> device_from(const json& d) {
   s.niimbot = bool_or(d, "niimbot", true);
   s.advertising = bool_or(d, "advertising", true);
   s.appear_after_ms = int_or(d, "appear_after_ms", 0);
+  s.appear_after_lists = int_or(d, "appear_after_lists", 0);
   s.properties_error = text_or(d, "properties_error");
   s.connect_error = text_or(d, "connect_error");
   s.connect_delay_ms = int_or(d, "connect_delay_ms", 0);
@@ -144,6 +145,7 @@ json device_to(const SimDevice& s) {
   d["niimbot"] = s.niimbot;
   d["advertising"] = s.advertising;
   d["appear_after_ms"] = s.appear_after_ms;
+  d["appear_after_lists"] = s.appear_after_lists;
   d["properties_error"] = s.properties_error;
   d["connect_error"] = s.connect_error;
   d["connect_delay_ms"] = s.connect_delay_ms;
