@@ -120,7 +120,7 @@ struct ReplaceOptions {
   // "NAME.PID-N.tmp" beside "NAME.EXT", of this process and this write, so
   // that no other writer (another launch, another thread) truncates or moves
   // a file still being written, and remove_stale_temporaries knows it.
-  std::string temporary;
+  std::string temporary = {};
 };
 
 // Why write_file_replacing failed: the system's error and the file it was
