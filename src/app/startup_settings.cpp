@@ -99,7 +99,7 @@ LoadedSettings load_settings_at_start(const std::string& data_dir) {
 
 void remove_crash_leftovers(const std::string& data_dir) {
   for (const char* written : {"settings.json", "ozon-native-host.json"})
-    remove_stale_temporaries(platform::path_join(data_dir, written));
+    platform::remove_stale_temporaries(platform::path_join(data_dir, written));
 }
 
 void apply_v2_defaults(LoadedSettings& loaded) {

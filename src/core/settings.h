@@ -79,18 +79,15 @@ Settings settings_with_change(const Settings& base, const Settings& before, cons
 // file stays.
 std::expected<void, std::string> save_settings_file(const Settings& s);
 
-// Writes "path.PID-N.tmp" (extension replaced, named for this process and
-// write), flushes it, and moves it over the path in one durable step; the
-// file layer waits a few seconds for a target that another program has open.
-// Errors: the system's text, or for the move "Не удалось сохранить настройки: "
-// + the system's text. A failed write removes its temporary file again.
+// Makes the path's folder, then writes the compact JSON through
+// platform::write_file_replacing, durable: "path.PID-N.tmp" (extension
+// replaced, named for this process and write), moved over the path in one
+// step; the file layer waits a few seconds for a target that another program
+// has open. Errors: "Не удалось сохранить настройки: " + the system's text,
+// or + the held file's name for one held throughout; a failed write removes
+// its temporary file again (platform::remove_stale_temporaries sweeps a
+// killed writer's).
 std::expected<void, std::string> write_json_atomic(std::string_view path, const Json& value);
-
-// Removes the temporary files that writes of `path` left behind when their
-// process ended mid-write (killed, crashed): "stem.PID-N.tmp" beside it whose
-// process no longer runs. A running writer's file stays, and so does every
-// other file.
-void remove_stale_temporaries(std::string_view path);
 
 // Compact JSON as the program writes files: keys in byte order, only '"',
 // '\' and control characters escaped, floats always with a fraction.

@@ -1,12 +1,9 @@
 // Settings to JSON and to settings.json; the atomic JSON file writer.
-#include <atomic>
-#include <optional>
 #include <string>
 
 #include "core/data_dir.h"
 #include "core/settings.h"
 #include "platform/fs.h"
-#include "platform/process.h"
 
 namespace morvane {
 
@@ -37,42 +34,7 @@ void put_members(J& j, const Settings& s) {
   j["niimbot_name"] = s.niimbot_name;
 }
 
-// The temporary file of one write: beside the target with the extension
-// "tmp", named for this process and this write, so that a second writer
-// (another launch, another thread) never truncates or renames a file that
-// another is still writing.
-std::string temporary_path(std::string_view path) {
-  static std::atomic<unsigned> writes{0};
-  return platform::path_with_extension(
-      path, std::to_string(platform::current_process_id()) + "-" + std::to_string(writes.fetch_add(1) + 1) + ".tmp");
-}
-
-// The process id in a temporary file name of `path`'s writes
-// ("settings.PID-N.tmp" for "settings.json"), or none for any other name.
-std::optional<int> temporary_writer(std::string_view path, std::string_view name) {
-  const std::string stem = platform::path_with_extension(platform::path_file_name(path), "");  // "settings."
-  auto digits = [](std::string_view t) { return !t.empty() && t.find_first_not_of("0123456789") == t.npos; };
-  if (name.size() < stem.size() + 4 || !name.starts_with(stem) || !name.ends_with(".tmp")) return std::nullopt;
-  const std::string_view middle = name.substr(stem.size(), name.size() - stem.size() - 4);  // "PID-N"
-  const auto dash = middle.find('-');
-  if (dash == middle.npos || !digits(middle.substr(0, dash)) || !digits(middle.substr(dash + 1))) return std::nullopt;
-  const std::string_view pid = middle.substr(0, dash);
-  if (pid.size() > 9) return std::nullopt;  // no process has such an id
-  return std::stoi(std::string(pid));
-}
-
 }  // namespace
-
-void remove_stale_temporaries(std::string_view path) {
-  const std::string folder = platform::path_parent(path);
-  auto entries = platform::list_dir(folder.empty() ? "." : folder);
-  if (!entries) return;
-  for (const auto& e : *entries) {
-    if (e.is_directory || e.is_link) continue;
-    auto pid = temporary_writer(path, e.name);
-    if (pid && !platform::process_running(*pid)) (void)platform::remove_file(platform::path_join(folder, e.name));
-  }
-}
 
 Json settings_to_json(const Settings& s) {
   Json j = Json::object();
@@ -102,26 +64,20 @@ std::string held_file_failure(std::string_view path, const platform::OsError& e)
          ")";
 }
 
-// The bytes go to a temporary file, flushed, then moved over the path in one
-// durable step, so a power cut never leaves an empty or half target. Each
-// write has a temporary file of its own, so one that failed is removed at
-// once rather than left for the next start. Every refusal carries the
-// program's words, so a folder that cannot be made or written (a file where
-// it should be, no right to write) is not told in the system's text alone.
+// The bytes go to a temporary file of this write, flushed, then moved over
+// the path in one durable step, so a power cut never leaves an empty or half
+// target. Every refusal carries the program's words, so a folder that cannot
+// be made or written (a file where it should be, no right to write) is not
+// told in the system's text alone.
 std::expected<void, std::string> write_text_atomic(std::string_view path, std::string_view bytes) {
   std::string parent = platform::path_parent(path);
   if (!parent.empty())
     if (auto r = platform::create_dirs(parent); !r)
       return std::unexpected(kSettingsSaveFailed + ("не удалось создать папку " + parent + " (" + r.error().text() + ")"));
-  std::string tmp = temporary_path(path);
-  std::optional<std::string> failure;
-  if (auto r = platform::write_file_durable(tmp, bytes); !r)
-    failure = r.error().busy ? held_file_failure(tmp, r.error()) : kSettingsSaveFailed + r.error().text();
-  else if (auto moved = platform::move_replace_durable(tmp, path); !moved)
-    failure = moved.error().busy ? held_file_failure(path, moved.error()) : kSettingsSaveFailed + moved.error().text();
-  if (!failure) return {};
-  (void)platform::remove_file(tmp);  // a file that was never made is no failure
-  return std::unexpected(*failure);
+  auto replaced = platform::write_file_replacing(path, bytes, {.durable = true});
+  if (replaced) return {};
+  const platform::ReplaceError& e = replaced.error();
+  return std::unexpected(e.error.busy ? held_file_failure(e.path, e.error) : kSettingsSaveFailed + e.error.text());
 }
 
 std::expected<std::string, std::string> encoded(const Json& value) {

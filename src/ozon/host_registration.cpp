@@ -19,7 +19,7 @@ std::string path_text(std::string_view path) { return morvane::utf8_lossy(path);
 std::expected<void, std::string> write_browser_folders(const Json& manifest) {
   for (const auto& dir : platform::native_messaging_manifest_dirs()) {
     const std::string path = platform::path_join(dir, std::string(kNativeHostName) + ".json");
-    remove_stale_temporaries(path);  // a killed launch's, written here at start like this one
+    platform::remove_stale_temporaries(path);  // a killed launch's, written here at start like this one
     if (auto r = write_json_atomic(path, manifest); !r) return r;
   }
   return {};

@@ -97,8 +97,9 @@ OsResult<void> write_file(std::string_view path, std::string_view bytes);
 OsResult<void> write_file_durable(std::string_view path, std::string_view bytes);
 // Like write_file, but the file is readable by its owner only from the moment
 // it exists (0600 here; below the user's profile on Windows), and a link at
-// the path is not followed: for a secret that no other user may read.
-OsResult<void> write_file_private(std::string_view path, std::string_view bytes);
+// the path is not followed: for a secret that no other user may read. With
+// `durable`, then flushed to the disk as write_file_durable does.
+OsResult<void> write_file_private(std::string_view path, std::string_view bytes, bool durable = false);
 // Appends bytes, creating the file when missing. With `wait_while_held`
 // false, a held file fails at once (busy) instead of being waited for.
 OsResult<void> append_file(std::string_view path, std::string_view bytes, bool wait_while_held = true);
@@ -110,6 +111,40 @@ OsResult<void> rename_no_replace(std::string_view from, std::string_view to);
 // target in one step; the move is on disk when the call returns.
 OsResult<void> move_replace_durable(std::string_view from, std::string_view to);
 OsResult<void> remove_file(std::string_view path);
+
+// How write_file_replacing writes its temporary file.
+struct ReplaceOptions {
+  bool private_file = false;  // owner-only from the moment it exists (write_file_private)
+  bool durable = false;       // flushed before the move, so a power cut leaves the old file or the whole new one
+  // The temporary file's full path, where the file's name is fixed; empty:
+  // "NAME.PID-N.tmp" beside "NAME.EXT", of this process and this write, so
+  // that no other writer (another launch, another thread) truncates or moves
+  // a file still being written, and remove_stale_temporaries knows it.
+  std::string temporary = {};
+};
+
+// Why write_file_replacing failed: the system's error and the file it was
+// met on (the temporary file or the target), for a text that names the file.
+struct ReplaceError {
+  OsError error;
+  std::string path;
+};
+
+// Replaces the file at `path` with `bytes`, never leaving it half written:
+// the bytes go to a temporary file beside it, which then moves over the path
+// in one step (move_replace_durable). Every step is one of the calls above,
+// so a held file is waited for on every backend. On failure the temporary
+// file is removed again and the target keeps its old bytes (or already has
+// the whole new ones, when only the folder's flush after the move failed).
+// The path's folder must exist.
+std::expected<void, ReplaceError> write_file_replacing(std::string_view path, std::string_view bytes,
+                                                       const ReplaceOptions& options = {});
+
+// Removes the temporary files that write_file_replacing left beside `path`
+// when its process ended mid-write (killed, crashed): "NAME.PID-N.tmp" whose
+// process no longer runs. A running writer's file stays, and so does every
+// other file.
+void remove_stale_temporaries(std::string_view path);
 // Opens the existing file for reading and writing, as a program that changes
 // it in place (a database) does, and closes it again without a change: whether
 // this process may write it now. A held file is waited for as every open is.

@@ -55,6 +55,13 @@ class FsFaults {
   // The same for the next `times` calls that `applies` accepts; the calls
   // after them go ahead (a file held for a moment).
   void inject_times(FsCall call, FsFault fault, int times, std::function<bool(std::string_view path)> applies = {});
+  // The `n`th call of the layer's table from now (of any kind, counted from
+  // 1) fails with `fault`, and every other call goes ahead: for a sweep of
+  // every point where a step of several calls can fail.
+  void fail_nth_call(int n, FsFault fault);
+  // How many calls of the layer's table were made (failed ones included)
+  // while this object lived.
+  int calls() const;
   // How many `call`s failed as planned so far.
   int failures(FsCall call) const;
   // The pauses the file layer took between tries while this object lived.

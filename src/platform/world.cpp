@@ -54,10 +54,10 @@ std::string world_path(const std::string& relative) {
   return full;
 }
 
-std::expected<void, std::string> world_write_atomic(const std::string& path, std::string_view bytes) {
-  const std::string tmp = path + ".tmp";
-  if (auto r = write_file(tmp, bytes); !r) return std::unexpected(r.error().text());
-  if (auto r = move_replace_durable(tmp, path); !r) return std::unexpected(r.error().text());
+std::expected<void, std::string> world_write_atomic(const std::string& path, std::string_view bytes,
+                                                    const ReplaceOptions& options) {
+  remove_stale_temporaries(path);  // a killed simulation's or tool's
+  if (auto r = write_file_replacing(path, bytes, options); !r) return std::unexpected(r.error().error.text());
   return {};
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fs.h"
+
 namespace morvane::platform {
 
 // The platform folder (read from the environment at every call, so a test
@@ -18,8 +20,10 @@ namespace morvane::platform {
 std::string world_dir();
 // world_dir() joined with a relative path; the parent folders are created owner-only.
 std::string world_path(const std::string& relative);
-// Replaces a file of the world in one step (a sibling ".tmp", then a durable
-// rename), so a reader never sees half of it. Errors: the system's text.
-std::expected<void, std::string> world_write_atomic(const std::string& path, std::string_view bytes);
+// Replaces a file of the world in one step (write_file_replacing), so a reader
+// never sees half of it, and first sweeps the temporary files of its writers
+// that ended mid-write. Errors: the system's text.
+std::expected<void, std::string> world_write_atomic(const std::string& path, std::string_view bytes,
+                                                    const ReplaceOptions& options = {});
 
 }  // namespace morvane::platform

@@ -53,14 +53,12 @@ std::expected<std::string, std::string> Updater::fetch_file(const FoundUpdate& f
 std::expected<std::string, std::string> Updater::save_file(const FoundUpdate& found, const std::string& bytes) {
   const std::string dir = app_data_dir();
   const std::string path = platform::path_join(dir, "update-" + found.version + ".bin");
-  const std::string tmp = platform::path_with_extension(path, "tmp");
   auto fail = [](const platform::OsError& e) { return std::unexpected("Не удалось сохранить обновление: " + e.text()); };
   if (auto r = platform::create_dirs(dir); !r) return fail(r.error());
-  if (auto r = platform::write_file(tmp, bytes); !r) return fail(r.error());
-  if (platform::file_attributes(path)) {
-    if (auto r = platform::remove_file(path); !r) return fail(r.error());
-  }
-  if (auto r = platform::rename_no_replace(tmp, path); !r) return fail(r.error());
+  // An older file of the same version is replaced in the one move, never
+  // removed first: a failure leaves it whole.
+  const platform::ReplaceOptions options{.durable = true, .temporary = platform::path_with_extension(path, "tmp")};
+  if (auto r = platform::write_file_replacing(path, bytes, options); !r) return fail(r.error().error);
   return path;
 }
 

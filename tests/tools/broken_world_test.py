@@ -26,7 +26,7 @@ CASES = [
      'printers.json: "printers" is not a list'),
     ("spooler_add_not_an_object", ["spooler", "add", "Label"], {"spooler/printers.json": "[1]"},
      "printers.json: not a JSON object"),
-    ("spooler_jobs_still_being_written", ["spooler", "jobs"], {"spooler/jobs/1/job.json.tmp": '{"status": "pri'},
+    ("spooler_jobs_still_being_written", ["spooler", "jobs"], {"spooler/jobs/1/job.4242-1.tmp": '{"status": "pri'},
      "job 1: "),
     ("spooler_jobs_half_written", ["spooler", "jobs"], {"spooler/jobs/1/job.json": '{"status": "pri'},
      "job.json: not JSON (half-written?)"),

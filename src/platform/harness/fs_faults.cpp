@@ -1,6 +1,6 @@
 // The plans of platform/fs_faults.h, the same on every backend: which call
-// fails with what, on which paths, how often, and the actions run before a
-// call.
+// fails with what, on which paths, how often, or which one call by its
+// number, and the actions run before a call.
 #include "platform/fs_faults.h"
 
 #include <array>
@@ -25,6 +25,10 @@ constexpr std::size_t kCalls = static_cast<std::size_t>(FsCall::remove) + 1;
 std::array<Plan, kCalls> g_plans;
 std::chrono::milliseconds g_paused{0};
 bool g_sqlite_covered = false;
+int g_calls = 0;
+// The one call of fail_nth_call: its number and its fault.
+int g_nth = 0;
+FsFault g_nth_fault = FsFault::io_error;
 
 Plan& plan_of(FsCall call) { return g_plans[static_cast<std::size_t>(call)]; }
 
@@ -32,6 +36,7 @@ Plan& plan_of(FsCall call) { return g_plans[static_cast<std::size_t>(call)]; }
 
 std::optional<FsFault> fs_fault_plans::planned(FsCall call, std::optional<std::string_view> path) {
   Plan& plan = plan_of(call);
+  if (++g_calls == g_nth) return g_nth_fault;
   if (plan.fault && plan.times != 0 && (!plan.applies || !path || plan.applies(*path))) {
     if (plan.times > 0) --plan.times;
     ++plan.failed;
@@ -46,6 +51,7 @@ void fs_fault_plans::pause(std::chrono::milliseconds pause) { g_paused += pause;
 FsFaults::FsFaults() {
   g_plans.fill(Plan{});
   g_paused = std::chrono::milliseconds(0);
+  g_calls = g_nth = 0;
   fs_fault_plans::install_faulty_table();
   fs_busy::pause_fn() = fs_fault_plans::pause;
 }
@@ -56,6 +62,7 @@ FsFaults::~FsFaults() {
   fs_busy::pause_fn() = fs_busy::sleep_pause;
   fs_fault_plans::restore_real_table();
   g_plans.fill(Plan{});
+  g_calls = g_nth = 0;
 }
 
 void FsFaults::inject(FsCall call, FsFault fault, std::function<bool(std::string_view)> applies) {
@@ -68,6 +75,13 @@ void FsFaults::inject_times(FsCall call, FsFault fault, int times, std::function
   plan.applies = std::move(applies);
   plan.times = times;
 }
+
+void FsFaults::fail_nth_call(int n, FsFault fault) {
+  g_nth = g_calls + n;
+  g_nth_fault = fault;
+}
+
+int FsFaults::calls() const { return g_calls; }
 
 int FsFaults::failures(FsCall call) const { return plan_of(call).failed; }
 

@@ -158,12 +158,13 @@ OsResult<void> write_file_durable(std::string_view path, std::string_view bytes)
   return write_with_flags(path, bytes, O_WRONLY | O_CREAT | O_TRUNC, true);
 }
 
-OsResult<void> write_file_private(std::string_view path, std::string_view bytes) {
+OsResult<void> write_file_private(std::string_view path, std::string_view bytes, bool durable) {
   auto f = open_file(native(path), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
   if (!f) return std::unexpected(f.error());
   // An existing file keeps its mode through O_CREAT: narrow it before writing.
   if (::fchmod(f->get(), 0600) != 0) return std::unexpected(last_os_error("fchmod"));
-  return write_all(f->get(), bytes);
+  if (auto r = write_all(f->get(), bytes); !r) return r;
+  return durable ? sync_fd(f->get()) : OsResult<void>{};
 }
 
 OsResult<void> append_file(std::string_view path, std::string_view bytes, bool wait_while_held) {

@@ -1,7 +1,6 @@
-// Simulation (platform/sim) of platform/ble.h's world: files through std::filesystem.
-// Reading and writing ble/devices.json.
+// Simulation (platform/sim) of platform/ble.h's world: reading and writing
+// ble/devices.json (written through the world's writer).
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -225,15 +224,8 @@ std::expected<SimBleConfig, std::string> load_sim_ble_config() {
 
 std::expected<void, std::string> save_sim_ble_config(const SimBleConfig& c) {
   const std::string path = world_path(kDevicesFile);
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << sim_ble_config_to_json(c).dump(2) << '\n';
-    if (!out) return std::unexpected("cannot write " + tmp);
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) return std::unexpected("cannot replace " + path + ": " + ec.message());
+  if (auto r = world_write_atomic(path, sim_ble_config_to_json(c).dump(2) + "\n"); !r)
+    return std::unexpected("cannot replace " + path + ": " + r.error());
   return {};
 }
 

@@ -16,13 +16,12 @@ std::string bridge_file() { return world_path("bridge.json"); }
 }  // namespace
 
 std::expected<void, std::string> publish_bridge(const BridgeAddress& address) {
-  std::string path = bridge_file(), tmp = path + ".tmp";
-  (void)remove_file(tmp);
+  std::string path = bridge_file();
   auto text = nlohmann::json{{"url", address.url}, {"token", address.token}}.dump() + "\n";
   // Created owner-only from the start: the token must never be readable by
   // another user, not even for a moment.
-  if (auto r = write_file_private(tmp, text); !r) return std::unexpected(path + ": " + r.error().text());
-  if (auto r = move_replace_durable(tmp, path); !r) return std::unexpected(path + ": " + r.error().text());
+  if (auto r = world_write_atomic(path, text, {.private_file = true, .durable = true}); !r)
+    return std::unexpected(path + ": " + r.error());
   return {};
 }
 

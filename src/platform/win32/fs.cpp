@@ -71,7 +71,8 @@ OsResult<void> path_call(const char* name, std::string_view path, Call&& call) {
   });
 }
 
-OsResult<void> write_all(HANDLE h, std::string_view bytes) {
+// Writes all bytes, then with `flush` waits until they are on the disk.
+OsResult<void> write_all(HANDLE h, std::string_view bytes, bool flush) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
@@ -80,6 +81,7 @@ OsResult<void> write_all(HANDLE h, std::string_view bytes) {
       return std::unexpected(last_os_error("WriteFile"));
     done += n;
   }
+  if (flush && !file_sys_calls().FlushFileBuffers(h)) return std::unexpected(last_os_error("FlushFileBuffers"));
   return {};
 }
 
@@ -87,10 +89,7 @@ OsResult<void> write_with(std::string_view path, std::string_view bytes, DWORD a
                           bool flush, bool wait_while_held = true) {
   auto h = wait_while_held ? open_file(path, access, disposition) : open_file_once(path, access, disposition);
   if (!h) return std::unexpected(h.error());
-  if (auto r = write_all(h->get(), bytes); !r) return r;
-  if (flush && !file_sys_calls().FlushFileBuffers(h->get()))
-    return std::unexpected(last_os_error("FlushFileBuffers"));
-  return {};
+  return write_all(h->get(), bytes, flush);
 }
 
 // A FILETIME as one number of 100 ns units since 1601.
@@ -183,7 +182,7 @@ OsResult<void> write_file_durable(std::string_view path, std::string_view bytes)
   return write_with(path, bytes, GENERIC_WRITE, CREATE_ALWAYS, true);
 }
 
-OsResult<void> write_file_private(std::string_view path, std::string_view bytes) {
+OsResult<void> write_file_private(std::string_view path, std::string_view bytes, bool durable) {
   auto security = win32::owner_only_security();
   if (!security) return std::unexpected(security.error());
   // A link at the path is opened itself, never followed.
@@ -201,7 +200,7 @@ OsResult<void> write_file_private(std::string_view path, std::string_view bytes)
                                     DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
                                     security->dacl(), nullptr);
   if (set != ERROR_SUCCESS) return std::unexpected(win32::os_error("SetSecurityInfo", set));
-  return write_all(h.get(), bytes);
+  return write_all(h.get(), bytes, durable);
 }
 
 OsResult<void> append_file(std::string_view path, std::string_view bytes, bool wait_while_held) {
