@@ -1,7 +1,8 @@
 # Makes one setup program (run as a build step by cmake/setup_program.cmake):
 #   cmake -DPROGRAM=EXE -DSTRIP=TOOL -DEXTENSION=DIR -DICON=ICO -DNSIS_SCRIPT=NSI
 #         -DMAKENSIS=TOOL -DOUT=SETUP.exe -DTITLE= -DVERSION= -DPUBLISHER=
-#         -DIDENTIFIER= -DHOST_NAME= [-DMARK=TEXT] [-DWAIT_LIMIT_MS=N]
+#         -DIDENTIFIER= -DHOST_NAME= -DHOST_BROWSERS=A|B... -DDATA_DIR=
+#         [-DMARK=TEXT] [-DWAIT_LIMIT_MS=N]
 #         -P make_setup_program.cmake
 # Stages the stripped program (with MARK appended, for a copy that tests tell
 # apart by its bytes) and the extension folder in OUT.stage/, writes the
@@ -20,7 +21,7 @@ file(COPY ${EXTENSION} DESTINATION ${stage})
 
 set(defines "")
 foreach(pair PRODUCT_TITLE:TITLE PRODUCT_VERSION:VERSION PRODUCT_PUBLISHER:PUBLISHER PRODUCT_IDENTIFIER:IDENTIFIER
-             NATIVE_HOST_NAME:HOST_NAME ICON_FILE:ICON OUT_FILE:OUT)
+             NATIVE_HOST_NAME:HOST_NAME DATA_DIR:DATA_DIR ICON_FILE:ICON OUT_FILE:OUT)
   string(REPLACE ":" ";" pair ${pair})
   list(GET pair 0 name)
   list(GET pair 1 var)
@@ -30,6 +31,17 @@ foreach(pair PRODUCT_TITLE:TITLE PRODUCT_VERSION:VERSION PRODUCT_PUBLISHER:PUBLI
   string(APPEND defines "!define ${name} \"${${var}}\"\n")
 endforeach()
 string(APPEND defines "!define STAGE_DIR \"${stage}\"\n")
+# The browsers whose host keys the uninstaller removes: one insert of the
+# named macro per browser.
+if(HOST_BROWSERS STREQUAL "" OR HOST_BROWSERS MATCHES "[\"$]")
+  message(FATAL_ERROR "make_setup_program: HOST_BROWSERS must be given, without \" or $")
+endif()
+string(REPLACE "|" ";" browsers "${HOST_BROWSERS}")
+string(APPEND defines "!macro FOR_EACH_HOST_BROWSER DO\n")
+foreach(browser IN LISTS browsers)
+  string(APPEND defines "  !insertmacro \${DO} \"${browser}\"\n")
+endforeach()
+string(APPEND defines "!macroend\n")
 if(WAIT_LIMIT_MS)
   string(APPEND defines "!define WAIT_LIMIT_MS ${WAIT_LIMIT_MS}\n")
 endif()

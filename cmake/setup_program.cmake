@@ -15,8 +15,28 @@ function(morvane_header_constant header name out)
   set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
 endfunction()
-# The product's names come from cmake/product.cmake (MORVANE_PRODUCT_*).
+# The C++ strings of `inline constexpr const char* NAME[] = {"...", ...};` in
+# HEADER, as a list joined by "|" (a list that passes a command line whole),
+# with the C++ escape of a backslash undone.
+function(morvane_header_strings header name out)
+  file(READ ${header} text ENCODING UTF-8)
+  if(NOT text MATCHES "${name}\\[\\] = {([^}]+)}")
+    message(FATAL_ERROR "${header}: no ${name}")
+  endif()
+  string(REGEX MATCHALL "\"[^\"]+\"" quoted "${CMAKE_MATCH_1}")
+  string(REPLACE "\"" "" strings "${quoted}")
+  string(REPLACE "\\\\" "\\" strings "${strings}")
+  string(REPLACE ";" "|" strings "${strings}")
+  set(${out} "${strings}" PARENT_SCOPE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
+endfunction()
+# The product's names come from cmake/product.cmake (MORVANE_PRODUCT_*); the
+# names the program and the setup program must agree on from the program's
+# own headers, so that each is written once.
 morvane_header_constant(${CMAKE_SOURCE_DIR}/src/ozon/extension_id.h kNativeHostName MORVANE_NATIVE_HOST_NAME)
+morvane_header_strings(${CMAKE_SOURCE_DIR}/src/ozon/host_registration.h kHostRegistryBrowsers MORVANE_HOST_BROWSERS)
+morvane_header_constant(${CMAKE_SOURCE_DIR}/src/core/data_dir.h kDataFolderMaker MORVANE_DATA_FOLDER_MAKER)
+morvane_header_constant(${CMAKE_SOURCE_DIR}/src/core/data_dir.h kDataFolderName MORVANE_DATA_FOLDER_NAME)
 
 file(GLOB_RECURSE MORVANE_EXTENSION_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/ozon-extension/*)
 
@@ -39,7 +59,8 @@ function(morvane_setup_program)
             -DNSIS_SCRIPT=${CMAKE_SOURCE_DIR}/installer/morvane.nsi -DMAKENSIS=${MORVANE_MAKENSIS}
             -DOUT=${arg_OUTPUT} -DTITLE=${MORVANE_PRODUCT_TITLE} -DVERSION=${arg_VERSION}
             -DPUBLISHER=${MORVANE_PRODUCT_COMPANY} -DIDENTIFIER=${MORVANE_PRODUCT_IDENTIFIER}
-            -DHOST_NAME=${MORVANE_NATIVE_HOST_NAME} ${optional}
+            -DHOST_NAME=${MORVANE_NATIVE_HOST_NAME} -DHOST_BROWSERS=${MORVANE_HOST_BROWSERS}
+            "-DDATA_DIR=${MORVANE_DATA_FOLDER_MAKER}\\${MORVANE_DATA_FOLDER_NAME}" ${optional}
             -P ${CMAKE_SOURCE_DIR}/cmake/make_setup_program.cmake
     DEPENDS ${arg_PROGRAM} ${CMAKE_SOURCE_DIR}/installer/morvane.nsi ${CMAKE_SOURCE_DIR}/cmake/make_setup_program.cmake
             ${CMAKE_SOURCE_DIR}/icons/icon.ico ${MORVANE_EXTENSION_FILES}

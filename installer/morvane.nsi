@@ -36,8 +36,12 @@
 ; makensis -INPUTCHARSET UTF8 -DDEFINES=<file> morvane.nsi, where the file
 ; (written by cmake/setup_program.cmake) defines PRODUCT_TITLE,
 ; PRODUCT_VERSION, PRODUCT_PUBLISHER, PRODUCT_IDENTIFIER, NATIVE_HOST_NAME,
-; STAGE_DIR (morvane.exe and ozon-extension\), ICON_FILE and OUT_FILE, and may
-; shorten WAIT_LIMIT_MS (the setup programs of the tests do).
+; DATA_DIR (the data folder below %APPDATA%), STAGE_DIR (morvane.exe and
+; ozon-extension\), ICON_FILE and OUT_FILE and the macro FOR_EACH_HOST_BROWSER
+; (inserts the macro it is given once per browser whose host key the program
+; writes, with the browser's part of the key), and may shorten WAIT_LIMIT_MS
+; (the setup programs of the tests do). The names the program also uses come
+; from its own headers (the host name, the browsers, the data folder).
 
 Unicode true
 Target amd64-unicode
@@ -60,9 +64,8 @@ SetCompressor /SOLID lzma
 ; The class of the program's hidden loop window, which takes WM_CLOSE as an
 ; end request (platform/win32/desktop_tray.h).
 !define LOOP_WINDOW_CLASS "MorvaneDesktopLoop"
-; Below %APPDATA%, as the program finds its data folder (core/data_dir.cpp),
-; and the note of a quiet run that failed (updates/setup_outcome.h).
-!define DATA_DIR "tarvik_tools\morvane"
+; The note of a quiet run that failed, in the data folder DATA_DIR
+; (updates/setup_outcome.h).
 !define FAILED_NOTE "update-failed.json"
 !ifndef WAIT_LIMIT_MS
   !define WAIT_LIMIT_MS 30000
@@ -476,6 +479,12 @@ Function un.onInit
   Quit
 FunctionEnd
 
+; One browser's host key (Software\<browser>\NativeMessagingHosts\<host>, as
+; the program writes it: ozon/host_registry_keys.cpp).
+!macro DELETE_HOST_KEY BROWSER
+  DeleteRegKey HKCU "Software\${BROWSER}\NativeMessagingHosts\${NATIVE_HOST_NAME}"
+!macroend
+
 ; Removes what the installer and the program put outside the user's data:
 ; the program's files, the shortcut, the uninstall key, the autostart value
 ; and the browsers' host keys (they would point at a deleted program). The
@@ -490,8 +499,6 @@ Section "Uninstall"
   Call un.RemoveUninstaller
   Delete "$SMPROGRAMS\${PRODUCT_TITLE}.lnk"
   DeleteRegValue HKCU "${RUN_KEY}" "${PRODUCT_TITLE}"
-  DeleteRegKey HKCU "Software\Google\Chrome\NativeMessagingHosts\${NATIVE_HOST_NAME}"
-  DeleteRegKey HKCU "Software\Yandex\YandexBrowser\NativeMessagingHosts\${NATIVE_HOST_NAME}"
-  DeleteRegKey HKCU "Software\Microsoft\Edge\NativeMessagingHosts\${NATIVE_HOST_NAME}"
+  !insertmacro FOR_EACH_HOST_BROWSER DELETE_HOST_KEY
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

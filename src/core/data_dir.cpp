@@ -7,7 +7,7 @@ namespace morvane {
 
 std::string app_data_dir() {
   std::string base = platform::env_nonempty("APPDATA").value_or(".");
-  return platform::path_join(platform::path_join(base, "tarvik_tools"), "morvane");
+  return platform::path_join(platform::path_join(base, kDataFolderMaker), kDataFolderName);
 }
 
 }  // namespace morvane

@@ -15,7 +15,8 @@ namespace morvane::ozon {
 nlohmann::json native_host_manifest(std::string_view executable_path);
 
 // The browser parts of the keys Software\<part>\NativeMessagingHosts\<host>,
-// in the order they are written.
+// in the order they are written (the uninstaller removes the same keys:
+// cmake/setup_program.cmake reads the list from here).
 inline constexpr const char* kHostRegistryBrowsers[] = {"Google\\Chrome", "Yandex\\YandexBrowser",
                                                         "Microsoft\\Edge"};
 

@@ -7,10 +7,13 @@
 
 namespace morvane::ozon {
 
+std::string host_registry_key(std::string_view browser) {
+  return "Software\\" + std::string(browser) + "\\NativeMessagingHosts\\" + kNativeHostName;
+}
+
 std::expected<void, std::string> register_browser_keys(const std::string& manifest_path) {
   for (const char* browser : kHostRegistryBrowsers) {
-    std::string key_path = std::string("Software\\") + browser + "\\NativeMessagingHosts\\" + kNativeHostName;
-    auto opened = platform::registry_create_key(key_path, platform::kKeyAllAccess);
+    auto opened = platform::registry_create_key(host_registry_key(browser), platform::kKeyAllAccess);
     if (opened.error != platform::kErrorSuccess) return std::unexpected(platform::system_error_text(opened.error));
     // The key handle closes on every path when `opened` goes.
     if (auto r = platform::set_registry_string(*opened.key, "", manifest_path); !r)

@@ -21,9 +21,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using instance_seat::Seat;
 
-// How long the primary gives one later launch to send its line, take the
-// answer and close: a silent or stopped client must not keep the guard thread.
-constexpr auto kServeDeadline = 2s;
 // How long a later launch tries to hand over (the primary may still be
 // starting: its listener appears shortly after its seat) before it gives up.
 constexpr auto kHandOverDeadline = 5s;
@@ -52,7 +49,9 @@ std::optional<SecondLaunch> take_launch(ByteStream& client) {
 
 class Guard final : public InstanceGuard {
  public:
-  Guard(std::unique_ptr<Seat> seat, std::function<void(SecondLaunch)> on_second) : seat_(std::move(seat)) {
+  Guard(std::unique_ptr<Seat> seat, std::function<void(SecondLaunch)> on_second,
+        std::chrono::milliseconds serve_deadline)
+      : seat_(std::move(seat)), serve_deadline_(serve_deadline) {
     thread_ = std::thread([this, on_second = std::move(on_second)] { serve(on_second); });
   }
   // Every wait of the serving thread ends on the seat's stop, so the program
@@ -66,7 +65,7 @@ class Guard final : public InstanceGuard {
 
  private:
   void serve(const std::function<void(SecondLaunch)>& on_second) {
-    while (auto client = seat_->next_launch(kServeDeadline)) {
+    while (auto client = seat_->next_launch(serve_deadline_)) {
       auto launch = take_launch(*client);
       client.reset();  // the connection ends before the launch is acted on
       if (launch) on_second(std::move(*launch));
@@ -74,6 +73,7 @@ class Guard final : public InstanceGuard {
   }
 
   std::unique_ptr<Seat> seat_;
+  std::chrono::milliseconds serve_deadline_;
   std::thread thread_;
 };
 
@@ -98,11 +98,13 @@ std::expected<InstanceResult, std::string> hand_over(std::string_view identifier
 }  // namespace
 
 std::expected<InstanceResult, std::string> acquire_single_instance(
-    std::string_view identifier, const SecondLaunch& launch, std::function<void(SecondLaunch)> on_second) {
+    std::string_view identifier, const SecondLaunch& launch, std::function<void(SecondLaunch)> on_second,
+    std::chrono::milliseconds serve_deadline) {
   auto seat = instance_seat::take_seat(identifier);
   if (!seat) return std::unexpected(seat.error());
   if (!*seat) return hand_over(identifier, launch);
-  return InstanceResult{InstanceRole::primary, std::make_unique<Guard>(std::move(*seat), std::move(on_second))};
+  auto guard = std::make_unique<Guard>(std::move(*seat), std::move(on_second), serve_deadline);
+  return InstanceResult{InstanceRole::primary, std::move(guard)};
 }
 
 }  // namespace morvane::platform

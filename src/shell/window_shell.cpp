@@ -1,5 +1,6 @@
 #include "shell/window_shell.h"
 
+#include "core/data_dir.h"
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/observe.h"
@@ -13,7 +14,8 @@ namespace {
 std::string browser_data_folder() {
   auto local = platform::env_nonempty("LOCALAPPDATA");
   if (!local) return "";
-  return platform::path_join(platform::path_join(platform::path_join(*local, "tarvik_tools"), "morvane"), "WebView2");
+  const std::string ours = platform::path_join(platform::path_join(*local, kDataFolderMaker), kDataFolderName);
+  return platform::path_join(ours, "WebView2");
 }
 
 }  // namespace

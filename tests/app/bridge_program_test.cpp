@@ -15,6 +15,7 @@
 #include "support/eventually.h"
 #include "support/program.h"
 #include "support/test_world.h"
+#include "support/wait_limits.h"
 
 namespace morvane {
 namespace {
@@ -25,6 +26,7 @@ namespace fs = std::filesystem;
 std::string tool(const char* name) { return testing::binary_dir() + "/" + name; }
 
 using testing::eventually;
+using testing::wait_limit;
 
 TEST(ProgramBridge, PublishesItsAddressServesToolsAndWithdrawsAtExit) {
   testing::TestWorld world;
@@ -55,14 +57,14 @@ TEST(ProgramBridge, PublishesItsAddressServesToolsAndWithdrawsAtExit) {
     if (!scanned) return false;
     return eventually([&] { return testing::slurp(lines).find("\"event\":\"status\"") != std::string::npos; },
                       1s);
-  }, 20s));
+  }, wait_limit(20s)));
   auto first = nlohmann::json::parse(testing::slurp(lines).substr(0, testing::slurp(lines).find('\n')));
   EXPECT_EQ(first["payload"]["marketplace"], "wb");
 
   (*p)->interrupt();
-  EXPECT_EQ((*p)->wait_for(10s), 0);
+  EXPECT_EQ((*p)->wait_for(wait_limit(10s)), 0);
   EXPECT_FALSE(fs::exists(published));
-  EXPECT_TRUE((*listener)->wait_for(10s).has_value());  // its stream ended with the program
+  EXPECT_TRUE((*listener)->wait_for(wait_limit(10s)).has_value());  // its stream ended with the program
 }
 
 // The addresses the program handed to the default browser, in order.
@@ -97,7 +99,9 @@ TEST(ProgramBridge, WithoutAWindowEachShowOpensTheBrowserWithAFreshCode) {
     auto second = platform::run_process(testing::program_path(), {}, "");
     ASSERT_TRUE(second);
     EXPECT_EQ(second->exit_code, 0);
-    ASSERT_TRUE(eventually([&] { return browser_addresses(world).size() == codes.size() + 1; }, 10s));
+    // Not "==": a launch handed over twice would pass that by between two looks.
+    ASSERT_TRUE(eventually([&] { return browser_addresses(world).size() > codes.size(); }, wait_limit(30s), 20ms));
+    ASSERT_EQ(browser_addresses(world).size(), codes.size() + 1) << "one launch, one opened page";
     std::string opened = browser_addresses(world).back();
     const std::string prefix = url + "/#code=";
     ASSERT_TRUE(opened.starts_with(prefix)) << opened;
@@ -112,7 +116,7 @@ TEST(ProgramBridge, WithoutAWindowEachShowOpensTheBrowserWithAFreshCode) {
     EXPECT_EQ(trade(url, code), (nlohmann::json{{"err", std::string(bridge::kCodeRefusedText)}}));
   }
   (*p)->interrupt();
-  EXPECT_EQ((*p)->wait_for(10s), 0);
+  EXPECT_EQ((*p)->wait_for(wait_limit(10s)), 0);
 }
 
 }  // namespace

@@ -121,13 +121,18 @@ TEST(Window, NothingItStartedOutlivesIt) {
   if (bus) platform::env_set("DBUS_SESSION_BUS_ADDRESS", *bus);
   ASSERT_TRUE(p);
   ASSERT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}, wait_limit(60s)));
-  EXPECT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "bridge"}, {"do", "page"}}, 30s));
+  // The web process loads the page seconds after the program is ready when
+  // the machine is loaded (7 to 9 s beside two busy loops on one core in the
+  // sanitizer build): every wait is a net scaled like the start's.
+  EXPECT_TRUE(
+      testing::wait_for_action(world.platform_dir(), {{"action", "bridge"}, {"do", "page"}}, wait_limit(60s)));
   EXPECT_GE(marked_processes(mark).size(), 2u) << "the program and its web processes carry the mark";
 
   (*p)->interrupt();
-  EXPECT_EQ((*p)->wait_for(15s), 0);
+  EXPECT_EQ((*p)->wait_for(wait_limit(30s)), 0);
   std::vector<std::string> left;
-  EXPECT_TRUE(eventually([&] { return (left = marked_processes(mark)).empty(); }, 15s, 100ms)) << joined(left);
+  EXPECT_TRUE(eventually([&] { return (left = marked_processes(mark)).empty(); }, wait_limit(30s), 100ms))
+      << joined(left);
 }
 
 // A display that cannot be opened: the desktop module loads, GTK refuses the

@@ -7,13 +7,14 @@
 #include "ozon/ozon_pipe_server.h"
 #include "platform/pipe.h"
 #include "stats/stats_store.h"
+#include "support/wait_limits.h"
 
 namespace morvane::testing {
 
 namespace {
 
 std::unique_ptr<platform::PipeConnection> connect_waiting(std::string_view name) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto deadline = std::chrono::steady_clock::now() + wait_limit(std::chrono::seconds(10));
   for (;;) {
     auto conn = platform::pipe_connect(name);
     if (conn) return std::move(*conn);

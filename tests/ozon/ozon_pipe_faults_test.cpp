@@ -87,23 +87,22 @@ TEST_F(OzonPipeFaultsTest, AClientThatNeverReadsHoldsNobodyUp) {
   EXPECT_EQ(ended.wait_for(wait_limit(std::chrono::seconds(10))), std::future_status::ready);
 }
 
-// Silent clients each hold an instance until their deadline (the
-// program's, 10 s); the next client finds another waiting.
+// Silent clients each hold an instance until their deadline, here an hour:
+// the next client is served while they all still hold theirs, so its answer
+// cannot have waited for one of them to go.
 TEST_F(OzonPipeFaultsTest, SixtyFourSilentClientsLeaveRoomForTheNext) {
   stop_server();
   OzonPipeOptions o = test_options();
-  o.request_deadline = std::chrono::seconds(10);
+  o.request_deadline = std::chrono::hours(1);
   start_server(o);
   std::vector<std::unique_ptr<platform::PipeConnection>> silent;
   for (int i = 0; i < 64; ++i) {
-    auto conn = connect_within(std::chrono::seconds(5));
+    auto conn = connect_within(wait_limit(std::chrono::seconds(10)));
     ASSERT_TRUE(conn) << "silent client " << i << " finds no instance";
     silent.push_back(std::move(conn));
   }
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(pipe_exchange(kPing), kConnected);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  silent.clear();
+  silent.clear();  // their ends close, so the server's stop does not wait the hour
 }
 
 TEST_F(OzonPipeFaultsTest, LineOverTheLimitIsDroppedWithoutAReply) {

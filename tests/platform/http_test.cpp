@@ -176,8 +176,8 @@ TEST_F(HttpLoopback, AHeadHandlerStopsBeforeTheBody) {
   EXPECT_FALSE(body_seen);
 }
 
-// The server waits 5 s: a result other than the deadline's would mean the
-// request waited for it.
+// The server holds its answer until the client goes: a result other than
+// the deadline's would mean the request waited for it.
 TEST_F(HttpLoopback, TheDeadlineEndsAStalledHeadAndAStalledBody) {
   for (const char* path : {"/stall", "/slow-body"}) {
     SCOPED_TRACE(path);

@@ -11,6 +11,7 @@
 #include "platform/single_instance.h"
 #include "support/guard_release.h"
 #include "support/test_world.h"
+#include "support/wait_limits.h"
 
 namespace morvane::testing {
 namespace {
@@ -57,23 +58,21 @@ TEST(SingleInstance, SilentClientDoesNotKeepTheGuardFromTheNextLaunch) {
   auto r = second.get();
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->role, InstanceRole::handed_over);
-  ASSERT_TRUE(launches->wait_for_one(2s));
+  ASSERT_TRUE(launches->wait_for_one(wait_limit(10s)));
   EXPECT_EQ(launches->seen[0].args, std::vector<std::string>{"--show"});
   EXPECT_EQ(launches->seen[0].cwd, "/somewhere");
 }
 
-// The guard's thread may be waiting on a silent client (up to 2 s): the
-// program's quit ends that wait at once, and lets the next process be the
-// primary.
+// The guard's thread may be waiting on a silent client, which here would
+// hold it for an hour, or for the next one: the program's quit ends either
+// wait, and lets the next process be the primary.
 TEST(SingleInstance, TheGuardGoesAtOnceWhateverClientsHoldItsSocket) {
   TestWorld world;
-  auto primary = platform::acquire_single_instance("id", {}, [](SecondLaunch) {});
+  auto primary = platform::acquire_single_instance("id", {}, [](SecondLaunch) {}, kServeForAnHour);
   ASSERT_TRUE(primary) << primary.error();
   auto silent = platform::pipe_connect("../instance.sock");
   ASSERT_TRUE(silent) << silent.error().text();
-  auto took = morvane::testing::release_timed(primary->guard);
-  ASSERT_TRUE(took) << "the guard does not go";
-  EXPECT_LT(*took, 1500ms);
+  ASSERT_TRUE(released(std::move(primary->guard))) << "the guard waits for its silent client";
   auto next = platform::acquire_single_instance("id", {}, [](SecondLaunch) {});
   ASSERT_TRUE(next) << next.error();
   EXPECT_EQ(next->role, InstanceRole::primary);

@@ -51,7 +51,8 @@ TEST_P(HttpLoopbackCheck, SucceedsOnlyThroughTheAnchor) {
   config.public_key = "unused: nothing is downloaded";
   config.update_host = "localhost";
   config.trust_anchor = c.trusted ? ca_ : "";
-  // The stall case needs a deadline inside the server's 5 s; every other case
+  // The stall case ends by its deadline (the server answers only once the
+  // client has gone); every other case
   // gets what a handshake needs on a loaded machine under wine, and the name
   // that does not resolve what the system resolver takes when it asks its
   // server twice (5 s a try).

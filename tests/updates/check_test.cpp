@@ -116,8 +116,11 @@ INSTANTIATE_TEST_SUITE_P(Check, CheckStatus,
                                            StatusCase{"NotModified", 304, ""}),
                          morvane::testing::CaseName());
 
+// The answer is held until the test ends, so only the deadline can end the check.
 TEST_F(CheckTest, AServerSlowerThanTheDeadlineIsReportedAsSuch) {
-  vendor.set_check(vendor::check_answer(204, "", std::chrono::milliseconds(2000)));
+  auto held = vendor::check_answer(204);
+  held.held = true;
+  vendor.set_check(held);
   auto c = config();
   c.check_deadline = std::chrono::milliseconds(300);
   auto r = make_updater(c)->check_for_update(core);

@@ -20,10 +20,10 @@ class DownloadTest : public UpdatesTest {
   DownloadTest() { platform::env_unset("MORVANE_UPDATE_URL"); }
 
   // Checks (which starts the download) and waits for the download's event.
-  nlohmann::json download(Updater& u) {
+  nlohmann::json download(Updater& u, bool paced = false) {
     auto r = check_update(u, core);
     EXPECT_TRUE(r) << r.error();
-    EXPECT_TRUE(download_ends(u));
+    EXPECT_TRUE(download_ends(u, paced));
     auto list = payloads("update");
     return list.empty() ? nlohmann::json() : list.back();
   }
@@ -74,10 +74,10 @@ TEST_F(DownloadTest, ProgressComesOncePerChunkUpToTheFileSize) {
   vendor::FileAnswer a;
   a.bytes = vendor.fixtures().bytes("setup.exe");
   a.chunk = 1500;
-  a.chunk_delay = std::chrono::milliseconds(30);
+  a.paced = true;
   vendor.serve_file("setup.exe", a);
   auto u = make_updater();
-  download(*u);
+  download(*u, true);
   auto progress = payloads("update-progress");
   ASSERT_EQ(progress.size(), 3u);
   std::uint64_t last = 0;
@@ -193,12 +193,12 @@ TEST_F(DownloadTest, AnUndeclaredBodyFailsOnTheChunkThatCrossesTheLimit) {
   a.bytes = vendor.fixtures().bytes("setup.exe");
   a.content_length = false;
   a.chunk = 1000;
-  a.chunk_delay = std::chrono::milliseconds(20);
+  a.paced = true;
   vendor.serve_file("setup.exe", a);
   auto c = config();
   c.size_limit = a.bytes.size() - 1;
   auto u = make_updater(c);
-  EXPECT_EQ(error_of(*u), std::string(kDownloadPrefix) + "Файл обновления превышает допустимые 250 МБ");
+  EXPECT_EQ(download(*u, true).value("error", ""), std::string(kDownloadPrefix) + "Файл обновления превышает допустимые 250 МБ");
   auto progress = payloads("update-progress");
   ASSERT_FALSE(progress.empty());
   for (const auto& p : progress) {

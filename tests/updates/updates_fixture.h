@@ -68,9 +68,16 @@ class UpdatesTest : public ::testing::Test {
     return out;
   }
 
-  // Waits for the download task that a check started.
-  bool download_ends(Updater& u) {
-    return eventually([&] { return !payloads("update").empty() && !u.download_running(); });
+  // Waits for the download task that a check started. With `paced` (a file
+  // served FileAnswer::paced) each next piece goes out once the progress of
+  // the one before it was told, so every piece is a chunk of its own.
+  bool download_ends(Updater& u, bool paced = false) {
+    std::size_t let_go = 0;
+    return eventually([&] {
+      if (paced)
+        for (const auto told = payloads("update-progress").size(); let_go < told; ++let_go) vendor.let_next_piece();
+      return !payloads("update").empty() && !u.download_running();
+    });
   }
 
   std::optional<UpdateInfo> stored_update() const {

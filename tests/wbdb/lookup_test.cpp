@@ -82,15 +82,13 @@ class WbLookup : public ::testing::Test {
   // Waits (bounded) until the open request for `code` satisfies `pred`.
   template <class Pred>
   bool wait_request(const std::string& code, Pred pred) {
-    for (int i = 0; i < 400; ++i) {
-      {
-        std::lock_guard lock(wb->requests_mutex);
-        auto it = wb->requests.find(code);
-        if (it != wb->requests.end() && pred(it->second)) return true;
-      }
-      std::this_thread::sleep_for(5ms);
-    }
-    return false;
+    return eventually(
+        [&] {
+          std::lock_guard lock(wb->requests_mutex);
+          auto it = wb->requests.find(code);
+          return it != wb->requests.end() && pred(it->second);
+        },
+        wait_limit(20s), 5ms);
   }
 };
 

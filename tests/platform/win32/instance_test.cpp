@@ -56,7 +56,7 @@ TEST(Win32SingleInstance, ALaterLaunchHandsItsArgumentsToThePrimary) {
   auto r = second.get();
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->role, InstanceRole::handed_over);
-  ASSERT_TRUE(launches->wait_for_one(5s));
+  ASSERT_TRUE(launches->wait_for_one(30s));
   EXPECT_EQ(launches->seen[0].args, (std::vector<std::string>{"--show", "Пункт выдачи"}));
   EXPECT_EQ(launches->seen[0].cwd, "C:\\Рабочая");
 }
@@ -80,21 +80,19 @@ TEST(Win32SingleInstance, ASilentClientDoesNotKeepTheNextLaunchOut) {
   auto r = second.get();
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->role, InstanceRole::handed_over);
-  EXPECT_TRUE(launches->wait_for_one(5s));
+  EXPECT_TRUE(launches->wait_for_one(30s));
 }
 
-// The guard's thread may be waiting on a silent client (up to 2 s) or for
-// the next one: the program's quit ends both at once.
+// The guard's thread may be waiting on a silent client, which here would
+// hold it for an hour, or for the next one: the program's quit ends both.
 TEST(Win32SingleInstance, TheGuardGoesAtOnceWhateverClientsHoldItsPipe) {
   const std::string id = unique_id("quit");
-  auto primary = acquire_single_instance(id, {}, [](SecondLaunch) {});
+  auto primary = acquire_single_instance(id, {}, [](SecondLaunch) {}, testing::kServeForAnHour);
   ASSERT_TRUE(primary) << primary.error();
   ASSERT_TRUE(pipe_wait_instance(win32::instance_pipe_name(id), 10s));
   auto silent = pipe_connect(win32::instance_pipe_name(id));
   ASSERT_TRUE(silent) << silent.error().text();
-  auto took = morvane::testing::release_timed(primary->guard);
-  ASSERT_TRUE(took) << "the guard does not go";
-  EXPECT_LT(*took, 1500ms);
+  EXPECT_TRUE(testing::released(std::move(primary->guard))) << "the guard waits for its silent client";
 }
 
 // Read back: wine keeps the DACL but does not enforce it.

@@ -12,6 +12,8 @@
 #include "platform/process.h"
 #include "platform/win32/harness/pipe_security.h"
 #include "platform/win32/harness/wine.h"
+#include "platform/win32/pipe_open.h"
+#include "platform/win32/pipe_path.h"
 #include "support/pipe_squatter.h"
 #include "support/program.h"
 
@@ -167,13 +169,22 @@ TEST(Win32Pipe, AClientLearnsTheProgramThatServesIt) {
   EXPECT_FALSE(same_file_path(*other, *self));
 }
 
+// Not found at once: the open waits only while every instance is busy, so
+// even with an hour to wait it comes back (within a far net) without one.
 TEST(Win32Pipe, NobodyServingTheNameIsNotFoundAtOnce) {
-  const auto start = std::chrono::steady_clock::now();
   auto client = pipe_connect(unique_pipe("nobody"));
   ASSERT_FALSE(client);
   EXPECT_TRUE(client.error().not_found) << client.error().text();
   EXPECT_EQ(client.error().code, 2) << client.error().text();  // ERROR_FILE_NOT_FOUND
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+
+  const std::wstring path = win32::pipe_path(unique_pipe("nobody-long"));
+  auto open = std::async(std::launch::async, [path] {
+    return win32::open_pipe_client(path, 0, std::chrono::steady_clock::now() + std::chrono::hours(1));
+  });
+  ASSERT_EQ(open.wait_for(60s), std::future_status::ready) << "the open waits for a server to come";
+  auto opened = open.get();
+  ASSERT_FALSE(opened);
+  EXPECT_TRUE(opened.error().not_found) << opened.error().text();
 }
 
 TEST(Win32Pipe, ASilentClientRunsIntoTheDeadline) {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "core/product.h"
-#include "ozon/extension_id.h"
 #include "ozon/host_registration.h"
+#include "ozon/host_registry_keys.h"
 #include "platform/fs.h"
 #include "platform/win32/devices/shell_start.h"
 #include "platform/win32/harness/process_probe.h"
@@ -19,17 +19,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string host_key(const char* browser) {
-  return std::string("Software\\") + browser + "\\NativeMessagingHosts\\" + ozon::kNativeHostName;
-}
-
 TEST_F(WindowsSetup, UninstallingRemovesTheProgramAndWhatPointsAtItButKeepsTheData) {
   ASSERT_EQ(run_setup(product_setup(), "/S"), std::optional<std::uint32_t>(0));
   // The first start switches autostart on and registers the host.
   start_from_shortcut();
   take_page();
   EXPECT_TRUE(run_value()) << "the program wrote no autostart value";
-  for (const char* browser : ozon::kHostRegistryBrowsers) EXPECT_TRUE(key_exists(host_key(browser))) << browser;
+  for (const char* browser : ozon::kHostRegistryBrowsers) EXPECT_TRUE(key_exists(ozon::host_registry_key(browser))) << browser;
   end_program();
 
   ASSERT_TRUE(platform::write_file(data_dir() + "\\notes.txt", "the user's own file"));
@@ -50,7 +46,7 @@ TEST_F(WindowsSetup, UninstallingRemovesTheProgramAndWhatPointsAtItButKeepsTheDa
   EXPECT_FALSE(key_exists(std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") +
                           product::kIdentifier));
   EXPECT_FALSE(run_value()) << "the autostart value would start a deleted program";
-  for (const char* browser : ozon::kHostRegistryBrowsers) EXPECT_FALSE(key_exists(host_key(browser))) << browser;
+  for (const char* browser : ozon::kHostRegistryBrowsers) EXPECT_FALSE(key_exists(ozon::host_registry_key(browser))) << browser;
   EXPECT_EQ(files_below(data_dir()), data) << "the data folder changed";
 }
 
