@@ -60,6 +60,17 @@ const address = (n) => waitFor(`browser address ${n}`, () => program.browserAddr
 // holds a token that works.
 const appShown = (s) => s.page.getByRole("heading", { name: "Wildberries" }).waitFor({ timeout: 30000 });
 
+// A tab on the program's page, and a second launch's live code the tab has
+// not used: the origin of the page and the fresh address.
+async function shownWithALiveCode() {
+  program = await startProgram();
+  const s = await open(await address(0));
+  await appShown(s);
+  const own = new URL(s.page.url()).origin;
+  program.launchAgain();
+  return { s, own, fresh: await address(1) };
+}
+
 // What the browser kept of the session: the address, storage, cookies.
 async function kept(page) {
   return page.evaluate(() => ({
@@ -118,13 +129,8 @@ describe("a page opened from a one-time code", () => {
   });
 
   it("a foreign origin in the same tab reads nothing of the session and gets nothing from the bridge", async () => {
-    program = await startProgram();
-    const s = await open(await address(0));
-    await appShown(s);
-    const own = new URL(s.page.url()).origin;
     // Even a live code in the foreign page's hands opens nothing.
-    program.launchAgain();
-    const fresh = await address(1);
+    const { s, own, fresh } = await shownWithALiveCode();
     const code = new URL(fresh).hash.slice("#code=".length);
     const foreign = await foreignSite();
     try {
@@ -163,12 +169,7 @@ describe("a page opened from a one-time code", () => {
   });
 
   it("a page of another loopback port cannot frame the program's page, with the kept token or a live code", async () => {
-    program = await startProgram();
-    const s = await open(await address(0));
-    await appShown(s);
-    const own = new URL(s.page.url()).origin;
-    program.launchAgain();
-    const fresh = await address(1);
+    const { s, own, fresh } = await shownWithALiveCode();
     const foreign = await foreignSite(
       `<iframe id="kept" src="${own}/"></iframe><iframe id="code" src="${fresh}"></iframe>` +
         `<script>let n = 0; for (const f of document.querySelectorAll("iframe"))` +
