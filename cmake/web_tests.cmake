@@ -5,7 +5,10 @@ add_test(NAME web_unit COMMAND ${MORVANE_NPM} --prefix ${MORVANE_WEB_DIR} run --
 # sanitizer build skips them (label "page"). It skips the browser's tests of
 # the program too (label "browser"): the optimised build runs them, and the
 # sanitizers watch the same C++ in the unit and integration suites.
-set_tests_properties(web_unit PROPERTIES TIMEOUT 300 LABELS page)
+# The longest tests that may share the machine start first (COST), so that a
+# fresh tree, which has no times of its own yet, does not end on one of them
+# alone.
+set_tests_properties(web_unit PROPERTIES TIMEOUT 300 LABELS page COST 60)
 
 # The page's font draws every character of the program's texts that the
 # Debian font draws (a text added later must not fall back to another font).
@@ -23,17 +26,21 @@ endif()
 set(MORVANE_E2E_DIR ${CMAKE_SOURCE_DIR}/tests/e2e)
 set(MORVANE_E2E_ENV MORVANE_WEB_DIST=${MORVANE_WEB_DIST} MORVANE_BINARY_DIR=${CMAKE_BINARY_DIR}
     MORVANE_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots)
-foreach(test_name page-states bench-page)
-  string(REPLACE "-" "_" ctest_name ${test_name})
-  add_test(NAME e2e_${ctest_name}
-           COMMAND ${MORVANE_NODE} --test --test-concurrency=1 ${MORVANE_E2E_DIR}/${test_name}.test.mjs
+add_test(NAME e2e_page_states
+         COMMAND ${MORVANE_NODE} --test --test-concurrency=1 ${MORVANE_E2E_DIR}/page-states.test.mjs
+         WORKING_DIRECTORY ${MORVANE_E2E_DIR})
+set_tests_properties(e2e_page_states PROPERTIES TIMEOUT 600 LABELS page COST 200 ENVIRONMENT "${MORVANE_E2E_ENV}")
+# The page-paint benchmark prints figures and asserts none, so it is built with
+# the other benchmarks (scripts/build bench), never in CI's run. It starts the
+# real program beside its floor; its hundred timed reloads need longer on a
+# loaded machine.
+if(MORVANE_BENCH)
+  add_test(NAME e2e_bench_page
+           COMMAND ${MORVANE_NODE} --test --test-concurrency=1 ${MORVANE_E2E_DIR}/bench-page.test.mjs
            WORKING_DIRECTORY ${MORVANE_E2E_DIR})
-  set_tests_properties(e2e_${ctest_name} PROPERTIES TIMEOUT 600 LABELS page ENVIRONMENT "${MORVANE_E2E_ENV}")
-endforeach()
-# The page-paint benchmark also starts the real program, beside its floor; its
-# hundred timed reloads need longer on a loaded machine.
-set_property(TEST e2e_bench_page APPEND PROPERTY ENVIRONMENT "MORVANE_PROGRAM=$<TARGET_FILE:morvane>")
-set_tests_properties(e2e_bench_page PROPERTIES TIMEOUT 1500)
+  set_tests_properties(e2e_bench_page PROPERTIES TIMEOUT 1500 LABELS bench
+                       ENVIRONMENT "${MORVANE_E2E_ENV};MORVANE_PROGRAM=$<TARGET_FILE:morvane>")
+endif()
 
 # The page on the real program, in the shared end-to-end test world
 # (tests/e2e/support/world.mjs).
