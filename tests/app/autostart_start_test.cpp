@@ -27,7 +27,7 @@ void run_until_ready(const testing::TestWorld& world) {
   ASSERT_TRUE(p);
   ASSERT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "shell"}, {"do", "ready"}}));
   (*p)->interrupt();
-  EXPECT_EQ((*p)->wait_for(10s), 0);
+  EXPECT_EQ((*p)->wait_for(testing::wait_limit(10s)), 0);
 }
 
 TEST(AutostartAtStart, FirstStartWritesTheRunValue) {

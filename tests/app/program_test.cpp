@@ -28,7 +28,7 @@ TEST(Program, FirstStartWritesDefaultsRunsAndQuitsOnInterrupt) {
   // Started with --autostart: no window shown.
   EXPECT_FALSE(testing::wait_for_action(world.platform_dir(), {{"action", "window"}, {"do", "show"}}, 100ms));
   (*p)->interrupt();
-  EXPECT_EQ((*p)->wait_for(10s), 0);
+  EXPECT_EQ((*p)->wait_for(testing::wait_limit(10s)), 0);
 }
 
 // A quiet update that failed left word for the program (its setup program
@@ -45,7 +45,7 @@ TEST(Program, AFailedQuietUpdateShowsTheWindowOnceAndTakesTheNote) {
   EXPECT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "window"}, {"do", "show"}}));
   EXPECT_FALSE(std::filesystem::exists(note)) << "the note would be told at every start";
   (*p)->interrupt();
-  EXPECT_EQ((*p)->wait_for(10s), 0);
+  EXPECT_EQ((*p)->wait_for(testing::wait_limit(10s)), 0);
 }
 
 // A launch killed while saving leaves "settings.PID-N.tmp"; the next start
@@ -54,7 +54,7 @@ TEST(Program, StartRemovesTheTemporaryFilesOfEndedLaunches) {
   testing::TestWorld world;
   auto ended = platform::start_process("/bin/true", {});
   ASSERT_TRUE(ended);
-  ASSERT_EQ((*ended)->wait_for(30s), 0);
+  ASSERT_EQ((*ended)->wait_for(testing::wait_limit(30s)), 0);
   const std::string left = world.data_dir() + "/settings." + std::to_string((*ended)->id()) + "-3.tmp";
   const std::string live = world.data_dir() + "/settings." + std::to_string(platform::current_process_id()) + "-1.tmp";
   std::filesystem::create_directories(world.data_dir());
@@ -66,7 +66,7 @@ TEST(Program, StartRemovesTheTemporaryFilesOfEndedLaunches) {
   EXPECT_FALSE(std::filesystem::exists(left));
   EXPECT_TRUE(std::filesystem::exists(live));
   (*p)->interrupt();
-  EXPECT_EQ((*p)->wait_for(10s), 0);
+  EXPECT_EQ((*p)->wait_for(testing::wait_limit(10s)), 0);
 }
 
 TEST(Program, SecondLaunchHandsOverAndTheFirstShowsItsWindow) {
@@ -80,7 +80,7 @@ TEST(Program, SecondLaunchHandsOverAndTheFirstShowsItsWindow) {
   EXPECT_TRUE(testing::wait_for_action(world.platform_dir(), {{"action", "window"}, {"do", "show"}}));
   EXPECT_FALSE((*first)->wait_for(50ms).has_value());  // still running
   (*first)->interrupt();
-  EXPECT_EQ((*first)->wait_for(10s), 0);
+  EXPECT_EQ((*first)->wait_for(testing::wait_limit(10s)), 0);
 }
 
 // The running instance is stopped (as a debugger or a hung system would
@@ -110,7 +110,7 @@ TEST(Program, SecondLaunchThatCannotHandOverExitsWithAMessage) {
             "закройте её в диспетчере задач и запустите «Морвейн» снова.\n\n"
             "error while running the application: the running instance did not answer within 5 s");
   (*first)->interrupt();
-  EXPECT_EQ((*first)->wait_for(10s), 0);
+  EXPECT_EQ((*first)->wait_for(testing::wait_limit(10s)), 0);
 }
 
 // Another program holds the running instance's statistics file locked while
@@ -132,7 +132,7 @@ TEST(Program, SecondLaunchNeverMovesABusyStatisticsFileAside) {
   for (const auto& e : std::filesystem::directory_iterator(world.data_dir()))
     EXPECT_FALSE(e.path().filename().string().starts_with("stats.corrupt-")) << e.path();
   (*first)->interrupt();
-  EXPECT_EQ((*first)->wait_for(10s), 0);
+  EXPECT_EQ((*first)->wait_for(testing::wait_limit(10s)), 0);
 }
 
 TEST(Program, HostModeTouchesNoDataFolder) {

@@ -54,7 +54,7 @@ TEST(SingleInstance, SilentClientDoesNotKeepTheGuardFromTheNextLaunch) {
   ASSERT_TRUE(silent) << silent.error().text();
 
   auto second = hand_over_async({{"--show"}, "/somewhere"});
-  ASSERT_EQ(second.wait_for(10s), std::future_status::ready) << "the second launch hangs";
+  ASSERT_EQ(second.wait_for(wait_limit(10s)), std::future_status::ready) << "the second launch hangs";
   auto r = second.get();
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->role, InstanceRole::handed_over);

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/wait_limits.h"
+
 namespace morvane::testing {
 
 // A program of the build folder by its target name ("morvane", "scanner"),
@@ -19,9 +21,10 @@ std::vector<nlohmann::json> read_actions(const std::string& platform_dir);
 
 // Waits until actions.log holds a line with these fields, looking again every
 // `poll`; false on time-out (by default a safety net far above what a
-// sanitizer build on a busy machine takes to start the program).
+// sanitizer build on a busy machine takes to start the program, scaled like
+// every other wait).
 bool wait_for_action(const std::string& platform_dir, const nlohmann::json& fields,
-                     std::chrono::milliseconds limit = std::chrono::seconds(60),
+                     std::chrono::milliseconds limit = wait_limit(std::chrono::seconds(60)),
                      std::chrono::milliseconds poll = std::chrono::milliseconds(20));
 
 // Native-messaging framing: 4-byte little-endian length, then the body.

@@ -13,6 +13,7 @@
 #include "support/case_name.h"
 #include "support/file_holder.h"
 #include "support/test_world.h"
+#include "support/wait_limits.h"
 
 namespace morvane {
 namespace {
@@ -36,7 +37,7 @@ TEST_P(HeldSettings, ASaveWhileTheFileIsHeldLosesNoSettingAndLeavesNoTemporaryFi
   next.height = 40;
   auto r = save_settings_file(next);
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(holder->wait_for(30s), 0);
+  EXPECT_EQ(holder->wait_for(testing::wait_limit(30s)), 0);
   auto text = platform::read_file(path);
   ASSERT_TRUE(text) << text.error().text();
   EXPECT_EQ(*text, settings_file_text(next));

@@ -14,6 +14,7 @@
 #include "support/case_name.h"
 #include "support/file_holder.h"
 #include "support/test_world.h"
+#include "support/wait_limits.h"
 
 namespace morvane::platform {
 namespace {
@@ -56,7 +57,7 @@ TEST_P(Win32HeldFile, SucceedsOnceTheHolderLetsGo) {
   auto r = GetParam().run(root);
   const auto took = std::chrono::steady_clock::now() - start;
   ASSERT_TRUE(r) << r.error().text();
-  EXPECT_EQ(holder->wait_for(30s), 0);
+  EXPECT_EQ(holder->wait_for(testing::wait_limit(30s)), 0);
   auto after = read_file(path_join(root, "a"));
   if (*GetParam().after) {
     EXPECT_EQ(after.value_or("?"), GetParam().after);
@@ -88,7 +89,7 @@ TEST(Win32HeldFileRemoved, IsGoneForReadersWhileStillHeld) {
   } else {
     EXPECT_TRUE(!read && read.error().not_found) << (read ? "still there: " + *read : read.error().text());
   }
-  EXPECT_EQ(holder->wait_for(30s), 0);
+  EXPECT_EQ(holder->wait_for(testing::wait_limit(30s)), 0);
   EXPECT_TRUE(read_file(a).error().not_found);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/win32/harness/pipe_security.h"
 #include "platform/win32/instance_pipe.h"
 #include "support/guard_release.h"
+#include "support/wait_limits.h"
 
 namespace morvane::platform {
 namespace {
@@ -52,7 +53,7 @@ TEST(Win32SingleInstance, ALaterLaunchHandsItsArgumentsToThePrimary) {
   ASSERT_TRUE(primary) << primary.error();
   ASSERT_EQ(primary->role, InstanceRole::primary);
   auto second = hand_over_async(id, {{"--show", "Пункт выдачи"}, "C:\\Рабочая"});
-  ASSERT_EQ(second.wait_for(10s), std::future_status::ready) << "the second launch hangs";
+  ASSERT_EQ(second.wait_for(testing::wait_limit(10s)), std::future_status::ready) << "the second launch hangs";
   auto r = second.get();
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->role, InstanceRole::handed_over);
@@ -76,7 +77,7 @@ TEST(Win32SingleInstance, ASilentClientDoesNotKeepTheNextLaunchOut) {
   auto silent = pipe_connect(win32::instance_pipe_name(id));
   ASSERT_TRUE(silent) << silent.error().text();
   auto second = hand_over_async(id, {{"--show"}, "C:\\"});
-  ASSERT_EQ(second.wait_for(10s), std::future_status::ready) << "the second launch hangs";
+  ASSERT_EQ(second.wait_for(testing::wait_limit(10s)), std::future_status::ready) << "the second launch hangs";
   auto r = second.get();
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->role, InstanceRole::handed_over);

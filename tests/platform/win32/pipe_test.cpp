@@ -72,7 +72,7 @@ TEST(Win32Pipe, TheReplyStaysReadableUntilTheClientCloses) {
   ASSERT_TRUE((*client)->write_all("пинг"));
   EXPECT_EQ(read_up_to(**client, reply.size()), reply);
   client->reset();
-  ASSERT_EQ(server.wait_for(10s), std::future_status::ready);
+  ASSERT_EQ(server.wait_for(testing::wait_limit(10s)), std::future_status::ready);
   EXPECT_EQ(server.get(), "пинг");
 }
 
@@ -86,7 +86,7 @@ TEST(Win32Pipe, AClientThatNeverReadsIsLetGoAtItsDeadline) {
   ASSERT_NO_FATAL_FAILURE(connect_pair(name, params, instance, client));
   ASSERT_TRUE(instance->write_all("a reply nobody reads\n"));
   auto closed = std::async(std::launch::async, [&] { return instance->wait_for_close(); });
-  ASSERT_EQ(closed.wait_for(10s), std::future_status::ready) << "the server still waits for its client";
+  ASSERT_EQ(closed.wait_for(testing::wait_limit(10s)), std::future_status::ready) << "the server still waits for its client";
   auto r = closed.get();
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().code, kOsErrorTimeout) << r.error().text();
@@ -181,7 +181,7 @@ TEST(Win32Pipe, NobodyServingTheNameIsNotFoundAtOnce) {
   auto open = std::async(std::launch::async, [path] {
     return win32::open_pipe_client(path, 0, std::chrono::steady_clock::now() + std::chrono::hours(1));
   });
-  ASSERT_EQ(open.wait_for(60s), std::future_status::ready) << "the open waits for a server to come";
+  ASSERT_EQ(open.wait_for(testing::wait_limit(60s)), std::future_status::ready) << "the open waits for a server to come";
   auto opened = open.get();
   ASSERT_FALSE(opened);
   EXPECT_TRUE(opened.error().not_found) << opened.error().text();

@@ -13,6 +13,7 @@
 #include "support/case_name.h"
 #include "support/file_holder.h"
 #include "support/test_world.h"
+#include "support/wait_limits.h"
 
 namespace morvane {
 namespace {
@@ -51,7 +52,7 @@ TEST_P(HeldStats, TheRowsOfARunHeldAtStartAreInTheFileAfterARestart) {
               SQLITE_OK)
         << sqlite3_errmsg(held->get());
   }
-  EXPECT_EQ(holder->wait_for(30s), 0);
+  EXPECT_EQ(holder->wait_for(testing::wait_limit(30s)), 0);
   auto restarted = open_stats_db();
   ASSERT_TRUE(restarted) << restarted.error().text;
   EXPECT_EQ(count_rows(restarted->get()), 2);
