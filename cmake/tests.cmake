@@ -14,8 +14,19 @@ set(MORVANE_TEST_CODE_OPTIONS ${MORVANE_WARNINGS} -O0)
 if(MINGW)
   set(MORVANE_TEST_CODE_OPTIONS ${MORVANE_WARNINGS} -O1)
 endif()
+# The sanitizer tree's line tables cost a test file a quarter of its compile;
+# its reports still name the library code's lines, and a failing assertion
+# names its own.
+if(MORVANE_SANITIZE)
+  list(APPEND MORVANE_TEST_CODE_OPTIONS -g0)
+endif()
 file(GLOB MORVANE_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
 add_library(morvane_test_support STATIC ${MORVANE_TEST_SUPPORT})
+# The tests' helpers are test code too, but for the benchmarks, which time
+# some of their work.
+if(NOT MORVANE_BENCH)
+  target_compile_options(morvane_test_support PRIVATE ${MORVANE_TEST_CODE_OPTIONS})
+endif()
 target_include_directories(morvane_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(morvane_test_support PUBLIC morvane_shell morvane_core morvane_platform morvane_platform_harness
                       morvane_fixture_writer
