@@ -31,9 +31,6 @@ struct OsError {
   // Another program held the file through all of the file layer's tries: the
   // file may be whole and readable a moment later (see the top of this file).
   bool busy = false;
-  // The system call that failed ("rename", "MoveFileExW"), when the backend
-  // knows it: for logs and tests, as SQLite's winLogErrorAtLine records it.
-  std::string call;
 
   // "{message} (os error {code})", the form every user-facing text uses.
   std::string text() const;
@@ -44,7 +41,7 @@ struct OsError {
 extern const int kOsErrorTimeout;
 
 // The error the backend reports for one of its own numbers, as a failed call
-// would (no call name): for tests that compare a whole text.
+// would: for tests that compare a whole text.
 OsError os_error_of(int code);
 
 template <class T>

@@ -85,7 +85,7 @@ struct TypedKey {
 // Returns once every event is in the system's input stream (hooks may still
 // be seeing the last ones). SendInput with the virtual-key and the scan code
 // on Windows (the events carry LLKHF_INJECTED); the simulated keyboard where
-// the simulated devices are built in. The error names the failed call.
+// the simulated devices are built in.
 OsResult<void> type_keys(const std::vector<TypedKey>& keys, std::chrono::milliseconds gap);
 
 // --- files that another program holds ---------------------------------------
