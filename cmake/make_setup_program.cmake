@@ -1,7 +1,8 @@
 # Makes one setup program (run as a build step by cmake/setup_program.cmake):
 #   cmake -DPROGRAM=EXE -DSTRIP=TOOL -DEXTENSION=DIR -DICON=ICO -DNSIS_SCRIPT=NSI
 #         -DMAKENSIS=TOOL -DOUT=SETUP.exe -DTITLE= -DVERSION= -DPUBLISHER=
-#         -DIDENTIFIER= -DHOST_NAME= -DHOST_BROWSERS=A|B... -DDATA_DIR=
+#         -DIDENTIFIER= -DHOST_NAME= -DHOST_BROWSERS=A|B... -DHOST_KEY_BEFORE=
+#         -DHOST_KEY_AFTER= -DDATA_DIR=
 #         [-DMARK=TEXT] [-DWAIT_LIMIT_MS=N]
 #         -P make_setup_program.cmake
 # Stages the stripped program (with MARK appended, for a copy that tests tell
@@ -21,7 +22,8 @@ file(COPY ${EXTENSION} DESTINATION ${stage})
 
 set(defines "")
 foreach(pair PRODUCT_TITLE:TITLE PRODUCT_VERSION:VERSION PRODUCT_PUBLISHER:PUBLISHER PRODUCT_IDENTIFIER:IDENTIFIER
-             NATIVE_HOST_NAME:HOST_NAME DATA_DIR:DATA_DIR ICON_FILE:ICON OUT_FILE:OUT)
+             NATIVE_HOST_NAME:HOST_NAME HOST_KEY_BEFORE_BROWSER:HOST_KEY_BEFORE HOST_KEY_AFTER_BROWSER:HOST_KEY_AFTER
+             DATA_DIR:DATA_DIR ICON_FILE:ICON OUT_FILE:OUT)
   string(REPLACE ":" ";" pair ${pair})
   list(GET pair 0 name)
   list(GET pair 1 var)

@@ -6,13 +6,15 @@ if(NOT MORVANE_MAKENSIS)
   message(FATAL_ERROR "makensis not found (scripts/setup installs nsis)")
 endif()
 
-# The text of `inline constexpr const char* NAME = "...";` in HEADER.
+# The text of `inline constexpr const char* NAME = "...";` in HEADER, with
+# the C++ escape of a backslash undone.
 function(morvane_header_constant header name out)
   file(STRINGS ${header} line ENCODING UTF-8 REGEX "${name} = \"")
   if(NOT line MATCHES "${name} = \"([^\"]+)\"")
     message(FATAL_ERROR "${header}: no ${name}")
   endif()
-  set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  string(REPLACE "\\\\" "\\" text "${CMAKE_MATCH_1}")
+  set(${out} "${text}" PARENT_SCOPE)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
 endfunction()
 # The C++ strings of `inline constexpr const char* NAME[] = {"...", ...};` in
@@ -35,6 +37,8 @@ endfunction()
 # own headers, so that each is written once.
 morvane_header_constant(${CMAKE_SOURCE_DIR}/src/ozon/extension_id.h kNativeHostName MORVANE_NATIVE_HOST_NAME)
 morvane_header_strings(${CMAKE_SOURCE_DIR}/src/ozon/host_registration.h kHostRegistryBrowsers MORVANE_HOST_BROWSERS)
+morvane_header_constant(${CMAKE_SOURCE_DIR}/src/ozon/host_registration.h kHostKeyBeforeBrowser MORVANE_HOST_KEY_BEFORE)
+morvane_header_constant(${CMAKE_SOURCE_DIR}/src/ozon/host_registration.h kHostKeyAfterBrowser MORVANE_HOST_KEY_AFTER)
 morvane_header_constant(${CMAKE_SOURCE_DIR}/src/core/data_dir.h kDataFolderMaker MORVANE_DATA_FOLDER_MAKER)
 morvane_header_constant(${CMAKE_SOURCE_DIR}/src/core/data_dir.h kDataFolderName MORVANE_DATA_FOLDER_NAME)
 
@@ -60,6 +64,7 @@ function(morvane_setup_program)
             -DOUT=${arg_OUTPUT} -DTITLE=${MORVANE_PRODUCT_TITLE} -DVERSION=${arg_VERSION}
             -DPUBLISHER=${MORVANE_PRODUCT_COMPANY} -DIDENTIFIER=${MORVANE_PRODUCT_IDENTIFIER}
             -DHOST_NAME=${MORVANE_NATIVE_HOST_NAME} -DHOST_BROWSERS=${MORVANE_HOST_BROWSERS}
+            -DHOST_KEY_BEFORE=${MORVANE_HOST_KEY_BEFORE} -DHOST_KEY_AFTER=${MORVANE_HOST_KEY_AFTER}
             "-DDATA_DIR=${MORVANE_DATA_FOLDER_MAKER}\\${MORVANE_DATA_FOLDER_NAME}" ${optional}
             -P ${CMAKE_SOURCE_DIR}/cmake/make_setup_program.cmake
     DEPENDS ${arg_PROGRAM} ${CMAKE_SOURCE_DIR}/installer/morvane.nsi ${CMAKE_SOURCE_DIR}/cmake/make_setup_program.cmake

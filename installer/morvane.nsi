@@ -36,12 +36,14 @@
 ; makensis -INPUTCHARSET UTF8 -DDEFINES=<file> morvane.nsi, where the file
 ; (written by cmake/setup_program.cmake) defines PRODUCT_TITLE,
 ; PRODUCT_VERSION, PRODUCT_PUBLISHER, PRODUCT_IDENTIFIER, NATIVE_HOST_NAME,
-; DATA_DIR (the data folder below %APPDATA%), STAGE_DIR (morvane.exe and
-; ozon-extension\), ICON_FILE and OUT_FILE and the macro FOR_EACH_HOST_BROWSER
-; (inserts the macro it is given once per browser whose host key the program
-; writes, with the browser's part of the key), and may shorten WAIT_LIMIT_MS
-; (the setup programs of the tests do). The names the program also uses come
-; from its own headers (the host name, the browsers, the data folder).
+; HOST_KEY_BEFORE_BROWSER and HOST_KEY_AFTER_BROWSER (what stands around the
+; browser's part in a host key), DATA_DIR (the data folder below %APPDATA%),
+; STAGE_DIR (morvane.exe and ozon-extension\), ICON_FILE and OUT_FILE and the
+; macro FOR_EACH_HOST_BROWSER (inserts the macro it is given once per browser
+; whose host key the program writes, with the browser's part of the key), and
+; may shorten WAIT_LIMIT_MS (the setup programs of the tests do). The names the
+; program also uses come from its own headers (the host name, the browsers,
+; the parts of their keys, the data folder).
 
 Unicode true
 Target amd64-unicode
@@ -479,10 +481,10 @@ Function un.onInit
   Quit
 FunctionEnd
 
-; One browser's host key (Software\<browser>\NativeMessagingHosts\<host>, as
-; the program writes it: ozon/host_registry_keys.cpp).
+; One browser's host key (Software\<browser>\NativeMessagingHosts\<host>),
+; built from the same parts as the program builds it (ozon/host_registry_keys.cpp).
 !macro DELETE_HOST_KEY BROWSER
-  DeleteRegKey HKCU "Software\${BROWSER}\NativeMessagingHosts\${NATIVE_HOST_NAME}"
+  DeleteRegKey HKCU "${HOST_KEY_BEFORE_BROWSER}${BROWSER}${HOST_KEY_AFTER_BROWSER}${NATIVE_HOST_NAME}"
 !macroend
 
 ; Removes what the installer and the program put outside the user's data:

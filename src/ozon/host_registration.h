@@ -19,6 +19,11 @@ nlohmann::json native_host_manifest(std::string_view executable_path);
 // cmake/setup_program.cmake reads the list from here).
 inline constexpr const char* kHostRegistryBrowsers[] = {"Google\\Chrome", "Yandex\\YandexBrowser",
                                                         "Microsoft\\Edge"};
+// What stands before and after the browser's part in each key, which then
+// ends with kNativeHostName; the uninstaller builds its keys from the same
+// texts (cmake/setup_program.cmake reads them from here too).
+inline constexpr const char* kHostKeyBeforeBrowser = "Software\\";
+inline constexpr const char* kHostKeyAfterBrowser = "\\NativeMessagingHosts\\";
 
 // One registration; the first failure's text, or success. The manifest path
 // written into the keys is absolute even when the data folder is relative.

@@ -8,7 +8,7 @@
 namespace morvane::ozon {
 
 std::string host_registry_key(std::string_view browser) {
-  return "Software\\" + std::string(browser) + "\\NativeMessagingHosts\\" + kNativeHostName;
+  return kHostKeyBeforeBrowser + std::string(browser) + kHostKeyAfterBrowser + kNativeHostName;
 }
 
 std::expected<void, std::string> register_browser_keys(const std::string& manifest_path) {

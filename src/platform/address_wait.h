@@ -1,5 +1,5 @@
 // Waiting on a 32-bit value until another thread changes it, with a time
-// limit: WaitOnAddress and WakeByAddressAll on Windows, a futex here. Like
+// limit: WaitOnAddress and WakeByAddressAll on Windows, a futex on posix. Like
 // WaitOnAddress the wait may end early (spuriously); callers recheck.
 #pragma once
 

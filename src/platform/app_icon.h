@@ -6,7 +6,7 @@
 // SM_CYICON; the system picks the group's best image, the 32-px one at
 // 96 dpi, and a program without DPI settings in its manifest always sees
 // 96 dpi), its colour and mask bitmaps read back with GetDIBits.
-// posix: a program file has no resource section here, so the same .ico is
+// posix: a program file has no resource section, so the same .ico is
 // compiled into the backend and its image for 32 px decoded (libpng).
 //
 // Any failure gives no picture, silently: a program without the resource

@@ -32,8 +32,8 @@ struct WindowLook {
   std::optional<RgbaPicture> icon;  // none: the system's default
   // The browser engine's data folder (cookies, caches): a folder of the
   // user's own, "%LOCALAPPDATA%\\...". WebView2 otherwise puts it beside the
-  // executable, which fails under Program Files; the WebKitGTK view here
-  // keeps WebKit's per-user default and ignores it. "": the backend's default.
+  // executable, which fails under Program Files; the WebKitGTK view on
+  // posix keeps WebKit's per-user default and ignores it. "": the backend's default.
   std::string browser_data_folder;
 };
 
@@ -81,7 +81,7 @@ class DesktopLoop {
                                                        std::function<void(const std::string& item)> on_menu) = 0;
 };
 
-// The desktop when a display exists (DISPLAY or WAYLAND_DISPLAY here) and can
+// The desktop when a display exists (DISPLAY or WAYLAND_DISPLAY on posix) and can
 // be opened; none otherwise (the program then runs headless).
 std::unique_ptr<DesktopLoop> open_desktop();
 

@@ -17,14 +17,14 @@ struct EnvValue {
 };
 
 // Reads one variable. On Windows the value is UTF-16 and "not valid Unicode"
-// means an unpaired surrogate; here it means bytes that are not valid UTF-8.
+// means an unpaired surrogate; on posix it means bytes that are not valid UTF-8.
 EnvValue env_lookup(std::string_view name);
 
 // The value when it is set, valid and not empty; none otherwise.
 std::optional<std::string> env_nonempty(std::string_view name);
 
 // The command line as UTF-8 texts, the program path first. main hands its
-// argc/argv; the posix backend keeps them (they are UTF-8 here). On Windows
+// argc/argv; the posix backend keeps them (they are UTF-8 there). On Windows
 // the backend ignores them and parses GetCommandLineW() itself (with
 // CommandLineToArgvW), because the C runtime's ANSI argv loses every
 // character outside the code page.

@@ -1,5 +1,5 @@
 // An exclusive lock on a lock file, held across processes until released:
-// LockFileEx(LOCKFILE_EXCLUSIVE_LOCK) on Windows, flock(LOCK_EX) here. The
+// LockFileEx(LOCKFILE_EXCLUSIVE_LOCK) on Windows, flock(LOCK_EX) on posix. The
 // file is created (owner-only) when missing and never removed. A lock that
 // cannot be taken (the file cannot be opened) is reported, and the caller
 // decides whether to go on without it.

@@ -1,6 +1,6 @@
 // File system with the Windows semantics the program relies on. Paths are UTF-8
 // texts; the posix backend treats "\" as a separator too, so paths built the
-// Windows way work here unchanged.
+// Windows way work on posix unchanged.
 //
 // Files that another program holds. On Windows an antivirus, a backup or a
 // sync client often opens a file for a moment with a share mode that refuses
@@ -31,26 +31,23 @@ struct OsError {
   // Another program held the file through all of the file layer's tries: the
   // file may be whole and readable a moment later (see the top of this file).
   bool busy = false;
-  // The system call that failed ("rename", "MoveFileExW"), when the backend
-  // knows it: for logs and tests, as SQLite's winLogErrorAtLine records it.
-  std::string call;
 
   // "{message} (os error {code})", the form every user-facing text uses.
   std::string text() const;
 };
 
 // Numbers callers test, in the backend's own numbering.
-// A wait that reached its deadline: ETIMEDOUT here, ERROR_TIMEOUT (1460) on Windows.
+// A wait that reached its deadline: ETIMEDOUT on posix, ERROR_TIMEOUT (1460) on Windows.
 extern const int kOsErrorTimeout;
 
 // The error the backend reports for one of its own numbers, as a failed call
-// would (no call name): for tests that compare a whole text.
+// would: for tests that compare a whole text.
 OsError os_error_of(int code);
 
 template <class T>
 using OsResult = std::expected<T, OsError>;
 
-// The platform's path separator ("\" on Windows, "/" here).
+// The platform's path separator ("\" on Windows, "/" on posix).
 extern const char kPathSeparator;
 
 // Joins a folder and a name with the platform's separator.
@@ -81,7 +78,7 @@ OsResult<FileAttributes> file_attributes_followed(std::string_view path);
 
 // Creates the folder and every missing parent; an existing folder is success.
 OsResult<void> create_dirs(std::string_view path);
-// CreateDirectoryW of one folder that only its owner may enter (0700 here; on
+// CreateDirectoryW of one folder that only its owner may enter (0700 on posix; on
 // Windows the folder keeps the owner-only ACL it inherits below the user's
 // profile). True when it was made, false when something already lies at the
 // path (ERROR_ALREADY_EXISTS, EEXIST); its parent must exist.
@@ -96,7 +93,7 @@ OsResult<void> write_file(std::string_view path, std::string_view bytes);
 // Like write_file, then flushes the file's data to the disk.
 OsResult<void> write_file_durable(std::string_view path, std::string_view bytes);
 // Like write_file, but the file is readable by its owner only from the moment
-// it exists (0600 here; below the user's profile on Windows), and a link at
+// it exists (0600 on posix; below the user's profile on Windows), and a link at
 // the path is not followed: for a secret that no other user may read. With
 // `durable`, then flushed to the disk as write_file_durable does.
 OsResult<void> write_file_private(std::string_view path, std::string_view bytes, bool durable = false);
@@ -173,11 +170,11 @@ OsResult<std::string> executable_path();
 // compares its paths: on Windows made full and long (GetFullPathNameW,
 // GetLongPathNameW, so a short 8.3 name or a "\\?\" prefix counts as the long
 // one) and compared without regard to letter case (CompareStringOrdinal);
-// here with links resolved (realpath) and compared byte for byte. A path
+// on posix with links resolved (realpath) and compared byte for byte. A path
 // that cannot be resolved is compared as it stands.
 bool same_file_path(std::string_view a, std::string_view b);
 // A new, empty folder of this process's own under the system's temporary
-// folder (GetTempPathW on Windows, $TMPDIR or /tmp here), readable by its
+// folder (GetTempPathW on Windows, $TMPDIR or /tmp on posix), readable by its
 // owner only; its name begins with `prefix`.
 OsResult<std::string> create_private_temp_dir(std::string_view prefix);
 

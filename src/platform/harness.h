@@ -6,10 +6,10 @@
 //
 // Processes: CreateProcessW with arguments on Windows, standard input and
 // output through pipes; interrupt() is the console's Ctrl-C
-// (GenerateConsoleCtrlEvent on the program's own console there, SIGINT here).
+// (GenerateConsoleCtrlEvent on the program's own console there, SIGINT on posix).
 //
 // Test printers: under wine a real printer of the spooler, wine's PostScript
-// driver writing every document into a file; here the spooler is the
+// driver writing every document into a file; on posix the spooler is the
 // simulation (platform/sim/spooler_sim.h), which its tests drive directly.
 #pragma once
 
@@ -52,7 +52,7 @@ class Process {
 OsResult<std::unique_ptr<Process>> start_process(const std::string& program, const std::vector<std::string>& args);
 
 // Makes `link` a symbolic link to `target` (absolute paths), which is a folder
-// when `folder` is set: symlink(2) here; on Windows CreateSymbolicLinkW
+// when `folder` is set: symlink(2) on posix; on Windows CreateSymbolicLinkW
 // (unprivileged where developer mode allows it), and for a folder, where
 // that is refused, a junction: both are name surrogates.
 OsResult<void> make_link(std::string_view target, std::string_view link, bool folder);
@@ -68,7 +68,7 @@ bool pipe_wait_instance(std::string_view name, std::chrono::milliseconds limit);
 
 // SetEnvironmentVariableW: sets or removes a variable of this process. A
 // value that is not UTF-8 is set as this system's own case of a value that is
-// not Unicode: the bytes as they are here; on Windows, whose environment is
+// not Unicode: the bytes as they are on posix; on Windows, whose environment is
 // UTF-16, each byte of an invalid part becomes an unpaired surrogate.
 void env_set(std::string_view name, std::string_view value);
 void env_unset(std::string_view name);
@@ -85,7 +85,7 @@ struct TypedKey {
 // Returns once every event is in the system's input stream (hooks may still
 // be seeing the last ones). SendInput with the virtual-key and the scan code
 // on Windows (the events carry LLKHF_INJECTED); the simulated keyboard where
-// the simulated devices are built in. The error names the failed call.
+// the simulated devices are built in.
 OsResult<void> type_keys(const std::vector<TypedKey>& keys, std::chrono::milliseconds gap);
 
 // --- files that another program holds ---------------------------------------
@@ -98,24 +98,24 @@ enum class HoldShare {
 
 // Opens the existing file at `path` for reading, as an antivirus or a sync
 // client does, calls `on_held` once it is open and keeps it open for `hold`:
-// CreateFileW with that share mode on Windows; here a plain open, which
+// CreateFileW with that share mode on Windows; on posix a plain open, which
 // refuses nobody. Tests run it in another process (platform_helper hold).
 OsResult<void> hold_file(std::string_view path, HoldShare share, std::chrono::milliseconds hold,
                          const std::function<void()>& on_held);
 
 // --- programs of the machine the tests run on ---------------------------------
 
-// Runs a program of the host machine to completion: here any program; under
+// Runs a program of the host machine to completion: on posix any program; under
 // wine a Linux program (an absolute Unix path) with Unix paths as arguments.
 // `out` holds its standard output and error. Fails with kOsErrorTimeout when
 // it has not ended within `limit`; the limit holds under wine, where the end
 // is watched from outside (wine's CreateProcessW starts a Linux program
-// without a handle to it or its standard streams), not here.
+// without a handle to it or its standard streams), not on posix.
 OsResult<ProcessResult> run_host_program(const std::string& program, const std::vector<std::string>& args,
                                          std::chrono::milliseconds limit);
 
 // A path of ours as the host's programs name it (wine_get_unix_file_name
-// under wine; the path itself here).
+// under wine; the path itself on posix).
 OsResult<std::string> host_path(const std::string& path);
 
 // --- test printers ---------------------------------------------------------

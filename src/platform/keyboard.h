@@ -13,7 +13,8 @@
 // - post_thread_message() fails for a thread id that has no message queue;
 //   a thread that has installed a hook has one.
 //
-// The simulation (platform/sim/keyboard_sim.h) stands in for the system keyboard here.
+// The simulation (platform/sim/keyboard_sim.h) stands in for the system keyboard where the
+// simulated devices are built in.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // a named pipe of its own that the listener serves, and both ends frame their
 // bytes so that end_writing() still works; only our own clients connect.
 //
-// Rules every backend keeps: the socket is the owner's only (0600 here; on
+// Rules every backend keeps: the socket is the owner's only (0600 on posix; on
 // Windows the file and the pipe grant the owner alone); a socket file of ours
 // that nobody listens on is replaced when a listener binds; a live one, or a
 // path that is anything else, is left alone and the bind fails. Closing a

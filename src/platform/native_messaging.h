@@ -13,7 +13,7 @@
 namespace morvane::platform {
 
 // The folders, in the order they are written; empty when none is known
-// (here: neither XDG_CONFIG_HOME nor HOME is set).
+// (on posix: neither XDG_CONFIG_HOME nor HOME is set).
 std::vector<std::string> native_messaging_manifest_dirs();
 
 }  // namespace morvane::platform

@@ -1,5 +1,5 @@
 // The record of outward effects, for tests and a person watching a program
-// that has no screen here: what the window, the tray and the shell did, and
+// that runs without a screen: what the window, the tray and the shell did, and
 // where the running program's loopback bridge listens. It is not the effect:
 // the shell makes the real call (a window shown through desktop_loop.h) and
 // records it here besides. The simulation (platform/sim/) keeps the record

@@ -1,5 +1,5 @@
 // Path texts and the error text: the same on every backend. Both separators
-// are understood everywhere, so a path built the Windows way works here too.
+// are understood everywhere, so a path built the Windows way works on posix too.
 #include "platform/fs.h"
 
 #include <string>

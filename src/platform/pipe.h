@@ -29,7 +29,7 @@ class PipeConnection : public ByteStream {
   // another that took the name first (an older copy started from another
   // folder, anything of the same user). GetNamedPipeServerProcessId and
   // QueryFullProcessImageNameW; the listener's pid (SO_PEERCRED) and
-  // /proc/PID/exe here.
+  // /proc/PID/exe on posix.
   virtual OsResult<std::string> server_program_path() = 0;
 };
 

@@ -2,7 +2,7 @@
 // morvane_platform_harness, which no product library links). Every test user
 // is one account, so the answer of the call through which a pipe client
 // learns who serves the pipe is changed instead: the token user of the
-// server's process on Windows, the peer's uid (SO_PEERCRED) here. Under wine,
+// server's process on Windows, the peer's uid (SO_PEERCRED) on posix. Under wine,
 // whose processes all run as one user and which keeps a pipe's DACL without
 // checking it, this is the only way to see the refusal.
 #pragma once

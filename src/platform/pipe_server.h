@@ -13,7 +13,7 @@
 //   whoever made it, so a name that another program or account serves is
 //   never joined. A backend may refuse a later instance of ours too, so a
 //   server makes the next instance once the last one has its client. A
-//   refusal because somebody else serves the name (or, here, something else
+//   refusal because somebody else serves the name (or, on posix, something else
 //   lies at its place) is marked `busy`, as a file that another program
 //   holds is: the name may be free a moment later.
 // - With a client_deadline, no wait on the client outlasts it: a client that

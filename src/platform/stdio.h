@@ -18,7 +18,7 @@ OsResult<void> stdout_write_flush(std::string_view bytes);
 
 // Whether the process has an error output that something reads: the Windows
 // program (GUI subsystem) has none unless whoever started it gave it one (a
-// console, a redirection); a program here has descriptor 2 open.
+// console, a redirection); a posix program has descriptor 2 open.
 bool has_error_output();
 // Writes `line` and a line feed to the error output when there is one;
 // nothing happens otherwise (no log file stands in for it).

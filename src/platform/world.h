@@ -2,7 +2,7 @@
 // backend its rendezvous points (pipe sockets, the single-instance guard):
 // %MORVANE_PLATFORM_DIR% when it is set, else the place the system keeps a
 // user's local state in: on Windows %LOCALAPPDATA%\morvane, else
-// %USERPROFILE%\AppData\Local\morvane; here $XDG_STATE_HOME/morvane, else
+// %USERPROFILE%\AppData\Local\morvane; on posix $XDG_STATE_HOME/morvane, else
 // ~/.local/state/morvane. Its folders are made owner-only on first use.
 // Written on the contracts (env, fs), so every backend runs the same code.
 #pragma once

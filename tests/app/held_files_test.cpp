@@ -79,6 +79,15 @@ class HeldAtStart : public CommandTest {
     core->settings_problem.value = join_notices(core->settings_problem.value, opened.notice);
     core->held_at_start.value.stats_notice = opened.notice;
   }
+  // The start the stories begin with: the user's settings on disk, the named
+  // files held from the first try on, and what the start makes of each.
+  void start_with_held(std::set<std::string> names) {
+    ASSERT_TRUE(save_settings_file(users()));
+    const bool settings = names.contains("settings.json"), stats = names.contains("stats.sqlite");
+    hold(std::move(names));
+    if (settings) start_settings_held();
+    if (stats) start_stats_held();
+  }
   void write_earlier_history() {
     auto db = open_stats_db();
     ASSERT_TRUE(db) << db.error().text;
@@ -112,9 +121,7 @@ class HeldAtStart : public CommandTest {
 };
 
 TEST_F(HeldAtStart, SettingsComeIntoForceOnceTheFileIsFree) {
-  ASSERT_TRUE(save_settings_file(users()));
-  hold({"settings.json"});
-  start_settings_held();
+  start_with_held({"settings.json"});
   EXPECT_TRUE(retry_held_settings(core)) << "still held";
   EXPECT_EQ(core->settings.value.printer, "");
   EXPECT_TRUE(core->settings_file_unread);
@@ -138,9 +145,7 @@ TEST_F(HeldAtStart, SettingsComeIntoForceOnceTheFileIsFree) {
 // Freed, the file turns out damaged: the start's repair, with its notice in
 // place of the hold's.
 TEST_F(HeldAtStart, SettingsFoundDamagedOnceFreeAreRepairedAsAtTheStart) {
-  ASSERT_TRUE(save_settings_file(users()));
-  hold({"settings.json"});
-  start_settings_held();
+  start_with_held({"settings.json"});
   spit(settings_path(), "{broken");
   let_go();
   EXPECT_FALSE(retry_held_settings(core));
@@ -156,9 +161,7 @@ TEST_F(HeldAtStart, SettingsFoundDamagedOnceFreeAreRepairedAsAtTheStart) {
 // A save made meanwhile reads the file itself (and fails while it is held);
 // once it has, the tries end and leave its record alone.
 TEST_F(HeldAtStart, ASaveThatReadTheFileEndsTheTries) {
-  ASSERT_TRUE(save_settings_file(users()));
-  hold({"settings.json"});
-  start_settings_held();
+  start_with_held({"settings.json"});
   json sent = settings_to_json(core->settings.value);
   sent["print_datetime"] = true;
   EXPECT_FALSE(call("save_settings", {{"settings", sent}})) << "still held";
@@ -193,11 +196,8 @@ TEST_F(HeldAtStart, StatisticsTakeTheRowsOfTheRunOnceTheFileIsFree) {
 // Both files held at the start, freed while the program runs: the loop takes
 // them up by itself.
 TEST_F(HeldAtStart, TheLoopTakesBothFilesUpOnceFree) {
-  ASSERT_TRUE(save_settings_file(users()));
   write_earlier_history();
-  hold({"settings.json", "stats.sqlite"});
-  start_settings_held();
-  start_stats_held();
+  start_with_held({"settings.json", "stats.sqlite"});
   record("1");
   loop_ = HeldFileRetries::start(core, std::chrono::milliseconds(1));
   ASSERT_TRUE(loop_);
@@ -212,10 +212,7 @@ TEST_F(HeldAtStart, TheLoopTakesBothFilesUpOnceFree) {
 
 // Quit while the files stay held: the loop ends without them.
 TEST_F(HeldAtStart, TheLoopEndsOnAStopWhileTheFilesStayHeld) {
-  ASSERT_TRUE(save_settings_file(users()));
-  hold({"settings.json", "stats.sqlite"});
-  start_settings_held();
-  start_stats_held();
+  start_with_held({"settings.json", "stats.sqlite"});
   loop_ = HeldFileRetries::start(core, std::chrono::milliseconds(1));
   ASSERT_TRUE(loop_);
   loop_->stop();

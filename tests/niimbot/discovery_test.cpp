@@ -3,6 +3,7 @@
 
 #include "niimbot/text.h"
 #include "niimbot_fixture.h"
+#include "platform/fs_faults.h"
 
 namespace morvane::testing {
 namespace {
@@ -98,6 +99,29 @@ TEST_F(NiimbotDiscovery, DamagedDevicesFileIsAClearError) {
   EXPECT_NE(found.error().find("devices.json: not valid JSON"), std::string::npos) << found.error();
   // The file is left as it was for the person to mend.
   EXPECT_EQ(slurp(world.platform_dir() + "/ble/devices.json"), "{\"devices\": [");
+}
+
+TEST_F(NiimbotDiscovery, HeldDevicesFileIsWaitedForThenAClearError) {
+  using platform::FsCall;
+  using platform::FsFault;
+  devices({named("00:00:00:00:00:01", "B21")});
+  auto is_devices_file = [](std::string_view path) { return path.ends_with("devices.json"); };
+  {
+    // Held for a moment: the file layer's tries outlast the holder.
+    platform::FsFaults faults;
+    faults.inject_times(FsCall::create, FsFault::busy, 2, is_devices_file);
+    auto found = find_niimbot();
+    ASSERT_TRUE(found.has_value()) << found.error();
+    EXPECT_EQ(found->size(), 1u);
+    EXPECT_EQ(faults.failures(FsCall::create), 2);
+  }
+  // Held throughout: the file is named, never taken for an empty world.
+  platform::FsFaults faults;
+  faults.inject(FsCall::create, FsFault::busy, is_devices_file);
+  auto found = find_niimbot();
+  ASSERT_FALSE(found.has_value());
+  EXPECT_NE(found.error().find("devices.json: " + platform::fs_fault_error(FsFault::busy).text()), std::string::npos)
+      << found.error();
 }
 
 TEST(NiimbotText, UpperCasePrefix) {

@@ -51,9 +51,8 @@ TEST_F(Files, BackslashIsASeparatorAndErrorsTellNotFound) {
   auto missing = read_file(d + "/nope");
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().not_found);
-  // The system's own text of its own number, and the call that failed.
+  // The system's own text of its own number.
   EXPECT_EQ(missing.error().text(), os_error_of(missing.error().code).text());
-  EXPECT_FALSE(missing.error().call.empty());
   auto a = file_attributes(d + "/nope");
   ASSERT_FALSE(a);
   EXPECT_TRUE(a.error().not_found);

@@ -37,8 +37,8 @@ namespace {
 FileSysCalls& sys() { return file_sys_calls(); }
 
 // The error of a failed call on a file, marked busy for EBUSY.
-OsError file_error(const char* call) {
-  OsError e = last_os_error(call);
+OsError file_error() {
+  OsError e = last_os_error();
   e.busy = e.code == EBUSY;
   return e;
 }
@@ -51,20 +51,20 @@ OsResult<void> write_all(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = retry_on_eintr([&] { return sys().write(fd, bytes.data() + done, bytes.size() - done); });
-    if (n < 0) return std::unexpected(last_os_error("write"));
+    if (n < 0) return std::unexpected(last_os_error());
     done += static_cast<std::size_t>(n);
   }
   return {};
 }
 
 OsResult<void> sync_fd(int fd) {
-  if (sys().fsync(fd) != 0) return std::unexpected(last_os_error("fsync"));
+  if (sys().fsync(fd) != 0) return std::unexpected(last_os_error());
   return {};
 }
 
 OsResult<UniqueFd> open_file_once(const std::string& path, int flags, mode_t mode = 0) {
   UniqueFd f(open_path(path, flags, mode));
-  if (!f) return std::unexpected(file_error("open"));
+  if (!f) return std::unexpected(file_error());
   return f;
 }
 
@@ -83,7 +83,7 @@ OsResult<void> write_with_flags(std::string_view path, std::string_view bytes, i
 
 OsResult<void> fsync_dir(const std::string& dir) {
   UniqueFd d(open_path(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY));
-  if (!d) return std::unexpected(last_os_error("open"));
+  if (!d) return std::unexpected(last_os_error());
   return sync_fd(d.get());
 }
 
@@ -91,7 +91,7 @@ OsResult<void> fsync_dir(const std::string& dir) {
 
 OsResult<FileAttributes> file_attributes(std::string_view path) {
   struct stat st {};
-  if (::lstat(native(path).c_str(), &st) != 0) return std::unexpected(last_os_error("lstat"));
+  if (::lstat(native(path).c_str(), &st) != 0) return std::unexpected(last_os_error());
   FileAttributes a;
   a.is_directory = S_ISDIR(st.st_mode);
   a.is_link = S_ISLNK(st.st_mode);
@@ -102,7 +102,7 @@ OsResult<FileAttributes> file_attributes(std::string_view path) {
 
 OsResult<FileAttributes> file_attributes_followed(std::string_view path) {
   struct stat st {};
-  if (::stat(native(path).c_str(), &st) != 0) return std::unexpected(last_os_error("stat"));
+  if (::stat(native(path).c_str(), &st) != 0) return std::unexpected(last_os_error());
   FileAttributes a;
   a.is_directory = S_ISDIR(st.st_mode);
   a.size = static_cast<std::uint64_t>(st.st_size);
@@ -116,18 +116,18 @@ OsResult<void> create_dirs(std::string_view path) {
   for (std::size_t i = 1; i <= p.size(); ++i) {
     if (i != p.size() && p[i] != '/') continue;
     std::string part = p.substr(0, i);
-    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return std::unexpected(last_os_error("mkdir"));
+    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return std::unexpected(last_os_error());
   }
   struct stat st {};
-  if (::stat(p.c_str(), &st) != 0) return std::unexpected(last_os_error("stat"));
-  if (!S_ISDIR(st.st_mode)) return std::unexpected(os_error("", ENOTDIR));
+  if (::stat(p.c_str(), &st) != 0) return std::unexpected(last_os_error());
+  if (!S_ISDIR(st.st_mode)) return std::unexpected(os_error(ENOTDIR));
   return {};
 }
 
 OsResult<bool> create_private_dir(std::string_view path) {
   if (::mkdir(native(path).c_str(), 0700) == 0) return true;
   if (errno == EEXIST) return false;
-  return std::unexpected(last_os_error("mkdir"));
+  return std::unexpected(last_os_error());
 }
 
 OsResult<std::string> read_file(std::string_view path) { return read_file_at_most(path, UINT64_MAX); }
@@ -136,13 +136,13 @@ OsResult<std::string> read_file_at_most(std::string_view path, std::uint64_t max
   const std::string p = native(path);
   return retry_while_busy([&]() -> OsResult<std::string> {
     UniqueFd f(open_path(p, O_RDONLY));
-    if (!f) return std::unexpected(file_error("open"));
+    if (!f) return std::unexpected(file_error());
     std::string out;
     char buf[65536];
     while (out.size() < max_bytes) {
       std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buf, max_bytes - out.size()));
       ssize_t n = retry_on_eintr([&] { return ::read(f.get(), buf, want); });
-      if (n < 0) return std::unexpected(file_error("read"));
+      if (n < 0) return std::unexpected(file_error());
       if (n == 0) break;
       out.append(buf, static_cast<std::size_t>(n));
     }
@@ -162,7 +162,7 @@ OsResult<void> write_file_private(std::string_view path, std::string_view bytes,
   auto f = open_file(native(path), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
   if (!f) return std::unexpected(f.error());
   // An existing file keeps its mode through O_CREAT: narrow it before writing.
-  if (::fchmod(f->get(), 0600) != 0) return std::unexpected(last_os_error("fchmod"));
+  if (::fchmod(f->get(), 0600) != 0) return std::unexpected(last_os_error());
   if (auto r = write_all(f->get(), bytes); !r) return r;
   return durable ? sync_fd(f->get()) : OsResult<void>{};
 }
@@ -181,12 +181,12 @@ OsResult<void> rename_no_replace(std::string_view from, std::string_view to) {
   // link + unlink refuses an existing target atomically, as MoveFileW does.
   std::string src = native(from), dst = native(to);
   auto linked = retry_while_busy([&]() -> OsResult<void> {
-    if (sys().link(src.c_str(), dst.c_str()) != 0) return std::unexpected(file_error("link"));
+    if (sys().link(src.c_str(), dst.c_str()) != 0) return std::unexpected(file_error());
     return {};
   });
   if (!linked) return linked;
   if (sys().unlink(src.c_str()) != 0) {
-    OsError e = last_os_error("link");
+    OsError e = last_os_error();
     sys().unlink(dst.c_str());
     return std::unexpected(e);
   }
@@ -202,7 +202,7 @@ OsResult<void> move_replace_durable(std::string_view from, std::string_view to) 
     if (auto r = sync_fd(f->get()); !r) return r;
   }
   auto renamed = retry_while_busy([&]() -> OsResult<void> {
-    if (sys().rename(src.c_str(), dst.c_str()) != 0) return std::unexpected(file_error("rename"));
+    if (sys().rename(src.c_str(), dst.c_str()) != 0) return std::unexpected(file_error());
     return {};
   });
   if (!renamed) return renamed;
@@ -213,7 +213,7 @@ OsResult<void> move_replace_durable(std::string_view from, std::string_view to) 
 OsResult<void> remove_file(std::string_view path) {
   const std::string p = native(path);
   return retry_while_busy([&]() -> OsResult<void> {
-    if (sys().unlink(p.c_str()) != 0) return std::unexpected(file_error("unlink"));
+    if (sys().unlink(p.c_str()) != 0) return std::unexpected(file_error());
     return {};
   });
 }

@@ -23,7 +23,7 @@ using posix::os_error;
 
 OsResult<std::vector<DirEntry>> list_dir(std::string_view path) {
   DIR* dir = ::opendir(native(path).c_str());
-  if (!dir) return std::unexpected(last_os_error("opendir"));
+  if (!dir) return std::unexpected(last_os_error());
   std::vector<DirEntry> out;
   std::string base = native(path);
   errno = 0;
@@ -41,7 +41,7 @@ OsResult<std::vector<DirEntry>> list_dir(std::string_view path) {
   }
   int err = errno;
   ::closedir(dir);
-  if (err != 0) return std::unexpected(os_error("readdir", err));
+  if (err != 0) return std::unexpected(os_error(err));
   return out;
 }
 
@@ -75,7 +75,7 @@ bool same_file_path(std::string_view a, std::string_view b) {
 OsResult<std::string> create_private_temp_dir(std::string_view prefix) {
   const char* tmp = std::getenv("TMPDIR");
   std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + std::string(prefix) + "XXXXXX";
-  if (!::mkdtemp(templ.data())) return std::unexpected(last_os_error("mkdtemp"));
+  if (!::mkdtemp(templ.data())) return std::unexpected(last_os_error());
   return templ;
 }
 

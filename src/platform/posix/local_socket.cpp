@@ -39,7 +39,7 @@ class SocketStream final : public LocalStream {
       // MSG_NOSIGNAL: a closed peer is an error value, not a SIGPIPE death.
       ssize_t n =
           posix::retry_on_eintr([&] { return ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL); });
-      if (n <= 0) return std::unexpected(posix::os_error("send", n < 0 ? errno : EPIPE));
+      if (n <= 0) return std::unexpected(posix::os_error(n < 0 ? errno : EPIPE));
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return {};
@@ -84,7 +84,7 @@ class SocketListener final : public LocalListener {
 OsResult<std::unique_ptr<LocalListener>> local_listen(std::string_view path_text) {
   const std::string path(path_text);
   auto addr = socket_address(path);
-  if (!addr) return std::unexpected(posix::os_error("", ENAMETOOLONG));
+  if (!addr) return std::unexpected(posix::os_error(ENAMETOOLONG));
   if (auto r = posix::clear_socket_path(path); !r) return std::unexpected(r.error());
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd) return std::unexpected(posix::last_os_error());
@@ -92,7 +92,7 @@ OsResult<std::unique_ptr<LocalListener>> local_listen(std::string_view path_text
   int b = ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof(*addr));
   int bind_errno = errno;
   ::umask(old);
-  if (b != 0) return std::unexpected(posix::os_error("bind", bind_errno));
+  if (b != 0) return std::unexpected(posix::os_error(bind_errno));
   ::chmod(path.c_str(), 0600);
   if (::listen(fd.get(), 16) != 0) return std::unexpected(posix::last_os_error());
   return std::make_unique<SocketListener>(std::move(fd));
@@ -101,7 +101,7 @@ OsResult<std::unique_ptr<LocalListener>> local_listen(std::string_view path_text
 OsResult<std::unique_ptr<LocalStream>> local_connect(std::string_view path_text) {
   const std::string path(path_text);
   auto addr = socket_address(path);
-  if (!addr) return std::unexpected(posix::os_error("", ENAMETOOLONG));
+  if (!addr) return std::unexpected(posix::os_error(ENAMETOOLONG));
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd) return std::unexpected(posix::last_os_error());
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof(*addr)) != 0)

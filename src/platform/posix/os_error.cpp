@@ -5,12 +5,11 @@
 
 namespace morvane::platform::posix {
 
-OsError os_error(const char* call, int code) {
+OsError os_error(int code) {
   OsError e;
   e.code = code;
   e.message = std::strerror(code);
   e.not_found = code == ENOENT || code == ENOTDIR;
-  if (call) e.call = call;
   return e;
 }
 

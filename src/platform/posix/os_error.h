@@ -10,14 +10,13 @@
 
 namespace morvane::platform::posix {
 
-// The OsError of a failed call: strerror's text of `code`, the number and
-// the call's name ("" for none). not_found holds for ENOENT and ENOTDIR, the
-// two ways a path names nothing (as ERROR_FILE_NOT_FOUND and
-// ERROR_PATH_NOT_FOUND do on Windows).
-OsError os_error(const char* call, int code);
+// The OsError of a failed call: strerror's text of `code` and the number.
+// not_found holds for ENOENT and ENOTDIR, the two ways a path names nothing
+// (as ERROR_FILE_NOT_FOUND and ERROR_PATH_NOT_FOUND do on Windows).
+OsError os_error(int code);
 
 // The OsError of errno as it stands.
-inline OsError last_os_error(const char* call = nullptr) { return os_error(call, errno); }
+inline OsError last_os_error() { return os_error(errno); }
 
 // A file time as Windows keeps it: 100 ns units since 1601-01-01 UTC.
 inline std::int64_t filetime_of(const timespec& t) {

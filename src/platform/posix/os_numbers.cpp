@@ -9,6 +9,6 @@ namespace morvane::platform {
 
 const int kOsErrorTimeout = ETIMEDOUT;
 
-OsError os_error_of(int code) { return posix::os_error("", code); }
+OsError os_error_of(int code) { return posix::os_error(code); }
 
 }  // namespace morvane::platform

@@ -33,7 +33,7 @@ namespace {
 // A socket that nobody listens on is a pipe with no instance: the same
 // "not found" as a missing path, as CreateFileW reports both.
 OsError error_of(int code) {
-  OsError e = posix::os_error("", code);
+  OsError e = posix::os_error(code);
   e.not_found = e.not_found || code == ECONNREFUSED;
   return e;
 }

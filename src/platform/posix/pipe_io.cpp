@@ -25,7 +25,7 @@ OsResult<std::string> recv_some(int fd, std::size_t max, std::optional<SteadyTim
     if (auto ready = wait_ready(fd, POLLIN, deadline, stop); !ready) return std::unexpected(ready.error());
     ssize_t n = ::recv(fd, buf.data(), max, MSG_DONTWAIT);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n < 0) return std::unexpected(os_error("recv", errno));
+    if (n < 0) return std::unexpected(os_error(errno));
     buf.resize(static_cast<std::size_t>(n));
     return buf;
   }
@@ -36,7 +36,7 @@ OsResult<void> send_all(int fd, std::string_view bytes, std::optional<SteadyTime
     if (auto ready = wait_ready(fd, POLLOUT, deadline, stop); !ready) return ready;
     ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n < 0) return std::unexpected(os_error("send", errno));
+    if (n < 0) return std::unexpected(os_error(errno));
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return {};

@@ -28,8 +28,8 @@ bool peer_is_our_user(int fd, const PipePeerCalls& calls) {
 OsResult<std::string> peer_program_path(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return std::unexpected(last_os_error("getsockopt"));
-  if (len != sizeof cred || cred.pid <= 0) return std::unexpected(os_error("getsockopt", ESRCH));
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return std::unexpected(last_os_error());
+  if (len != sizeof cred || cred.pid <= 0) return std::unexpected(os_error(ESRCH));
   return read_link("/proc/" + std::to_string(cred.pid) + "/exe");
 }
 

@@ -65,17 +65,17 @@ class SocketPipeInstance final : public NamedPipeInstance {
   OsResult<bool> connect_within(std::chrono::milliseconds limit) override { return connect_by(Clock::now() + limit); }
 
   OsResult<std::string> read_some(std::size_t max) override {
-    if (!client_) return std::unexpected(os_error("", ENOTCONN));
+    if (!client_) return std::unexpected(os_error(ENOTCONN));
     return posix::recv_some(client_.get(), max, deadline_);
   }
 
   OsResult<void> write_all(std::string_view bytes) override {
-    if (!client_) return std::unexpected(os_error("", ENOTCONN));
+    if (!client_) return std::unexpected(os_error(ENOTCONN));
     return posix::send_all(client_.get(), bytes, deadline_);
   }
 
   OsResult<void> disconnect() override {
-    if (!client_) return std::unexpected(os_error("", ENOTCONN));
+    if (!client_) return std::unexpected(os_error(ENOTCONN));
     ::shutdown(client_.get(), SHUT_RDWR);
     client_.reset();
     return {};
@@ -85,7 +85,7 @@ class SocketPipeInstance final : public NamedPipeInstance {
   // Waits for the client until `until` (none: for ever).
   OsResult<bool> connect_by(std::optional<Clock::time_point> until) {
     if (client_) return true;  // ERROR_PIPE_CONNECTED
-    if (!listen_fd_) return std::unexpected(os_error("", EBADF));
+    if (!listen_fd_) return std::unexpected(os_error(EBADF));
     if (auto queued = wait_ready(listen_fd_.get(), POLLIN, until); !queued) {
       if (until && queued.error().code == kOsErrorTimeout) return false;
       return std::unexpected(queued.error());
@@ -98,9 +98,9 @@ class SocketPipeInstance final : public NamedPipeInstance {
     const int err = errno;
     // One instance serves one client: later clients find no pipe.
     stop_listening();
-    if (!fd) return std::unexpected(os_error("accept4", err));
+    if (!fd) return std::unexpected(os_error(err));
     // The server's own check is never the test's foreign server.
-    if (!posix::peer_is_our_user(fd.get(), posix::pipe_peer_calls().real())) return std::unexpected(os_error("", EACCES));
+    if (!posix::peer_is_our_user(fd.get(), posix::pipe_peer_calls().real())) return std::unexpected(os_error(EACCES));
     client_ = std::move(fd);
     if (client_deadline_.count() > 0) deadline_ = Clock::now() + client_deadline_;
     return true;
@@ -124,16 +124,16 @@ class SocketPipeInstance final : public NamedPipeInstance {
 // of 0 queues one connection at most; further connects find it full.
 OsResult<UniqueFd> listen_at(const std::string& temp) {
   auto addr = posix::socket_address(temp);
-  if (!addr) return std::unexpected(os_error("", ENAMETOOLONG));
+  if (!addr) return std::unexpected(os_error(ENAMETOOLONG));
   if (auto cleared = posix::clear_socket_path(temp); !cleared) return std::unexpected(cleared.error());
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd) return std::unexpected(os_error("socket", errno));
+  if (!fd) return std::unexpected(os_error(errno));
   // The folder is ours alone, so nobody reaches the socket before chmod.
   if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0 || ::chmod(temp.c_str(), 0600) != 0 ||
       ::listen(fd.get(), 0) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
-    return std::unexpected(os_error("", err));
+    return std::unexpected(os_error(err));
   }
   return fd;
 }
@@ -151,7 +151,7 @@ OsResult<std::unique_ptr<NamedPipeInstance>> pipe_create_instance(std::string_vi
   std::string path = posix::pipe_socket_path(name);
   std::string dir = path.substr(0, path.rfind('/'));
   if (auto ok = posix::ensure_private_dir(dir); !ok) return std::unexpected(ok.error());
-  if (!posix::socket_address(path)) return std::unexpected(os_error("", ENAMETOOLONG));
+  if (!posix::socket_address(path)) return std::unexpected(os_error(ENAMETOOLONG));
   if (auto cleared = posix::clear_socket_path(path); !cleared) return std::unexpected(taken_or_not(cleared.error()));
 
   std::string temp = path + "." + std::to_string(::getpid()) + ".new";
@@ -163,7 +163,7 @@ OsResult<std::unique_ptr<NamedPipeInstance>> pipe_create_instance(std::string_vi
   ::unlink(temp.c_str());
   FileId id;
   if (linked != 0 || !posix::socket_id(path, id))
-    return std::unexpected(taken_or_not(os_error("", linked != 0 ? err : ENOENT)));
+    return std::unexpected(taken_or_not(os_error(linked != 0 ? err : ENOENT)));
   return std::unique_ptr<NamedPipeInstance>(
       new SocketPipeInstance(std::move(*fd), path, id, params.client_deadline));
 }

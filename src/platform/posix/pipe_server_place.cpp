@@ -17,10 +17,10 @@ namespace morvane::platform::posix {
 
 OsResult<void> ensure_private_dir(const std::string& dir) {
   struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0) return std::unexpected(os_error("lstat", errno));
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return std::unexpected(os_error("", EACCES));
+  if (::lstat(dir.c_str(), &st) != 0) return std::unexpected(os_error(errno));
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return std::unexpected(os_error(EACCES));
   if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0)
-    return std::unexpected(os_error("chmod", errno));
+    return std::unexpected(os_error(errno));
   return {};
 }
 
@@ -45,11 +45,11 @@ OsResult<void> clear_socket_path(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return {};
-    return std::unexpected(os_error("lstat", errno));
+    return std::unexpected(os_error(errno));
   }
-  if (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) return std::unexpected(os_error("", EEXIST));
-  if (someone_listens(path)) return std::unexpected(os_error("", EADDRINUSE));
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return std::unexpected(os_error("unlink", errno));
+  if (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) return std::unexpected(os_error(EEXIST));
+  if (someone_listens(path)) return std::unexpected(os_error(EADDRINUSE));
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return std::unexpected(os_error(errno));
   return {};
 }
 

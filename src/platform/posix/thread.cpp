@@ -36,7 +36,7 @@ std::expected<pthread_t, std::string> start(std::function<void()> body, std::siz
   pthread_attr_destroy(&attr);
   if (rc != 0) {
     delete heap_body;
-    return std::unexpected(posix::os_error("pthread_create", rc).text());
+    return std::unexpected(posix::os_error(rc).text());
   }
   return tid;
 }

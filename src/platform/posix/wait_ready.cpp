@@ -12,7 +12,7 @@ namespace morvane::platform::posix {
 
 namespace {
 
-OsError timeout_error() { return os_error("poll", kOsErrorTimeout); }
+OsError timeout_error() { return os_error(kOsErrorTimeout); }
 
 }  // namespace
 
@@ -27,9 +27,9 @@ OsResult<void> wait_ready(int fd, short events, std::optional<SteadyTime> deadli
       ms = static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 1 << 30));
     }
     int rc = ::poll(p, 2, ms);
-    if (rc > 0 && p[1].revents != 0) return std::unexpected(os_error("poll", ECANCELED));
+    if (rc > 0 && p[1].revents != 0) return std::unexpected(os_error(ECANCELED));
     if (rc > 0) return {};
-    if (rc < 0 && errno != EINTR) return std::unexpected(last_os_error("poll"));
+    if (rc < 0 && errno != EINTR) return std::unexpected(last_os_error());
   }
 }
 

@@ -92,7 +92,7 @@ struct SimBleConfig {
 std::vector<SimCharacteristic> sim_niimbot_gatt();
 
 // devices.json as records; a missing file is the default world (one adapter,
-// no devices); a damaged one is an error.
+// no devices); a damaged one, or one that cannot be read, is an error.
 std::expected<SimBleConfig, std::string> sim_ble_config_from_json(const nlohmann::json& j);
 nlohmann::json sim_ble_config_to_json(const SimBleConfig& c);
 std::expected<SimBleConfig, std::string> load_sim_ble_config();

@@ -1,9 +1,8 @@
 // Simulation (platform/sim) of platform/ble.h's world: reading and writing
-// ble/devices.json (written through the world's writer).
+// ble/devices.json, read and written through the file layer.
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
+#include "platform/fs.h"
 #include "platform/sim/ble_sim.h"
 #include "platform/world.h"
 
@@ -211,11 +210,12 @@ json sim_ble_config_to_json(const SimBleConfig& c) {
 
 std::expected<SimBleConfig, std::string> load_sim_ble_config() {
   const std::string path = world_path(kDevicesFile);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return SimBleConfig{};
-  std::ostringstream text;
-  text << in.rdbuf();
-  json j = json::parse(text.str(), nullptr, false);
+  auto text = read_file(path);
+  if (!text) {
+    if (text.error().not_found) return SimBleConfig{};
+    return std::unexpected(path + ": " + text.error().text());
+  }
+  json j = json::parse(*text, nullptr, false);
   if (j.is_discarded()) return std::unexpected(path + ": not valid JSON");
   auto c = sim_ble_config_from_json(j);
   if (!c) return std::unexpected(path + ": " + c.error());

@@ -79,7 +79,7 @@ std::expected<std::unique_ptr<Win32Desktop>, std::string> Win32Desktop::open() {
   wc.hInstance = instance;
   wc.lpszClassName = win32::kDesktopWindowClass;
   if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-    return std::unexpected(win32::last_os_error("RegisterClassExW").text());
+    return std::unexpected(win32::last_os_error().text());
   std::unique_ptr<Win32Desktop> desktop(new Win32Desktop());
   // Top-level (not a message-only window): only top-level windows hear the
   // session's end and the taskbar's broadcast. WS_POPUP and never shown.
@@ -89,7 +89,7 @@ std::expected<std::unique_ptr<Win32Desktop>, std::string> Win32Desktop::open() {
   if (!desktop->hwnd_) {
     // Wine without a display fails the call without an error code.
     if (GetLastError() == 0) return std::unexpected(std::string("no window can be made here"));
-    return std::unexpected(win32::last_os_error("CreateWindowExW").text());
+    return std::unexpected(win32::last_os_error().text());
   }
   desktop->taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
   // Explorer's broadcast must reach us also when we run elevated and it does
@@ -175,7 +175,7 @@ int Win32Desktop::run() {
     const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
     if (got == 0) break;  // WM_QUIT
     if (got == -1) {
-      error_output_line("the message loop failed: " + win32::last_os_error("GetMessageW").text());
+      error_output_line("the message loop failed: " + win32::last_os_error().text());
       break;
     }
     TranslateMessage(&msg);

@@ -39,10 +39,10 @@ std::expected<std::unique_ptr<Tray>, std::string> Tray::create(HWND owner, const
                                                                 std::function<void(const std::string&)> on_menu) {
   std::unique_ptr<Tray> tray(new Tray(owner, look, std::move(on_menu)));
   tray->menu_ = CreatePopupMenu();
-  if (!tray->menu_) return std::unexpected(last_os_error("CreatePopupMenu").text());
+  if (!tray->menu_) return std::unexpected(last_os_error().text());
   for (std::size_t i = 0; i < look.items.size(); ++i) {
     if (!AppendMenuW(tray->menu_, MF_STRING, i + 1, wide(look.items[i].text).c_str()))
-      return std::unexpected(last_os_error("AppendMenuW").text());
+      return std::unexpected(last_os_error().text());
   }
   // The item a left click chooses is shown as the default (bold).
   if (!look.items.empty()) SetMenuDefaultItem(tray->menu_, 1, FALSE);
@@ -82,7 +82,7 @@ void Tray::add_or_retry() {
     next_pause_ = kTrayFirstRetry;
     return;
   }
-  const OsError refused = last_os_error("Shell_NotifyIconW");
+  const OsError refused = last_os_error();
   if (!std::exchange(told_refusal_, true))
     error_output_line("the notification area refused the tray icon, offering it again: " + refused.text());
   // A timer that cannot be set leaves the icon to the next TaskbarCreated.

@@ -27,10 +27,10 @@ OsResult<std::unique_ptr<FileLock>> lock_file_exclusive(std::string_view path) {
   win32::UniqueHandle h(CreateFileW(win32::wide_path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h) return std::unexpected(win32::last_os_error("CreateFileW"));
+  if (!h) return std::unexpected(win32::last_os_error());
   OVERLAPPED whole{};
   if (!LockFileEx(h.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole))
-    return std::unexpected(win32::last_os_error("LockFileEx"));
+    return std::unexpected(win32::last_os_error());
   return std::make_unique<LockHold>(std::move(h));
 }
 

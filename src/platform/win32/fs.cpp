@@ -44,8 +44,8 @@ bool denial_lasts(std::string_view path) {
 // for a sharing or lock violation, and for access denied while another
 // process has the file open (a replace or a delete of an open file) or is
 // deleting it.
-OsError file_error(const char* call, std::string_view path) {
-  OsError e = last_os_error(call);
+OsError file_error(std::string_view path) {
+  OsError e = last_os_error();
   e.busy = e.code == ERROR_SHARING_VIOLATION || e.code == ERROR_LOCK_VIOLATION ||
            (e.code == ERROR_ACCESS_DENIED && !denial_lasts(path));
   return e;
@@ -54,7 +54,7 @@ OsError file_error(const char* call, std::string_view path) {
 OsResult<UniqueHandle> open_file_once(std::string_view path, DWORD access, DWORD disposition, DWORD flags = 0) {
   UniqueHandle h(file_sys_calls().CreateFileW(wide_path(path).c_str(), access, kShareAll, nullptr, disposition,
                                               FILE_ATTRIBUTE_NORMAL | flags, nullptr));
-  if (!h) return std::unexpected(file_error("CreateFileW", path));
+  if (!h) return std::unexpected(file_error(path));
   return h;
 }
 
@@ -64,9 +64,9 @@ OsResult<UniqueHandle> open_file(std::string_view path, DWORD access, DWORD disp
 
 // A call of one path answering TRUE or FALSE, tried again while it is busy.
 template <class Call>
-OsResult<void> path_call(const char* name, std::string_view path, Call&& call) {
+OsResult<void> path_call(std::string_view path, Call&& call) {
   return retry_while_busy([&]() -> OsResult<void> {
-    if (!call()) return std::unexpected(file_error(name, path));
+    if (!call()) return std::unexpected(file_error(path));
     return {};
   });
 }
@@ -78,10 +78,10 @@ OsResult<void> write_all(HANDLE h, std::string_view bytes, bool flush) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
     DWORD n = 0;
     if (!file_sys_calls().WriteFile(h, bytes.data() + done, chunk, &n, nullptr))
-      return std::unexpected(last_os_error("WriteFile"));
+      return std::unexpected(last_os_error());
     done += n;
   }
-  if (flush && !file_sys_calls().FlushFileBuffers(h)) return std::unexpected(last_os_error("FlushFileBuffers"));
+  if (flush && !file_sys_calls().FlushFileBuffers(h)) return std::unexpected(last_os_error());
   return {};
 }
 
@@ -102,7 +102,7 @@ std::int64_t filetime_value(const FILETIME& t) {
 OsResult<FileAttributes> file_attributes(std::string_view path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExW(wide_path(path).c_str(), GetFileExInfoStandard, &data))
-    return std::unexpected(last_os_error("GetFileAttributesExW"));
+    return std::unexpected(last_os_error());
   FileAttributes a;
   a.is_directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   a.is_link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
@@ -118,7 +118,7 @@ OsResult<FileAttributes> file_attributes_followed(std::string_view path) {
   if (!h) return std::unexpected(h.error());
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(h->get(), &info))
-    return std::unexpected(last_os_error("GetFileInformationByHandle"));
+    return std::unexpected(last_os_error());
   FileAttributes a;
   a.is_directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   a.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
@@ -137,12 +137,12 @@ OsResult<void> create_dirs(std::string_view path) {
     if (!CreateDirectoryW(wide_path(p.substr(0, i)).c_str(), nullptr)) {
       const DWORD err = GetLastError();
       if (err != ERROR_ALREADY_EXISTS && err != ERROR_ACCESS_DENIED && i == p.size())
-        return std::unexpected(win32::os_error("CreateDirectoryW", err));
+        return std::unexpected(win32::os_error(err));
     }
   }
   auto a = file_attributes_followed(p);
   if (!a) return std::unexpected(a.error());
-  if (!a->is_directory) return std::unexpected(win32::os_error("CreateDirectoryW", ERROR_ALREADY_EXISTS));
+  if (!a->is_directory) return std::unexpected(win32::os_error(ERROR_ALREADY_EXISTS));
   return {};
 }
 
@@ -151,7 +151,7 @@ OsResult<bool> create_private_dir(std::string_view path) {
   if (CreateDirectoryW(wide_path(path).c_str(), nullptr)) return true;
   const DWORD err = GetLastError();
   if (err == ERROR_ALREADY_EXISTS) return false;
-  return std::unexpected(win32::os_error("CreateDirectoryW", err));
+  return std::unexpected(win32::os_error(err));
 }
 
 OsResult<std::string> read_file(std::string_view path) { return read_file_at_most(path, UINT64_MAX); }
@@ -166,7 +166,7 @@ OsResult<std::string> read_file_at_most(std::string_view path, std::uint64_t max
     while (out.size() < max_bytes) {
       const DWORD want = static_cast<DWORD>(std::min<std::uint64_t>(sizeof buf, max_bytes - out.size()));
       DWORD n = 0;
-      if (!ReadFile(h->get(), buf, want, &n, nullptr)) return std::unexpected(file_error("ReadFile", path));
+      if (!ReadFile(h->get(), buf, want, &n, nullptr)) return std::unexpected(file_error(path));
       if (n == 0) break;
       out.append(buf, n);
     }
@@ -190,7 +190,7 @@ OsResult<void> write_file_private(std::string_view path, std::string_view bytes,
     UniqueHandle h(file_sys_calls().CreateFileW(wide_path(path).c_str(), GENERIC_WRITE | WRITE_DAC, kShareAll,
                                                 security->attributes(), CREATE_ALWAYS,
                                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!h) return std::unexpected(file_error("CreateFileW", path));
+    if (!h) return std::unexpected(file_error(path));
     return h;
   });
   if (!opened) return std::unexpected(opened.error());
@@ -199,7 +199,7 @@ OsResult<void> write_file_private(std::string_view path, std::string_view bytes,
   const DWORD set = SetSecurityInfo(h.get(), SE_FILE_OBJECT,
                                     DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
                                     security->dacl(), nullptr);
-  if (set != ERROR_SUCCESS) return std::unexpected(win32::os_error("SetSecurityInfo", set));
+  if (set != ERROR_SUCCESS) return std::unexpected(win32::os_error(set));
   return write_all(h.get(), bytes, durable);
 }
 
@@ -213,7 +213,7 @@ OsResult<void> copy_file(std::string_view from, std::string_view to) {
   return retry_while_busy([&]() -> OsResult<void> {
     if (file_sys_calls().CopyFileW(src.c_str(), dst.c_str(), FALSE)) return {};
     // A lasting denial is the target's (read-only, a folder) or a source folder's.
-    OsError e = file_error("CopyFileW", to);
+    OsError e = file_error(to);
     if (e.busy && e.code == ERROR_ACCESS_DENIED && denial_lasts(from)) e.busy = false;
     return std::unexpected(e);
   });
@@ -221,21 +221,21 @@ OsResult<void> copy_file(std::string_view from, std::string_view to) {
 
 OsResult<void> rename_no_replace(std::string_view from, std::string_view to) {
   const std::wstring src = wide_path(from), dst = wide_path(to);
-  return path_call("MoveFileExW", to, [&] { return file_sys_calls().MoveFileExW(src.c_str(), dst.c_str(), 0); });
+  return path_call(to, [&] { return file_sys_calls().MoveFileExW(src.c_str(), dst.c_str(), 0); });
 }
 
 OsResult<void> move_replace_durable(std::string_view from, std::string_view to) {
   const std::wstring src = wide_path(from), dst = wide_path(to);
   // Refused while any other process has the target open, whatever its share
   // mode: an antivirus or a sync client looking at the old file.
-  return path_call("MoveFileExW", to, [&] {
+  return path_call(to, [&] {
     return file_sys_calls().MoveFileExW(src.c_str(), dst.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   });
 }
 
 OsResult<void> remove_file(std::string_view path) {
   const std::wstring p = wide_path(path);
-  return path_call("DeleteFileW", path, [&] { return file_sys_calls().DeleteFileW(p.c_str()); });
+  return path_call(path, [&] { return file_sys_calls().DeleteFileW(p.c_str()); });
 }
 
 OsResult<void> check_writable(std::string_view path) {

@@ -44,7 +44,7 @@ OsResult<std::vector<DirEntry>> list_dir(std::string_view path) {
   WIN32_FIND_DATAW data{};
   win32::UniqueFind find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
                                           FIND_FIRST_EX_LARGE_FETCH));
-  if (!find) return std::unexpected(last_os_error("FindFirstFileExW"));
+  if (!find) return std::unexpected(last_os_error());
   std::vector<DirEntry> out;
   DWORD err = ERROR_SUCCESS;
   do {
@@ -59,7 +59,7 @@ OsResult<std::vector<DirEntry>> list_dir(std::string_view path) {
     e.is_link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(data.dwReserved0);
     out.push_back(std::move(e));
   } while (FindNextFileW(find.get(), &data) || (err = GetLastError()) != ERROR_NO_MORE_FILES);
-  if (err != ERROR_NO_MORE_FILES && err != ERROR_SUCCESS) return std::unexpected(win32::os_error("FindNextFileW", err));
+  if (err != ERROR_NO_MORE_FILES && err != ERROR_SUCCESS) return std::unexpected(win32::os_error(err));
   return out;
 }
 
@@ -81,14 +81,14 @@ OsResult<std::string> executable_path() {
   std::wstring buf(MAX_PATH, L'\0');
   for (int attempt = 0; attempt < 8; ++attempt) {
     const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-    if (n == 0) return std::unexpected(last_os_error("GetModuleFileNameW"));
+    if (n == 0) return std::unexpected(last_os_error());
     if (n < buf.size()) {
       buf.resize(n);
       return narrow(buf);
     }
     buf.resize(buf.size() * 2);
   }
-  return std::unexpected(win32::os_error("GetModuleFileNameW", ERROR_INSUFFICIENT_BUFFER));
+  return std::unexpected(win32::os_error(ERROR_INSUFFICIENT_BUFFER));
 }
 
 namespace {
@@ -116,7 +116,7 @@ bool same_file_path(std::string_view a, std::string_view b) {
 
 OsResult<std::string> create_private_temp_dir(std::string_view prefix) {
   std::wstring tmp = grow_until_fits([](wchar_t* b, DWORD n) { return GetTempPathW(n, b); });
-  if (tmp.empty()) return std::unexpected(last_os_error("GetTempPathW"));
+  if (tmp.empty()) return std::unexpected(last_os_error());
   // The user's temporary folder grants its owner alone; a new folder inherits that.
   const std::string base = narrow(tmp);
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -126,9 +126,9 @@ OsResult<std::string> create_private_temp_dir(std::string_view prefix) {
                              std::to_string(static_cast<unsigned long long>(tick.QuadPart) % 1000000007ULL);
     const std::string dir = path_join(base, name);
     if (CreateDirectoryW(wide_path(dir).c_str(), nullptr)) return dir;
-    if (GetLastError() != ERROR_ALREADY_EXISTS) return std::unexpected(last_os_error("CreateDirectoryW"));
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return std::unexpected(last_os_error());
   }
-  return std::unexpected(win32::os_error("CreateDirectoryW", ERROR_ALREADY_EXISTS));
+  return std::unexpected(win32::os_error(ERROR_ALREADY_EXISTS));
 }
 
 }  // namespace morvane::platform

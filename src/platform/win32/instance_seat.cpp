@@ -121,10 +121,10 @@ std::expected<std::unique_ptr<Seat>, std::string> take_seat(std::string_view ide
   // Local\: the mutex is per session, as each user session runs its own program.
   const std::wstring name = L"Local\\" + win32::wide(identifier);
   UniqueHandle mutex(CreateMutexW(nullptr, FALSE, name.c_str()));
-  if (!mutex) return std::unexpected(win32::last_os_error("CreateMutexW").text());
+  if (!mutex) return std::unexpected(win32::last_os_error().text());
   if (GetLastError() == ERROR_ALREADY_EXISTS) return std::unique_ptr<Seat>();
   UniqueHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  if (!stop) return std::unexpected(win32::last_os_error("CreateEventW").text());
+  if (!stop) return std::unexpected(win32::last_os_error().text());
   auto connect = win32::PendingConnect::make();
   return std::unique_ptr<Seat>(new PipeSeat(std::move(mutex), std::move(stop), instance_pipe_path(identifier),
                                             connect ? std::move(*connect) : nullptr));

@@ -99,7 +99,7 @@ class PipeStream final : public LocalStream {
 
   OsResult<void> write_raw(std::string_view bytes) {
     while (!bytes.empty()) {
-      auto n = io_.run(pipe_.get(), "WriteFile", [&](OVERLAPPED* ov) {
+      auto n = io_.run(pipe_.get(), [&](OVERLAPPED* ov) {
         return WriteFile(pipe_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, ov);
       }, {});
       if (!n) return std::unexpected(n.error());
@@ -110,7 +110,7 @@ class PipeStream final : public LocalStream {
 
   // Up to `size` bytes; 0 when the peer has closed its end.
   OsResult<DWORD> read_raw(char* into, DWORD size) {
-    auto n = io_.run(pipe_.get(), "ReadFile", [&](OVERLAPPED* ov) { return ReadFile(pipe_.get(), into, size, nullptr, ov); },
+    auto n = io_.run(pipe_.get(), [&](OVERLAPPED* ov) { return ReadFile(pipe_.get(), into, size, nullptr, ov); },
                      {});
     if (!n && is_end_of_stream(static_cast<DWORD>(n.error().code))) return 0;
     return n;
@@ -200,8 +200,8 @@ OsResult<std::unique_ptr<LocalListener>> local_listen(std::string_view path_text
   const std::string path(path_text);
   if (auto attrs = file_attributes(path)) {
     auto pipe = attrs->is_directory || attrs->is_link ? std::nullopt : rendezvous_pipe(read_file_at_most(path, 512));
-    if (!pipe) return std::unexpected(os_error("CreateFileW", ERROR_ALREADY_EXISTS));
-    if (served(*pipe)) return std::unexpected(os_error("CreateNamedPipeW", kWsaAddressInUse));
+    if (!pipe) return std::unexpected(os_error(ERROR_ALREADY_EXISTS));
+    if (served(*pipe)) return std::unexpected(os_error(kWsaAddressInUse));
     if (auto gone = remove_file(path); !gone) return std::unexpected(gone.error());
   } else if (!attrs.error().not_found) {
     return std::unexpected(attrs.error());
@@ -217,7 +217,7 @@ OsResult<std::unique_ptr<LocalListener>> local_listen(std::string_view path_text
     return std::unexpected(w.error());
   if (auto placed = rename_no_replace(temporary, path); !placed) {
     (void)remove_file(temporary);
-    return std::unexpected(os_error("MoveFileW", kWsaAddressInUse));
+    return std::unexpected(os_error(kWsaAddressInUse));
   }
   return std::make_unique<PipeListener>(win32::pipe_path(name), std::move(*first), std::move(*connect));
 }
@@ -227,12 +227,12 @@ OsResult<std::unique_ptr<LocalStream>> local_connect(std::string_view path_text)
   auto content = read_file_at_most(path, 512);
   if (!content) return std::unexpected(content.error());
   auto pipe = rendezvous_pipe(content);
-  if (!pipe) return std::unexpected(os_error("CreateFileW", kWsaConnectionRefused));
+  if (!pipe) return std::unexpected(os_error(kWsaConnectionRefused));
   // A busy instance is waited for briefly: the listener makes the next one
   // as soon as it takes a client.
   auto h = win32::open_pipe_client(*pipe, FILE_FLAG_OVERLAPPED, std::chrono::steady_clock::now() + win32::kPipeBusyWait);
   if (!h) {
-    if (h.error().code == ERROR_FILE_NOT_FOUND) return std::unexpected(os_error("CreateFileW", kWsaConnectionRefused));
+    if (h.error().code == ERROR_FILE_NOT_FOUND) return std::unexpected(os_error(kWsaConnectionRefused));
     return std::unexpected(h.error());
   }
   auto io = OverlappedCall::make();

@@ -24,15 +24,14 @@ std::string system_message(std::uint32_t code) {
   return known_message(code).value_or("Win32 error " + std::to_string(code));
 }
 
-OsError os_error(const char* call, std::uint32_t code) {
+OsError os_error(std::uint32_t code) {
   OsError e;
   e.code = static_cast<int>(code);
-  if (call) e.call = call;
   e.message = system_message(code);
   e.not_found = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
   return e;
 }
 
-OsError last_os_error(const char* call) { return os_error(call, GetLastError()); }
+OsError last_os_error() { return os_error(GetLastError()); }
 
 }  // namespace morvane::platform::win32

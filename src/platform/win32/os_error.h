@@ -1,9 +1,7 @@
 // Win32 error codes as the layer's errors: one FormatMessageW function gives
-// the system's text. Each caller names the call that failed, kept in
-// OsError::call for logs and tests; the text itself is the system's alone, so
-// that an error reads the same whichever call met it (the neutral fault API
-// of fs_faults.h and the tests that compare texts rely on that). Private to
-// the win32 backend.
+// the system's text. The text is the system's alone, so that an error reads
+// the same whichever call met it (the neutral fault API of fs_faults.h and
+// the tests that compare texts rely on that). Private to the win32 backend.
 #pragma once
 
 #include <cstdint>
@@ -21,12 +19,11 @@ std::string system_message(std::uint32_t code);
 // The system's text of the code; none when there is no text.
 std::optional<std::string> known_message(std::uint32_t code);
 
-// The OsError of a failed call: the system's text, the code and the call's
-// name ("" for none).
+// The OsError of a failed call: the system's text and the code.
 // not_found holds for ERROR_FILE_NOT_FOUND and ERROR_PATH_NOT_FOUND.
-OsError os_error(const char* call, std::uint32_t code);
+OsError os_error(std::uint32_t code);
 
 // os_error of GetLastError() as it stands.
-OsError last_os_error(const char* call);
+OsError last_os_error();
 
 }  // namespace morvane::platform::win32

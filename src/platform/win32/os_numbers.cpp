@@ -9,6 +9,6 @@ namespace morvane::platform {
 
 const int kOsErrorTimeout = ERROR_TIMEOUT;
 
-OsError os_error_of(int code) { return win32::os_error("", static_cast<std::uint32_t>(code)); }
+OsError os_error_of(int code) { return win32::os_error(static_cast<std::uint32_t>(code)); }
 
 }  // namespace morvane::platform

@@ -13,7 +13,7 @@ namespace {
 
 OsResult<UniqueHandle> manual_reset_event() {
   UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  if (!event) return std::unexpected(last_os_error("CreateEventW"));
+  if (!event) return std::unexpected(last_os_error());
   return event;
 }
 
@@ -43,15 +43,14 @@ OsResult<OverlappedCall> OverlappedCall::make() {
   return OverlappedCall(std::move(*event));
 }
 
-OsResult<DWORD> OverlappedCall::run(HANDLE h, const char* call, const OverlappedStart& start,
-                                    const WaitLimit& limit) {
+OsResult<DWORD> OverlappedCall::run(HANDLE h, const OverlappedStart& start, const WaitLimit& limit) {
   OVERLAPPED ov{};
   ResetEvent(event_.get());
   ov.hEvent = event_.get();
   DWORD n = 0;
   if (!start(&ov)) {
     const DWORD err = GetLastError();
-    if (err != ERROR_IO_PENDING) return std::unexpected(os_error(call, err));
+    if (err != ERROR_IO_PENDING) return std::unexpected(os_error(err));
     const WaitEnd end = wait_event(event_.get(), limit);
     if (end != WaitEnd::signalled) {
       const DWORD wait_err = GetLastError();
@@ -61,10 +60,10 @@ OsResult<DWORD> OverlappedCall::run(HANDLE h, const char* call, const Overlapped
       const DWORD code = end == WaitEnd::deadline  ? static_cast<DWORD>(kOsErrorTimeout)
                          : end == WaitEnd::stopped ? ERROR_OPERATION_ABORTED
                                                    : wait_err;
-      return std::unexpected(os_error(call, code));
+      return std::unexpected(os_error(code));
     }
   }
-  if (!GetOverlappedResult(h, &ov, &n, FALSE)) return std::unexpected(last_os_error(call));
+  if (!GetOverlappedResult(h, &ov, &n, FALSE)) return std::unexpected(last_os_error());
   return n;
 }
 
@@ -87,19 +86,19 @@ OsResult<bool> PendingConnect::wait(HANDLE pipe, const WaitLimit& limit) {
     if (ConnectNamedPipe(pipe, &overlapped_)) return true;
     const DWORD err = GetLastError();
     if (err == ERROR_PIPE_CONNECTED || err == ERROR_NO_DATA) return true;
-    if (err != ERROR_IO_PENDING) return std::unexpected(os_error("ConnectNamedPipe", err));
+    if (err != ERROR_IO_PENDING) return std::unexpected(os_error(err));
     pending_on_ = pipe;
   }
   switch (wait_event(event_.get(), limit)) {
     case WaitEnd::signalled: break;
     case WaitEnd::deadline:
     case WaitEnd::stopped: return false;
-    case WaitEnd::failed: return std::unexpected(last_os_error("WaitForMultipleObjects"));
+    case WaitEnd::failed: return std::unexpected(last_os_error());
   }
   const HANDLE on = std::exchange(pending_on_, nullptr);
   DWORD unused = 0;
   if (!GetOverlappedResult(on, &overlapped_, &unused, FALSE) && GetLastError() != ERROR_NO_DATA)
-    return std::unexpected(last_os_error("ConnectNamedPipe"));
+    return std::unexpected(last_os_error());
   return true;
 }
 

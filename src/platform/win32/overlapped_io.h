@@ -47,7 +47,7 @@ class OverlappedCall {
   // Runs `start` and waits for it within `limit`; the bytes it moved. A call
   // that the limit ends is cancelled and reaped; when it completed meanwhile
   // its bytes count after all.
-  OsResult<DWORD> run(HANDLE h, const char* call, const OverlappedStart& start, const WaitLimit& limit);
+  OsResult<DWORD> run(HANDLE h, const OverlappedStart& start, const WaitLimit& limit);
 
  private:
   explicit OverlappedCall(UniqueHandle event) : event_(std::move(event)) {}

@@ -23,12 +23,12 @@ OsResult<OwnerOnlySecurity> owner_only_security() {
   auto user = our_user_sid();
   if (!user) return std::unexpected(user.error());
   wchar_t* sid_text = nullptr;
-  if (!ConvertSidToStringSidW(user->sid(), &sid_text)) return std::unexpected(last_os_error("ConvertSidToStringSidW"));
+  if (!ConvertSidToStringSidW(user->sid(), &sid_text)) return std::unexpected(last_os_error());
   UniqueLocal<wchar_t*> owned_text(sid_text);
   const std::wstring sddl = L"D:P(A;;FA;;;" + std::wstring(sid_text) + L")";
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
-    return std::unexpected(last_os_error("ConvertStringSecurityDescriptorToSecurityDescriptorW"));
+    return std::unexpected(last_os_error());
   OwnerOnlySecurity security;
   security.descriptor_.reset(descriptor);
   security.attributes_.lpSecurityDescriptor = descriptor;

@@ -26,7 +26,7 @@ class Win32PipeConnection final : public PipeConnection {
     while (!bytes.empty()) {
       DWORD n = 0;
       const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-      if (!WriteFile(h_.get(), bytes.data(), chunk, &n, nullptr)) return std::unexpected(win32::last_os_error("WriteFile"));
+      if (!WriteFile(h_.get(), bytes.data(), chunk, &n, nullptr)) return std::unexpected(win32::last_os_error());
       bytes.remove_prefix(n);
     }
     return {};
@@ -38,7 +38,7 @@ class Win32PipeConnection final : public PipeConnection {
     if (!ReadFile(h_.get(), buf.data(), static_cast<DWORD>(std::min<std::size_t>(max, 1u << 30)), &n, nullptr)) {
       const DWORD err = GetLastError();
       if (err == ERROR_BROKEN_PIPE || err == ERROR_PIPE_NOT_CONNECTED) return std::string();  // the server closed
-      return std::unexpected(win32::os_error("ReadFile", err));
+      return std::unexpected(win32::os_error(err));
     }
     buf.resize(n);
     return buf;

@@ -16,7 +16,7 @@ OsResult<UniqueHandle> create_pipe_instance(const std::wstring& path, const Name
                                   params.max_instances, params.out_buffer, params.in_buffer, params.default_timeout_ms,
                                   security->attributes()));
   if (!h) {
-    OsError e = last_os_error("CreateNamedPipeW");
+    OsError e = last_os_error();
     // Somebody else's server holds the name: a first instance of a name that
     // exists (ERROR_ACCESS_DENIED), or a name whose server takes no more
     // instances (ERROR_PIPE_BUSY, which is what wine answers, as it lets a

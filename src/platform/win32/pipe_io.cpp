@@ -11,7 +11,7 @@ constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
 
 OsResult<std::string> read_pipe_some(OverlappedCall& io, HANDLE pipe, std::size_t max, const WaitLimit& limit) {
   std::string buf(max, '\0');
-  auto n = io.run(pipe, "ReadFile", [&](OVERLAPPED* ov) {
+  auto n = io.run(pipe, [&](OVERLAPPED* ov) {
     return ReadFile(pipe, buf.data(), static_cast<DWORD>(std::min(max, kMaxChunk)), nullptr, ov);
   }, limit);
   if (!n) {
@@ -25,8 +25,7 @@ OsResult<std::string> read_pipe_some(OverlappedCall& io, HANDLE pipe, std::size_
 OsResult<void> write_pipe_all(OverlappedCall& io, HANDLE pipe, std::string_view bytes, const WaitLimit& limit) {
   while (!bytes.empty()) {
     const DWORD chunk = static_cast<DWORD>(std::min(bytes.size(), kMaxChunk));
-    auto n = io.run(pipe, "WriteFile", [&](OVERLAPPED* ov) { return WriteFile(pipe, bytes.data(), chunk, nullptr, ov); },
-                    limit);
+    auto n = io.run(pipe, [&](OVERLAPPED* ov) { return WriteFile(pipe, bytes.data(), chunk, nullptr, ov); }, limit);
     if (!n) return std::unexpected(n.error());
     bytes.remove_prefix(*n);
   }

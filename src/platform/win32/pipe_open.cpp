@@ -17,7 +17,7 @@ OsResult<UniqueHandle> open_pipe_client(const std::wstring& path, DWORD flags, S
     if (h) return h;
     const DWORD err = GetLastError();
     const DWORD left = wait_ms(give_up);
-    if (err != ERROR_PIPE_BUSY || left == 0) return std::unexpected(os_error("CreateFileW", err));
+    if (err != ERROR_PIPE_BUSY || left == 0) return std::unexpected(os_error(err));
     // The server makes its next instance as soon as it takes a client. The
     // wait goes in slices: under wine a wait that began while the last
     // instance was closing never sees the next one. (A wait of 0 would be
@@ -25,7 +25,7 @@ OsResult<UniqueHandle> open_pipe_client(const std::wstring& path, DWORD flags, S
     if (!WaitNamedPipeW(path.c_str(), std::min<DWORD>(left, kWaitSliceMs))) {
       const DWORD wait_err = GetLastError();
       if (wait_err != ERROR_SEM_TIMEOUT && wait_err != ERROR_FILE_NOT_FOUND)
-        return std::unexpected(os_error("WaitNamedPipeW", wait_err));
+        return std::unexpected(os_error(wait_err));
     }
   }
 }

@@ -32,9 +32,9 @@ bool pipe_served_by_our_user(HANDLE client) {
 
 OsResult<std::string> pipe_server_program_path(HANDLE client) {
   ULONG pid = 0;
-  if (!GetNamedPipeServerProcessId(client, &pid)) return std::unexpected(last_os_error("GetNamedPipeServerProcessId"));
+  if (!GetNamedPipeServerProcessId(client, &pid)) return std::unexpected(last_os_error());
   UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-  if (!process) return std::unexpected(last_os_error("OpenProcess"));
+  if (!process) return std::unexpected(last_os_error());
   std::wstring buf(MAX_PATH, L'\0');
   for (int attempt = 0; attempt < 8; ++attempt) {
     DWORD n = static_cast<DWORD>(buf.size());
@@ -42,10 +42,10 @@ OsResult<std::string> pipe_server_program_path(HANDLE client) {
       buf.resize(n);
       return narrow(buf);
     }
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::unexpected(last_os_error("QueryFullProcessImageNameW"));
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::unexpected(last_os_error());
     buf.resize(buf.size() * 2);
   }
-  return std::unexpected(os_error("QueryFullProcessImageNameW", ERROR_INSUFFICIENT_BUFFER));
+  return std::unexpected(os_error(ERROR_INSUFFICIENT_BUFFER));
 }
 
 }  // namespace morvane::platform::win32

@@ -55,18 +55,18 @@ class Win32PipeInstance final : public NamedPipeInstance {
   }
 
   OsResult<std::string> read_some(std::size_t max) override {
-    if (auto refused = refusal("ReadFile")) return std::unexpected(*refused);
+    if (auto refused = refusal()) return std::unexpected(*refused);
     return noted(win32::read_pipe_some(io_, pipe_.get(), max, win32::WaitLimit{deadline_, nullptr}));
   }
 
   OsResult<void> write_all(std::string_view bytes) override {
-    if (auto refused = refusal("WriteFile")) return std::unexpected(*refused);
+    if (auto refused = refusal()) return std::unexpected(*refused);
     return noted(win32::write_pipe_all(io_, pipe_.get(), bytes, win32::WaitLimit{deadline_, nullptr}));
   }
 
   OsResult<void> disconnect() override {
     connected_ = false;
-    if (!DisconnectNamedPipe(pipe_.get())) return std::unexpected(win32::last_os_error("DisconnectNamedPipe"));
+    if (!DisconnectNamedPipe(pipe_.get())) return std::unexpected(win32::last_os_error());
     return {};
   }
 
@@ -84,9 +84,9 @@ class Win32PipeInstance final : public NamedPipeInstance {
 
   // Why a call for the client fails before it starts: no client, or its
   // deadline has passed (for every later call too).
-  std::optional<OsError> refusal(const char* call) const {
-    if (!connected_) return os_error(call, ERROR_PIPE_NOT_CONNECTED);
-    if (expired_ || (deadline_ && Clock::now() >= *deadline_)) return os_error(call, kOsErrorTimeout);
+  std::optional<OsError> refusal() const {
+    if (!connected_) return os_error(ERROR_PIPE_NOT_CONNECTED);
+    if (expired_ || (deadline_ && Clock::now() >= *deadline_)) return os_error(kOsErrorTimeout);
     return std::nullopt;
   }
   // The wait may end a little before the steady clock reaches the deadline;

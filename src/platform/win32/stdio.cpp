@@ -48,7 +48,7 @@ OsResult<std::string> stdin_read_exact(std::size_t n) {
     if (!ReadFile(in, out.data() + done, want, &got, nullptr)) {
       const DWORD err = GetLastError();
       if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) break;  // the writer closed its end
-      return std::unexpected(win32::os_error("ReadFile", err));
+      return std::unexpected(win32::os_error(err));
     }
     if (got == 0) break;
     done += got;
@@ -64,7 +64,7 @@ OsResult<void> stdout_write_flush(std::string_view bytes) {
   while (done < bytes.size()) {
     DWORD n = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
-    if (!WriteFile(out, bytes.data() + done, chunk, &n, nullptr)) return std::unexpected(win32::last_os_error("WriteFile"));
+    if (!WriteFile(out, bytes.data() + done, chunk, &n, nullptr)) return std::unexpected(win32::last_os_error());
     done += n;
   }
   return {};

@@ -34,7 +34,7 @@ std::expected<win32::UniqueHandle, std::string> start(std::function<void()> body
                           stack_bytes > 0 ? STACK_SIZE_PARAM_IS_A_RESERVATION : 0, nullptr);
   if (!h) {
     delete heap_body;
-    return std::unexpected(win32::last_os_error("CreateThread").text());
+    return std::unexpected(win32::last_os_error().text());
   }
   return win32::UniqueHandle(h);
 }

@@ -13,16 +13,16 @@ OsResult<UserSid> token_user_sid(HANDLE token, GetTokenInformationCall call) {
   DWORD size = 0;
   // The first call only learns the size (ERROR_INSUFFICIENT_BUFFER).
   call(token, TokenUser, nullptr, 0, &size);
-  if (size < sizeof(TOKEN_USER)) return std::unexpected(last_os_error("GetTokenInformation"));
+  if (size < sizeof(TOKEN_USER)) return std::unexpected(last_os_error());
   std::string bytes(size, '\0');
-  if (!call(token, TokenUser, bytes.data(), size, &size)) return std::unexpected(last_os_error("GetTokenInformation"));
+  if (!call(token, TokenUser, bytes.data(), size, &size)) return std::unexpected(last_os_error());
   return UserSid(std::move(bytes));
 }
 
 OsResult<UserSid> our_user_sid() {
   HANDLE token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-    return std::unexpected(last_os_error("OpenProcessToken"));
+    return std::unexpected(last_os_error());
   UniqueHandle owned(token);
   return token_user_sid(token);
 }

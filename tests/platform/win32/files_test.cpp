@@ -62,7 +62,6 @@ TEST_F(Win32Files, ErrorsCarryTheSystemsTextAndTellNotFound) {
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().not_found);
   EXPECT_EQ(missing.error().code, 3) << missing.error().text();  // ERROR_PATH_NOT_FOUND
-  EXPECT_EQ(missing.error().call, "CreateFileW");
   // The system's own text of the code (FormatMessageW); wine words its
   // messages otherwise than Windows does ("Path not found.").
   EXPECT_EQ(missing.error().text(), os_error_of(3).text());

@@ -55,7 +55,7 @@ sqlite3_vfs* sqlite_vfs() { return sqlite3_vfs_find(nullptr); }
 }  // namespace
 
 OsError fs_fault_error(FsFault fault) {
-  OsError e = posix::os_error("", errno_of(fault));
+  OsError e = posix::os_error(errno_of(fault));
   e.busy = fault == FsFault::busy;
   return e;
 }

@@ -14,7 +14,7 @@ namespace morvane::platform {
 OsResult<void> hold_file(std::string_view path, HoldShare, std::chrono::milliseconds hold,
                          const std::function<void()>& on_held) {
   posix::UniqueFd f(::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC));
-  if (!f) return std::unexpected(posix::last_os_error("open"));
+  if (!f) return std::unexpected(posix::last_os_error());
   on_held();
   std::this_thread::sleep_for(hold);
   return {};

@@ -8,7 +8,7 @@ namespace morvane::platform {
 
 OsResult<void> make_link(std::string_view target, std::string_view link, bool /*folder*/) {
   if (::symlink(std::string(target).c_str(), std::string(link).c_str()) != 0)
-    return std::unexpected(posix::last_os_error("symlink"));
+    return std::unexpected(posix::last_os_error());
   return {};
 }
 

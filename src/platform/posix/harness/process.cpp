@@ -79,9 +79,9 @@ class PosixProcess final : public Process {
 OsResult<ProcessResult> run_process(const std::string& program, const std::vector<std::string>& args,
                                     const std::string& input) {
   int in_pipe[2], out_pipe[2];
-  if (::pipe2(in_pipe, O_CLOEXEC) != 0) return std::unexpected(os_error("pipe2", errno));
+  if (::pipe2(in_pipe, O_CLOEXEC) != 0) return std::unexpected(os_error(errno));
   UniqueFd in_read(in_pipe[0]), in_write(in_pipe[1]);
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return std::unexpected(os_error("pipe2", errno));
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return std::unexpected(os_error(errno));
   UniqueFd out_read(out_pipe[0]), out_write(out_pipe[1]);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
@@ -93,7 +93,7 @@ OsResult<ProcessResult> run_process(const std::string& program, const std::vecto
   posix_spawn_file_actions_destroy(&fa);
   in_read.reset();
   out_write.reset();
-  if (rc != 0) return std::unexpected(os_error("posix_spawn", rc));
+  if (rc != 0) return std::unexpected(os_error(rc));
   // Feed and drain together, so neither side blocks on a full pipe.
   std::thread feeder([fd = std::move(in_write), &input] {
     std::size_t done = 0;
@@ -123,7 +123,7 @@ OsResult<std::unique_ptr<Process>> start_process(const std::string& program, con
   auto argv = argv_of(program, args);
   pid_t pid = 0;
   int rc = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (rc != 0) return std::unexpected(os_error("posix_spawn", rc));
+  if (rc != 0) return std::unexpected(os_error(rc));
   return std::unique_ptr<Process>(new PosixProcess(pid));
 }
 

@@ -9,7 +9,7 @@
 namespace morvane::platform {
 
 OsResult<std::unique_ptr<TestPrinter>> install_test_printer(const TestPrinterPaper&) {
-  return std::unexpected(posix::os_error("install_test_printer", ENOSYS));
+  return std::unexpected(posix::os_error(ENOSYS));
 }
 
 }  // namespace morvane::platform

@@ -24,7 +24,7 @@ class Held final : public FileHold {
 OsResult<UniqueHandle> open_shared(std::string_view path, unsigned long share) {
   UniqueHandle h(CreateFileW(wide_path(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h) return std::unexpected(last_os_error("CreateFileW"));
+  if (!h) return std::unexpected(last_os_error());
   return h;
 }
 

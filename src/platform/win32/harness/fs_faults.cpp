@@ -70,7 +70,7 @@ VOID WINAPI sqlite_sleep(DWORD ms) { fs_fault_plans::pause(std::chrono::millisec
 }  // namespace
 
 OsError fs_fault_error(FsFault fault) {
-  OsError e = win32::os_error("", code_of(fault));
+  OsError e = win32::os_error(code_of(fault));
   e.busy = fault == FsFault::busy || fault == FsFault::access_denied;
   return e;
 }

@@ -29,7 +29,7 @@ Fn wine_export(const char* name) {
 }
 
 // On Windows itself there is no other host to run programs of.
-OsError not_under_wine() { return win32::os_error("wine_get_unix_file_name", ERROR_CALL_NOT_IMPLEMENTED); }
+OsError not_under_wine() { return win32::os_error(ERROR_CALL_NOT_IMPLEMENTED); }
 
 // A text for sh between single quotes.
 std::string sh_quoted(const std::string& s) {
@@ -42,7 +42,7 @@ OsResult<std::wstring> dos_name(const std::string& unix_path) {
   auto fn = wine_export<DosName>("wine_get_dos_file_name");
   if (!fn) return std::unexpected(not_under_wine());
   WCHAR* name = fn(unix_path.c_str());
-  if (!name) return std::unexpected(win32::os_error("wine_get_dos_file_name", ERROR_PATH_NOT_FOUND));
+  if (!name) return std::unexpected(win32::os_error(ERROR_PATH_NOT_FOUND));
   std::wstring out(name);
   HeapFree(GetProcessHeap(), 0, name);
   return out;
@@ -64,7 +64,7 @@ OsResult<std::string> host_path(const std::string& path) {
   auto fn = wine_export<UnixName>("wine_get_unix_file_name");
   if (!fn) return std::unexpected(not_under_wine());
   char* name = fn(win32::wide_path(path).c_str());
-  if (!name) return std::unexpected(win32::os_error("wine_get_unix_file_name", ERROR_PATH_NOT_FOUND));
+  if (!name) return std::unexpected(win32::os_error(ERROR_PATH_NOT_FOUND));
   std::string out(name);
   HeapFree(GetProcessHeap(), 0, name);
   return out;
@@ -89,7 +89,7 @@ OsResult<ProcessResult> run_host_program(const std::string& program, const std::
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(sh->c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-    return std::unexpected(win32::last_os_error("CreateProcessW"));
+    return std::unexpected(win32::last_os_error());
   // Handles of a Linux program, should a wine give them.
   if (pi.hThread) CloseHandle(pi.hThread);
   if (pi.hProcess) CloseHandle(pi.hProcess);

@@ -40,11 +40,11 @@ std::vector<char> mount_point_buffer(const std::wstring& target) {
 }
 
 OsResult<void> make_junction(const std::wstring& target, const std::wstring& link) {
-  if (!CreateDirectoryW(link.c_str(), nullptr)) return std::unexpected(win32::last_os_error("CreateDirectoryW"));
+  if (!CreateDirectoryW(link.c_str(), nullptr)) return std::unexpected(win32::last_os_error());
   win32::UniqueHandle dir(CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!dir) {
-    const OsError e = win32::last_os_error("CreateFileW");
+    const OsError e = win32::last_os_error();
     RemoveDirectoryW(link.c_str());
     return std::unexpected(e);
   }
@@ -52,7 +52,7 @@ OsResult<void> make_junction(const std::wstring& target, const std::wstring& lin
   DWORD unused = 0;
   if (!DeviceIoControl(dir.get(), FSCTL_SET_REPARSE_POINT, buf.data(), static_cast<DWORD>(buf.size()), nullptr, 0,
                        &unused, nullptr)) {
-    const OsError e = win32::last_os_error("DeviceIoControl");
+    const OsError e = win32::last_os_error();
     dir.reset();
     RemoveDirectoryW(link.c_str());
     return std::unexpected(e);
@@ -72,7 +72,7 @@ OsResult<void> make_link(std::string_view target, std::string_view link, bool fo
   if (CreateSymbolicLinkW(wlink.c_str(), wtarget.c_str(), flags) &&
       GetFileAttributesW(wlink.c_str()) != INVALID_FILE_ATTRIBUTES)
     return {};
-  if (!folder) return std::unexpected(win32::last_os_error("CreateSymbolicLinkW"));
+  if (!folder) return std::unexpected(win32::last_os_error());
   return make_junction(wtarget, wlink);
 }
 

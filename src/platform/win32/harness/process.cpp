@@ -42,7 +42,7 @@ struct Started {
 OsResult<std::pair<UniqueHandle, UniqueHandle>> make_pipe() {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE r = nullptr, w = nullptr;
-  if (!CreatePipe(&r, &w, &sa, 0)) return std::unexpected(win32::last_os_error("CreatePipe"));
+  if (!CreatePipe(&r, &w, &sa, 0)) return std::unexpected(win32::last_os_error());
   return std::pair{UniqueHandle(r), UniqueHandle(w)};
 }
 
@@ -85,7 +85,7 @@ OsResult<Started> start(const std::string& program, const std::vector<std::strin
   std::vector<unsigned char> attr_buf(attr_size);
   auto* attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attr_buf.data());
   if (!InitializeProcThreadAttributeList(attrs, 1, 0, &attr_size))
-    return std::unexpected(win32::last_os_error("InitializeProcThreadAttributeList"));
+    return std::unexpected(win32::last_os_error());
   if (count > 0)
     UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherit, count * sizeof(HANDLE), nullptr,
                               nullptr);
@@ -97,7 +97,7 @@ OsResult<Started> start(const std::string& program, const std::vector<std::strin
                                  &si.StartupInfo, &pi);
   const DWORD err = GetLastError();
   DeleteProcThreadAttributeList(attrs);
-  if (!ok) return std::unexpected(win32::os_error("CreateProcessW", err));
+  if (!ok) return std::unexpected(win32::os_error(err));
   CloseHandle(pi.hThread);
   s.process = UniqueHandle(pi.hProcess);
   s.pid = pi.dwProcessId;
@@ -214,7 +214,7 @@ OsResult<std::unique_ptr<Process>> open_process(int process_id) {
   s.pid = static_cast<DWORD>(process_id);
   s.process = UniqueHandle(
       OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, s.pid));
-  if (!s.process) return std::unexpected(last_os_error("OpenProcess"));
+  if (!s.process) return std::unexpected(last_os_error());
   return std::unique_ptr<Process>(new Win32Process(std::move(s)));
 }
 

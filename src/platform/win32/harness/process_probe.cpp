@@ -59,19 +59,19 @@ std::vector<int> processes_of_program(std::string_view program) {
 
 OsResult<std::string> process_command_line(int process_id) {
   UniqueHandle h(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, static_cast<DWORD>(process_id)));
-  if (!h) return std::unexpected(last_os_error("OpenProcess"));
+  if (!h) return std::unexpected(last_os_error());
   auto query = reinterpret_cast<QueryProcess>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
   PROCESS_BASIC_INFORMATION basic{};
   if (!query || query(h.get(), ProcessBasicInformation, &basic, sizeof basic, nullptr) != 0)
-    return std::unexpected(os_error("NtQueryInformationProcess", ERROR_ACCESS_DENIED));
+    return std::unexpected(os_error(ERROR_ACCESS_DENIED));
   PEB peb{};
   RTL_USER_PROCESS_PARAMETERS parameters{};
   if (!read_from(h.get(), basic.PebBaseAddress, &peb) || !read_from(h.get(), peb.ProcessParameters, &parameters))
-    return std::unexpected(last_os_error("ReadProcessMemory"));
+    return std::unexpected(last_os_error());
   std::wstring line(parameters.CommandLine.Length / sizeof(wchar_t), L'\0');
   if (!line.empty() && !read_from(h.get(), parameters.CommandLine.Buffer, line.data(), parameters.CommandLine.Length))
-    return std::unexpected(last_os_error("ReadProcessMemory"));
+    return std::unexpected(last_os_error());
   return narrow(line);
 }
 

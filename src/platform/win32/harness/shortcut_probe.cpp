@@ -24,7 +24,7 @@ struct Released {
   }
 };
 
-OsError com_error(const char* call, HRESULT hr) { return os_error(call, static_cast<std::uint32_t>(HRESULT_CODE(hr))); }
+OsError com_error(HRESULT hr) { return os_error(static_cast<std::uint32_t>(HRESULT_CODE(hr))); }
 
 }  // namespace
 
@@ -34,12 +34,12 @@ OsResult<Shortcut> read_shortcut(std::string_view path) {
     Released<IShellLinkW> link;
     HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                   reinterpret_cast<void**>(&link.p));
-    if (FAILED(hr)) return std::unexpected(com_error("CoCreateInstance", hr));
+    if (FAILED(hr)) return std::unexpected(com_error(hr));
     Released<IPersistFile> file;
     hr = link.p->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file.p));
-    if (FAILED(hr)) return std::unexpected(com_error("QueryInterface", hr));
+    if (FAILED(hr)) return std::unexpected(com_error(hr));
     hr = file.p->Load(wide_path(path).c_str(), STGM_READ);
-    if (FAILED(hr)) return std::unexpected(com_error("IPersistFile::Load", hr));
+    if (FAILED(hr)) return std::unexpected(com_error(hr));
     wchar_t text[32768];
     Shortcut s;
     // The target from the item list, which keeps every name in UTF-16: the

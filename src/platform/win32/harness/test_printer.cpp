@@ -77,7 +77,7 @@ OsResult<std::string> driver_dir() {
   DWORD needed = 0;
   if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(dir.data()),
                                   static_cast<DWORD>(dir.size() * sizeof(wchar_t)), &needed))
-    return std::unexpected(win32::last_os_error("GetPrinterDriverDirectoryW"));
+    return std::unexpected(win32::last_os_error());
   return win32::narrow(dir.data());
 }
 
@@ -99,7 +99,7 @@ OsResult<void> add_driver(std::wstring driver, const std::string& ppd) {
   info.pDataFile = data_file.data();
   info.pConfigFile = const_cast<LPWSTR>(L"wineps.drv");
   if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<BYTE*>(&info), APD_COPY_NEW_FILES))
-    return std::unexpected(win32::last_os_error("AddPrinterDriverExW"));
+    return std::unexpected(win32::last_os_error());
   return {};
 }
 
@@ -117,7 +117,7 @@ OsResult<void> add_printer(std::wstring name, std::wstring driver, const std::st
   p.pDatatype = const_cast<LPWSTR>(L"RAW");
   p.Attributes = PRINTER_ATTRIBUTE_LOCAL;
   HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<BYTE*>(&p));
-  if (!h) return std::unexpected(win32::last_os_error("AddPrinterW"));
+  if (!h) return std::unexpected(win32::last_os_error());
   ClosePrinter(h);
   return {};
 }

@@ -19,7 +19,7 @@ OsResult<void> type_keys(const std::vector<TypedKey>& keys, std::chrono::millise
     input.ki.wScan = static_cast<WORD>(key.scan_code);
     input.ki.dwFlags = key.down ? 0 : KEYEVENTF_KEYUP;
     // The time is left to the system, so hooks see when the key arrived.
-    if (SendInput(1, &input, sizeof input) != 1) return std::unexpected(win32::last_os_error("SendInput"));
+    if (SendInput(1, &input, sizeof input) != 1) return std::unexpected(win32::last_os_error());
   }
   return {};
 }
