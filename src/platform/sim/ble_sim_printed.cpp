@@ -1,12 +1,12 @@
-// Simulation (platform/sim) of platform/ble.h's output: files through std::filesystem.
-// The simulated printers' output in ble/printed/.
+// Simulation (platform/sim) of platform/ble.h's output: the simulated
+// printers' output in ble/printed/, through the file layer (so the busy
+// retries and fault plans hold for it as for every other file of the world).
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
+#include "platform/fs.h"
 #include "platform/sim/ble_sim.h"
 #include "platform/sim/ble_sim_printer.h"
 #include "platform/sim/spooler_sim.h"
@@ -23,27 +23,19 @@ std::string printed_dir() {
   return fs::path(probe).parent_path().string();
 }
 
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_all(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+// A file the simulation wrote, or nothing when it is missing or unreadable
+// (the label is then listed with what could be read).
+std::string read_all(const std::string& path) { return read_file(path).value_or(std::string()); }
 
 // The label numbers already in the folder, ascending.
 std::vector<int> label_numbers(const std::string& dir) {
   std::vector<int> out;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(dir, ec)) {
-    const std::string name = e.path().filename().string();
+  auto entries = list_dir(dir);
+  if (!entries) return out;
+  for (const auto& e : *entries) {
     int n = 0;
     char ext[8] = {};
-    if (std::sscanf(name.c_str(), "label-%d.%7s", &n, ext) == 2 && std::string(ext) == "json")
+    if (std::sscanf(e.name.c_str(), "label-%d.%7s", &n, ext) == 2 && std::string(ext) == "json")
       out.push_back(n);
   }
   std::sort(out.begin(), out.end());
@@ -77,11 +69,11 @@ std::string write_printed_label(const std::string& address, std::uint32_t width,
   std::snprintf(name, sizeof name, "label-%04d", numbers.empty() ? 1 : numbers.back() + 1);
   const fs::path base = fs::path(dir) / name;
   (void)write_gray_png(base.string() + ".png", gray_of(width, height, pixels));
-  write_all(base.string() + ".bin", std::string(transcript.begin(), transcript.end()));
+  (void)world_write_atomic(base.string() + ".bin", std::string(transcript.begin(), transcript.end()));
   nlohmann::json m = meta;
   m["address"] = address;
   // The .json goes last: a label is listed only once all its files exist.
-  write_all(base.string() + ".json", m.dump(2) + "\n");
+  (void)world_write_atomic(base.string() + ".json", m.dump(2) + "\n");
   return base.string();
 }
 
