@@ -129,50 +129,64 @@ describe("bridge", () => {
     expect(events.init!.headers).toMatchObject({ "X-Morvane-Token": "t" });
   });
 
+  // The retries and the allowance of these run on fake timers, as those below:
+  // a busy machine cannot stretch a try past the allowance or a wait past its end.
   it("a stream that comes back after a drop is reported once per return", async () => {
-    const first = eventStream();
-    const second = eventStream();
-    const { fetcher } = fakeFetch({ "/events": [first.reply, second.reply], "/listen": [json({ ok: 1 })] });
-    const b = createBridge({ base, token: "t", fetch: fetcher, retryMs: () => 0 });
-    const back = vi.fn();
-    b.onStreamBack(back);
-    const got: unknown[] = [];
-    await b.listen("stats-changed", (d) => got.push(d));
-    await settle();
-    expect(back).not.toHaveBeenCalled();
-    first.end();
-    await vi.waitFor(() => expect(back).toHaveBeenCalledTimes(1));
-    second.push("event: stats-changed\ndata: null\n\n");
-    await vi.waitFor(() => expect(got).toEqual([{ payload: null }]));
-    expect(back).toHaveBeenCalledTimes(1);
+    vi.useFakeTimers();
+    try {
+      const first = eventStream();
+      const second = eventStream();
+      const { fetcher } = fakeFetch({ "/events": [first.reply, second.reply], "/listen": [json({ ok: 1 })] });
+      const b = createBridge({ base, token: "t", fetch: fetcher, retryMs: () => 0 });
+      const back = vi.fn();
+      b.onStreamBack(back);
+      const got: unknown[] = [];
+      await b.listen("stats-changed", (d) => got.push(d));
+      await vi.advanceTimersByTimeAsync(0);
+      expect(back).not.toHaveBeenCalled();
+      first.end();
+      await vi.advanceTimersByTimeAsync(100);
+      expect(back).toHaveBeenCalledTimes(1);
+      second.push("event: stats-changed\ndata: null\n\n");
+      await vi.advanceTimersByTimeAsync(100);
+      expect(got).toEqual([{ payload: null }]);
+      expect(back).toHaveBeenCalledTimes(1);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("a stream down longer than the allowance is reported lost once; one back in time is not", async () => {
-    const first = eventStream();
-    const second = eventStream();
-    const refused = () => Promise.reject(new TypeError("Failed to fetch"));
-    const { fetcher } = fakeFetch({
-      "/events": [first.reply, second.reply, refused, refused],
-      "/listen": [json({ ok: 1 })],
-    });
-    const b = createBridge({ base, token: "t", fetch: fetcher, retryMs: () => 20, lostAfterMs: 200 });
-    const lost = vi.fn();
-    b.onStreamLost(lost);
-    await b.listen("status", () => {});
-    first.end(); // back at the next try, well inside the allowance
-    await new Promise((r) => setTimeout(r, 300));
-    expect(lost).not.toHaveBeenCalled();
-    second.end(); // then refused until the allowance is over
-    await vi.waitFor(() => expect(lost).toHaveBeenCalledTimes(1));
-    await new Promise((r) => setTimeout(r, 300));
-    expect(lost).toHaveBeenCalledTimes(1);
+    vi.useFakeTimers();
+    try {
+      const first = eventStream();
+      const second = eventStream();
+      const refused = () => Promise.reject(new TypeError("Failed to fetch"));
+      const { fetcher } = fakeFetch({
+        "/events": [first.reply, second.reply, refused, refused],
+        "/listen": [json({ ok: 1 })],
+      });
+      const b = createBridge({ base, token: "t", fetch: fetcher, retryMs: () => 20, lostAfterMs: 200 });
+      const lost = vi.fn();
+      b.onStreamLost(lost);
+      await b.listen("status", () => {});
+      await vi.advanceTimersByTimeAsync(0);
+      first.end(); // back at the next try, well inside the allowance
+      await vi.advanceTimersByTimeAsync(300);
+      expect(lost).not.toHaveBeenCalled();
+      second.end(); // then refused until the allowance is over
+      await vi.advanceTimersByTimeAsync(300);
+      expect(lost).toHaveBeenCalledTimes(1);
+      await vi.advanceTimersByTimeAsync(300);
+      expect(lost).toHaveBeenCalledTimes(1);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   const refused = () => Promise.reject(new TypeError("Failed to fetch"));
   const answered = () => Promise.resolve(new Response("", { status: 503 }));
 
-  // The retries and the allowance run on fake timers: every try is made
-  // before the allowance is over, whatever the machine's load.
   async function lostStream(tries: Reply[]) {
     vi.useFakeTimers();
     const first = eventStream();
