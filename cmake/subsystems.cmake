@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/unit_batches.cmake)
+
 # One library per folder under src/, listed bottom to top: each library names
 # only libraries above it in this table, so the graph has no cycles and a
 # dependency on a later library stops the configure step.
@@ -67,8 +69,17 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
     file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${sub}/*.cpp)
   endif()
   if(srcs)
-    add_library(morvane_${sub} STATIC ${srcs})
-    target_include_directories(morvane_${sub} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    # The Win32 backend's files compile one to a unit. Batched, the test
+    # program of the wine tray story (tests/windows/tray_test.cpp) missed the
+    # tray's menu after a right click in most runs, and alone it never did;
+    # the cause is not found yet.
+    set(batched ${srcs})
+    list(FILTER batched EXCLUDE REGEX "/src/platform/win32/")
+    # The files themselves stay in the target for the IDE; the batches compile them.
+    set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
+    morvane_batches(batches unit-batches ${batched})
+    add_library(morvane_${sub} STATIC ${batches} ${srcs})
+    target_include_directories(morvane_${sub} PUBLIC ${CMAKE_SOURCE_DIR}/src PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(morvane_${sub} PUBLIC ${DEPS_${sub}})
     target_compile_options(morvane_${sub} PRIVATE ${MORVANE_WARNINGS})
   else()

@@ -1,7 +1,7 @@
 # One GoogleTest binary per folder under tests/ (mirroring src/), linked with the
 # subsystem of the same name; tests/support holds helpers shared by the tests.
 include(GoogleTest)
-include(${CMAKE_CURRENT_LIST_DIR}/test_batches.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/unit_batches.cmake)
 # Test code is compiled without optimisation in every tree: the code under test
 # is the libraries', built with the tree's own flags, and a test file at -O2
 # costs half as much again to compile (the sanitizer tree runs every suite at
@@ -136,7 +136,7 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
     endforeach()
   endif()
   if(test_srcs)
-    morvane_test_batches(test_batches ${sub} ${test_srcs})
+    morvane_batches(test_batches test-batches ${test_srcs})
     # The files themselves stay in the target for the IDE; the batches compile them.
     set_source_files_properties(${test_srcs} PROPERTIES HEADER_FILE_ONLY ON)
     add_executable(test_${sub} ${test_batches} ${test_srcs})

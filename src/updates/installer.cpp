@@ -36,7 +36,7 @@ struct ZipFileClose {
 };
 
 // Reads at most `max` bytes of one entry.
-std::expected<std::string, std::string> read_entry(zip_t* z, zip_uint64_t index, zip_uint64_t max) {
+std::expected<std::string, std::string> read_zip_entry(zip_t* z, zip_uint64_t index, zip_uint64_t max) {
   std::unique_ptr<zip_file_t, ZipFileClose> f(zip_fopen_index(z, index, 0));
   if (!f) return unreadable_archive(zip_strerror(z));
   std::string out;
@@ -73,11 +73,11 @@ std::expected<Installer, std::string> installer_in_zip(const std::string& file, 
     auto index = static_cast<zip_uint64_t>(i);
     const char* name = zip_get_name(z.get(), index, 0);
     if (!name || std::string_view(name).ends_with("/")) continue;  // a folder entry
-    auto head = read_entry(z.get(), index, kCompoundFile.size());
+    auto head = read_zip_entry(z.get(), index, kCompoundFile.size());
     if (!head) return std::unexpected(head.error());
     auto kind = kind_of(*head);
     if (!kind) continue;
-    auto bytes = read_entry(z.get(), index, limit + 1);
+    auto bytes = read_zip_entry(z.get(), index, limit + 1);
     if (!bytes) return std::unexpected(bytes.error());
     if (bytes->size() > limit) return std::unexpected("the installer in the update archive is larger than the size limit");
     return Installer{*kind, std::move(*bytes)};

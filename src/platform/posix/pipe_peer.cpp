@@ -10,11 +10,11 @@
 namespace morvane::platform::posix {
 
 namespace {
-const PipePeerCalls kReal{::getsockopt};
+const PipePeerCalls kSystemPeerCalls{::getsockopt};
 }  // namespace
 
 CallTable<PipePeerCalls>& pipe_peer_calls() {
-  static CallTable<PipePeerCalls> table(kReal);
+  static CallTable<PipePeerCalls> table(kSystemPeerCalls);
   return table;
 }
 

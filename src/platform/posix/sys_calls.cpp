@@ -13,12 +13,12 @@ namespace {
 // open is variadic; the table holds a plain three-argument form.
 int open_file(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
-constexpr FileSysCalls kReal{open_file, ::write, ::fsync, ::rename, ::link, ::unlink};
+constexpr FileSysCalls kSystemFileCalls{open_file, ::write, ::fsync, ::rename, ::link, ::unlink};
 
 }  // namespace
 
 CallTable<FileSysCalls>& file_sys_calls() {
-  static CallTable<FileSysCalls> table(kReal);
+  static CallTable<FileSysCalls> table(kSystemFileCalls);
   return table;
 }
 

@@ -9,11 +9,11 @@
 namespace morvane::platform::win32 {
 
 namespace {
-const PipePeerCalls kReal{::GetTokenInformation};
+const PipePeerCalls kSystemPeerCalls{::GetTokenInformation};
 }  // namespace
 
 CallTable<PipePeerCalls>& pipe_peer_calls() {
-  static CallTable<PipePeerCalls> table(kReal);
+  static CallTable<PipePeerCalls> table(kSystemPeerCalls);
   return table;
 }
 

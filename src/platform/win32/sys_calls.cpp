@@ -4,11 +4,11 @@
 namespace morvane::platform::win32 {
 
 namespace {
-const FileSysCalls kReal{::CreateFileW, ::WriteFile, ::FlushFileBuffers, ::MoveFileExW, ::DeleteFileW, ::CopyFileW};
+const FileSysCalls kSystemFileCalls{::CreateFileW, ::WriteFile, ::FlushFileBuffers, ::MoveFileExW, ::DeleteFileW, ::CopyFileW};
 }  // namespace
 
 CallTable<FileSysCalls>& file_sys_calls() {
-  static CallTable<FileSysCalls> table(kReal);
+  static CallTable<FileSysCalls> table(kSystemFileCalls);
   return table;
 }
 

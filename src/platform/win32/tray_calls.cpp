@@ -10,7 +10,7 @@ namespace morvane::platform::win32 {
 
 namespace {
 
-const TraySysCalls kReal{::Shell_NotifyIconW};
+const TraySysCalls kSystemTrayCalls{::Shell_NotifyIconW};
 
 std::wstring& refused_while() {
   static std::wstring path;
@@ -28,7 +28,7 @@ BOOL WINAPI refused_while_the_file_exists(DWORD message, PNOTIFYICONDATAW data) 
 
 TraySysCalls first_table() {
   auto path = env_nonempty("MORVANE_TRAY_REFUSED_WHILE");
-  if (!path) return kReal;
+  if (!path) return kSystemTrayCalls;
   refused_while() = wide_path(*path);
   return TraySysCalls{refused_while_the_file_exists};
 }
@@ -36,7 +36,7 @@ TraySysCalls first_table() {
 }  // namespace
 
 CallTable<TraySysCalls>& tray_sys_calls() {
-  static CallTable<TraySysCalls> table(kReal, first_table());
+  static CallTable<TraySysCalls> table(kSystemTrayCalls, first_table());
   return table;
 }
 
