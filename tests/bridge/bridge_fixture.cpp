@@ -85,9 +85,11 @@ BridgeFixture::BridgeFixture(std::size_t queue_limit) {
   bridge::BridgeOptions o;
   o.commands = commands();
   o.assets = std::make_shared<const bridge::AssetProvider>(fixture_web_assets());
+  // Counted once the task is in the main loop's queue: a test that waits
+  // for the count before its next call knows the calls queued in order.
   o.post_to_main = [this](std::function<void()> task) {
-    ++posted;
     app_->post(std::move(task));
+    ++posted;
   };
   o.stream_queue_limit = queue_limit;
   auto b = bridge::start_bridge(std::move(o));

@@ -6,7 +6,10 @@ import { waitFor } from "./world.mjs";
 export async function openPage(url, { viewport = { width: 1040, height: 700 } } = {}) {
   const { context, close } = await newContext(viewport);
   const page = await context.newPage();
-  page.setDefaultTimeout(10000);
+  // A step waits for what the program does (a print, a reply, a row), and
+  // ends as soon as it is there. On a loaded 2-core machine a print and the
+  // page's answer to it took more than 10 s: the limit is only the net.
+  page.setDefaultTimeout(30000);
   const origin = new URL(url).origin;
   const seen = { console: [], foreign: [], dialogs: [], violations: [], toasts: [] };
   page.on("console", (m) => seen.console.push({ type: m.type(), text: m.text() }));
