@@ -49,8 +49,9 @@ foreach(test_name program program-niimbot)
   add_test(NAME e2e_${ctest_name}
            COMMAND ${MORVANE_NODE} --test --test-concurrency=1 ${MORVANE_E2E_DIR}/${test_name}.test.mjs
            WORKING_DIRECTORY ${MORVANE_E2E_DIR})
-  # Alone on the machine: the scanner types at scanner speed, and a loaded
-  # machine can stretch its keystrokes past the hook's 50 ms gap.
+  # Alone on the machine: the hook takes a scan's keys as one code only when
+  # it sees them at most 50 ms apart on the real clock, which a loaded machine
+  # can stretch even for keys typed back to back.
   set_tests_properties(e2e_${ctest_name} PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE LABELS browser
                        ENVIRONMENT "${MORVANE_E2E_ENV};MORVANE_PROGRAM=$<TARGET_FILE:morvane>")
 endforeach()

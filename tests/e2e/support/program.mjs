@@ -54,7 +54,10 @@ export async function startProgram({ printers = ["Label Printer 203dpi"], niimbo
       const dir = join(world.platformDir, "ble", "printed");
       return existsSync(dir) ? readdirSync(dir).filter((f) => f.endsWith(".png")) : [];
     },
-    scan: (code) => tool("scanner", code),
+    // The keys back to back, as a fast scanner sends them: the tool's 10 ms
+    // pause before each key grew past the hook's 50 ms gap on a loaded 2-core
+    // machine, and the gap rule has tests of its own (tests/scan/).
+    scan: (code) => tool("scanner", code, "--delay-ms", "0"),
     // The addresses the program gave the default browser, oldest first (the
     // simulation records them in actions.log).
     browserAddresses: () => world.actions().filter((a) => a.action === "open_in_browser").map((a) => a.url),
