@@ -69,15 +69,9 @@ foreach(sub ${MORVANE_SUBSYSTEMS})
     file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${sub}/*.cpp)
   endif()
   if(srcs)
-    # The Win32 backend's files compile one to a unit. Batched, the test
-    # program of the wine tray story (tests/windows/tray_test.cpp) missed the
-    # tray's menu after a right click in most runs, and alone it never did;
-    # the cause is not found yet.
-    set(batched ${srcs})
-    list(FILTER batched EXCLUDE REGEX "/src/platform/win32/")
     # The files themselves stay in the target for the IDE; the batches compile them.
-    set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
-    morvane_batches(batches unit-batches ${batched})
+    set_source_files_properties(${srcs} PROPERTIES HEADER_FILE_ONLY ON)
+    morvane_batches(batches unit-batches ${srcs})
     add_library(morvane_${sub} STATIC ${batches} ${srcs})
     target_include_directories(morvane_${sub} PUBLIC ${CMAKE_SOURCE_DIR}/src PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(morvane_${sub} PUBLIC ${DEPS_${sub}})

@@ -180,6 +180,11 @@ if(TARGET test_platform AND WIN32)
   add_executable(platform_helper ${CMAKE_SOURCE_DIR}/tests/platform/win32/helper/platform_helper.cpp)
   target_link_libraries(platform_helper PRIVATE morvane_platform morvane_platform_harness)
   target_compile_options(platform_helper PRIVATE ${MORVANE_TEST_CODE_OPTIONS})
+  # A windowed program, as the browser it stands in for is: a console program
+  # started by the shell gets a console window, which takes the focus from
+  # the window in front, and a tray menu that the test opens at that moment
+  # closes at once.
+  set_target_properties(platform_helper PROPERTIES WIN32_EXECUTABLE ON)
   foreach(t test_platform test_core test_stats)
     if(TARGET ${t})
       add_dependencies(${t} platform_helper)
