@@ -170,6 +170,8 @@ std::optional<ScreenRect> open_menu_item_rect(int index) {
   return of(r);
 }
 
+bool stay_on_desktop() { return GetDesktopWindow() != nullptr; }
+
 void broadcast_taskbar_created() {
   const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
   if (message != 0) PostMessageW(HWND_BROADCAST, message, 0, 0);

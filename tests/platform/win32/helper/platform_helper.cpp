@@ -10,16 +10,21 @@
 //   platform_helper hold FILE nothing|everything MS READY  opens FILE as another
 //       program would, sharing nothing or everything, writes READY once it is
 //       open, keeps it open for MS milliseconds and exits with 0.
+//   platform_helper stay-on-desktop  holds the session's desktop until it is
+//       ended (scripts/test-windows: the wine session's whole run).
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/app_icon.h"
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/harness.h"
 #include "platform/stdio.h"
+#include "platform/win32/harness/desktop_probe.h"
 
 namespace {
 
@@ -65,6 +70,11 @@ int hold(const std::vector<std::string>& args) {
   return held && ready ? 0 : 5;
 }
 
+int stay_on_desktop() {
+  if (!morvane::platform::win32::stay_on_desktop()) return 6;
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,5 +85,6 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[0] == "echo" && args[1] == "crt") return echo(true);
   if (args.size() == 1 && args[0] == "app-icon") return app_icon();
   if (args.size() == 5 && args[0] == "hold") return hold(args);
+  if (args.size() == 1 && args[0] == "stay-on-desktop") return stay_on_desktop();
   return 2;
 }
