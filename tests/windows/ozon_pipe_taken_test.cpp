@@ -9,10 +9,14 @@
 
 #include "ozon/extension_id.h"
 #include "program_fixture.h"
+#include "support/eventually.h"
 #include "support/pipe_squatter.h"
+#include "support/wait_limits.h"
 
 namespace morvane::testing {
 namespace {
+
+using namespace std::chrono_literals;
 
 class WindowsProgramOzonPipe : public WindowsProgram {};
 
@@ -35,6 +39,9 @@ TEST_F(WindowsProgramOzonPipe, AnotherProgramOnTheNameIsNamedRefusedAndReplacedO
                                      {"ok", false},
                                      {"replyTo", "r-1"},
                                      {"status", "app_not_running"}}));
+  // The other program notes its client once the host has hung up, which may
+  // be after the host's answer reached us: it is ended once the note is there.
+  EXPECT_TRUE(eventually([&] { return !squatter.clients().empty(); }, wait_limit(30s), 20ms));
   squatter.leave();
   const auto clients = squatter.clients();
   ASSERT_EQ(clients.size(), 1u) << "the host did not reach the other program";
