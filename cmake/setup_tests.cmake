@@ -9,8 +9,10 @@
 # the built-in ones (cmake/build_settings.cmake) and nothing else changed,
 # kept in update-test/ with setup programs of its own made by the same
 # script: one of this version, and one of the next that holds a marked copy,
-# signed with the fixture set's key, which the vendor offers. The tests'
-# setup programs wait 10 s for a held file instead of 30 s.
+# signed with the fixture set's key, which the vendor offers. They wait for
+# the program's end as long as the product's setup program does (30 s): on a
+# busy machine the program may take the whole of its loop's grace (10 s) to
+# end after it has started the update, and a wait of 10 s failed the update.
 set(MORVANE_UPDATE_TEST_DIR ${CMAKE_BINARY_DIR}/update-test)
 set(vendor_dir ${MORVANE_UPDATE_TEST_DIR}/vendor)
 math(EXPR next_patch "${PROJECT_VERSION_PATCH} + 1")
@@ -44,10 +46,10 @@ set_target_properties(morvane_update_test PROPERTIES WIN32_EXECUTABLE TRUE
                       RUNTIME_OUTPUT_DIRECTORY ${MORVANE_UPDATE_TEST_DIR})
 
 morvane_setup_program(TARGET morvane_update_test_setup PROGRAM morvane_update_test VERSION ${PROJECT_VERSION}
-                      OUTPUT ${MORVANE_UPDATE_TEST_DIR}/morvane-test-setup-${PROJECT_VERSION}.exe WAIT_LIMIT_MS 10000)
+                      OUTPUT ${MORVANE_UPDATE_TEST_DIR}/morvane-test-setup-${PROJECT_VERSION}.exe)
 set(offered ${vendor_dir}/morvane-test-setup-${offered_version}.exe)
 morvane_setup_program(TARGET morvane_update_test_offer PROGRAM morvane_update_test VERSION ${offered_version}
-                      OUTPUT ${offered} MARK "marked copy ${offered_version}" WAIT_LIMIT_MS 10000)
+                      OUTPUT ${offered} MARK "marked copy ${offered_version}")
 add_custom_command(OUTPUT ${offered}.minisig
   COMMAND minisign -S -q -s ${vendor_dir}/vendor.key -m ${offered} -x ${offered}.minisig
           -t "timestamp:1765880000\tversion:${offered_version}\tfile:morvane-test-setup-${offered_version}.exe"

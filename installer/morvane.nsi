@@ -41,9 +41,9 @@
 ; STAGE_DIR (morvane.exe and ozon-extension\), ICON_FILE and OUT_FILE and the
 ; macro FOR_EACH_HOST_BROWSER (inserts the macro it is given once per browser
 ; whose host key the program writes, with the browser's part of the key), and
-; may shorten WAIT_LIMIT_MS (the setup programs of the tests do). The names the
-; program also uses come from its own headers (the host name, the browsers,
-; the parts of their keys, the data folder).
+; may shorten WAIT_LIMIT_MS. The names the program also uses come from its
+; own headers (the host name, the browsers, the parts of their keys, the data
+; folder).
 
 Unicode true
 Target amd64-unicode

@@ -75,7 +75,7 @@ TEST_F(WindowsSetup, AProgramFileThatSharesNothingStillGetsTheProgramBack) {
   ASSERT_GT(setup.code, 32);
   // The wait ran out; the setup program tries to start the program the user
   // has, which fails for as long as the file is held, and the holder lets go.
-  ASSERT_TRUE(eventually([&] { return platform::file_attributes(failure_note()).has_value(); }, wait_limit(60s), 50ms))
+  ASSERT_TRUE(eventually([&] { return platform::file_attributes(failure_note()).has_value(); }, wait_limit(120s), 50ms))
       << "the failed update left no word for the program";
   hold->reset();
   EXPECT_EQ(setup.wait_for_exit(wait_limit(60s)), std::optional<std::uint32_t>(2));
