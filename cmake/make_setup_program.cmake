@@ -3,7 +3,7 @@
 #         -DMAKENSIS=TOOL -DOUT=SETUP.exe -DTITLE= -DVERSION= -DPUBLISHER=
 #         -DIDENTIFIER= -DHOST_NAME= -DHOST_BROWSERS=A|B... -DHOST_KEY_BEFORE=
 #         -DHOST_KEY_AFTER= -DDATA_DIR=
-#         [-DMARK=TEXT] [-DWAIT_LIMIT_MS=N]
+#         [-DMARK=TEXT]
 #         -P make_setup_program.cmake
 # Stages the stripped program (with MARK appended, for a copy that tests tell
 # apart by its bytes) and the extension folder in OUT.stage/, writes the
@@ -44,9 +44,6 @@ foreach(browser IN LISTS browsers)
   string(APPEND defines "  !insertmacro \${DO} \"${browser}\"\n")
 endforeach()
 string(APPEND defines "!macroend\n")
-if(WAIT_LIMIT_MS)
-  string(APPEND defines "!define WAIT_LIMIT_MS ${WAIT_LIMIT_MS}\n")
-endif()
 file(WRITE ${stage}/defines.nsh "${defines}")
 
 # -WX: a warning of makensis fails the build; -V2: warnings and errors only.

@@ -45,16 +45,13 @@ morvane_header_constant(${CMAKE_SOURCE_DIR}/src/core/data_dir.h kDataFolderName 
 file(GLOB_RECURSE MORVANE_EXTENSION_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/ozon-extension/*)
 
 # morvane_setup_program(TARGET NAME PROGRAM EXE_TARGET OUTPUT FILE VERSION V
-#                       [MARK TEXT] [WAIT_LIMIT_MS N]): a target of `all`
+#                       [MARK TEXT]): a target of `all`
 # that makes FILE, the setup program of version V around EXE_TARGET.
 function(morvane_setup_program)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "TARGET;PROGRAM;OUTPUT;VERSION;MARK;WAIT_LIMIT_MS" "")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "TARGET;PROGRAM;OUTPUT;VERSION;MARK" "")
   set(optional "")
   if(arg_MARK)
     list(APPEND optional "-DMARK=${arg_MARK}")
-  endif()
-  if(arg_WAIT_LIMIT_MS)
-    list(APPEND optional "-DWAIT_LIMIT_MS=${arg_WAIT_LIMIT_MS}")
   endif()
   get_filename_component(name ${arg_OUTPUT} NAME)
   add_custom_command(OUTPUT ${arg_OUTPUT}

@@ -40,10 +40,9 @@
 ; browser's part in a host key), DATA_DIR (the data folder below %APPDATA%),
 ; STAGE_DIR (morvane.exe and ozon-extension\), ICON_FILE and OUT_FILE and the
 ; macro FOR_EACH_HOST_BROWSER (inserts the macro it is given once per browser
-; whose host key the program writes, with the browser's part of the key), and
-; may shorten WAIT_LIMIT_MS. The names the program also uses come from its
-; own headers (the host name, the browsers, the parts of their keys, the data
-; folder).
+; whose host key the program writes, with the browser's part of the key).
+; The names the program also uses come from its own headers (the host name,
+; the browsers, the parts of their keys, the data folder).
 
 Unicode true
 Target amd64-unicode
@@ -69,9 +68,7 @@ SetCompressor /SOLID lzma
 ; The note of a quiet run that failed, in the data folder DATA_DIR
 ; (updates/setup_outcome.h).
 !define FAILED_NOTE "update-failed.json"
-!ifndef WAIT_LIMIT_MS
-  !define WAIT_LIMIT_MS 30000
-!endif
+!define WAIT_LIMIT_MS 30000
 ; Exit codes of a run that the user called off, of a quiet run that found
 ; the program file held, and that could not write a file.
 !define EXIT_CANCELLED 1

@@ -58,6 +58,7 @@ bool send_end_session_to(int process_id);
 // only for an icon it has. An icon of a process that ended without taking it
 // away stays there (on Windows until the pointer passes over it).
 std::optional<std::uintptr_t> loop_window_of(int process_id);
+bool tray_holds_icon_of(std::uintptr_t window);
 
 // Puts this process on the session's desktop for as long as it runs, as
 // Windows keeps the desktop for the whole session. Wine ends the desktop's
@@ -65,7 +66,6 @@ std::optional<std::uintptr_t> loop_window_of(int process_id);
 // it again for the next program: a program that makes its first window while
 // the desktop ends gets none. False when there is no desktop to join.
 bool stay_on_desktop();
-bool tray_holds_icon_of(std::uintptr_t window);
 
 // What Explorer does to the tray when it starts or restarts: it broadcasts
 // the registered message "TaskbarCreated" to every top-level window (a
