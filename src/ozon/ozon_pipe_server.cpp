@@ -69,6 +69,43 @@ void serve_one_client(platform::NamedPipeInstance& pipe, const OzonPipeOptions& 
   (void)pipe.disconnect();
 }
 
+// Makes the instances of the loop and tells `availability` when making them
+// starts or stops failing.
+class InstanceMaker {
+ public:
+  InstanceMaker(PipeInstances& pipe, const OzonPipeOptions& options, const PipeAvailability& availability)
+      : pipe_(pipe), options_(options), availability_(availability) {}
+
+  // A new instance; null after a failure, once the retry delay has passed.
+  std::unique_ptr<platform::NamedPipeInstance> make(const std::stop_token& stop) {
+    auto instance = pipe_.make();
+    if (!instance) {
+      if (!unavailable_ && availability_) availability_(&instance.error());
+      unavailable_ = true;
+      sleep_unless_stopped(options_.retry_delay, stop);
+      return nullptr;
+    }
+    if (unavailable_ && availability_) availability_(nullptr);
+    unavailable_ = false;
+    return std::move(*instance);
+  }
+
+  // The next instance while one has its client and is not yet handed off:
+  // null when no room is left beside that client or the instance cannot be
+  // made (the loop then makes it as usual, and reports a failure).
+  std::unique_ptr<platform::NamedPipeInstance> make_next() {
+    if (!pipe_.room_beside_one()) return nullptr;
+    auto instance = pipe_.make();
+    return instance ? std::move(*instance) : nullptr;
+  }
+
+ private:
+  PipeInstances& pipe_;
+  const OzonPipeOptions& options_;
+  const PipeAvailability& availability_;
+  bool unavailable_ = false;  // the last creation failed
+};
+
 }  // namespace
 
 void serve_pipe_lines(const OzonPipeOptions& options, std::stop_token stop, const PipeLineAnswer& answer,
@@ -79,24 +116,28 @@ void serve_pipe_lines(const OzonPipeOptions& options, std::stop_token stop, cons
   // themselves are handled one after another.
   std::mutex answering;
   PipeInstances pipe(options.name, pipe_params(options), options.max_clients);
+  InstanceMaker maker(pipe, options, availability);
   auto serve = [&](platform::NamedPipeInstance& client) { serve_one_client(client, options, answering, answer); };
-  bool unavailable = false;  // the last creation failed
-  while (pipe.wait_for_room(stop)) {
-    auto instance = pipe.make();
-    if (!instance) {
-      if (!unavailable && availability) availability(&instance.error());
-      unavailable = true;
-      sleep_unless_stopped(options.retry_delay, stop);
+  std::unique_ptr<platform::NamedPipeInstance> waiting;  // made, no client yet
+  while (!stop.stop_requested()) {
+    if (!waiting) {
+      if (!pipe.wait_for_room(stop)) break;
+      waiting = maker.make(stop);
+      if (!waiting) continue;
+    }
+    if (!wait_for_client(*waiting, stop)) {
+      pipe.drop(std::move(waiting));
       continue;
     }
-    if (unavailable && availability) availability(nullptr);
-    unavailable = false;
-    if (!wait_for_client(**instance, stop)) {
-      pipe.drop(std::move(*instance));
-      continue;
-    }
-    pipe.serve(std::move(*instance), serve);
+    auto connected = std::move(waiting);
+    // The next instance waits before this client is served: a short exchange
+    // can end, and close its instance, before this thread runs again, and
+    // with no instance the name is gone and a client coming then is told that
+    // nobody serves it.
+    waiting = maker.make_next();
+    pipe.serve(std::move(connected), serve);
   }
+  if (waiting) pipe.drop(std::move(waiting));
 }
 
 void serve_ozon_pipe(Core& core, const OzonPipeOptions& options, std::stop_token stop) {

@@ -41,9 +41,10 @@ struct OzonPipeOptions {
 // The thread body that setup_app starts: serves the pipe until the process ends.
 [[noreturn]] void ozon_pipe_thread_start(std::shared_ptr<Core> core);
 
-// The serving loop: create an instance, wait for a client, hand it to a
-// thread that reads its line, answers, waits for its close and disconnects;
-// again until `stop` is requested. While the pipe cannot be made (another
+// The serving loop: create an instance, wait for a client, create the next
+// instance (so the name never lacks one waiting while there is room), hand
+// the client to a thread that reads its line, answers, waits for its close
+// and disconnects; again until `stop` is requested. While the pipe cannot be made (another
 // program took its name) the Ozon page's status says so, until it is made.
 // The stop ends the loop whenever it lands: a wait for a client or a creation
 // retry looks at it every 50 ms, and the clients being served are finished

@@ -77,6 +77,12 @@ bool PipeInstances::wait_for_room(const std::stop_token& stop) {
   }
 }
 
+bool PipeInstances::room_beside_one() {
+  std::unique_lock lock(mutex_);
+  join_finished(lock);
+  return clients_.size() + 1 < max_clients_;
+}
+
 void PipeInstances::join_finished(std::unique_lock<std::mutex>& lock) {
   for (auto it = clients_.begin(); it != clients_.end();) {
     if (!it->done) {

@@ -38,6 +38,10 @@ class PipeInstances {
   // Waits while max_clients clients are being served; false once `stop` is
   // requested.
   bool wait_for_room(const std::stop_token& stop);
+  // Whether a client could be served beside one more than those being
+  // served now: the room for the next instance while a connected one waits
+  // to be handed to serve().
+  bool room_beside_one();
 
  private:
   struct Client {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ozon_fixture.h"
+#include "platform/harness.h"
 #include "platform/pipe.h"
 #include "support/eventually.h"
 #include "support/wait_limits.h"
@@ -184,6 +185,18 @@ TEST_F(OzonPipeFaultsTest, SimultaneousClientsAreServedOrRefusedNeverReset) {
   }
   EXPECT_EQ(reset, 0) << served << " served, " << refused << " refused";
   EXPECT_GT(served, 0);
+}
+
+// Each client comes once the one before has its reply, and tries once, as
+// the relay does: an instance waits for it every time, the next one being made
+// before the last client is answered, so none is told that nobody serves the
+// name in between.
+TEST_F(OzonPipeFaultsTest, ClientsOneAfterAnotherEachFindAnInstance) {
+  ASSERT_TRUE(platform::pipe_wait_instance(kOzonPipeName, std::chrono::seconds(30)));
+  std::vector<int> refused;
+  for (int i = 0; i < 300; ++i)
+    if (exchange_once(kPing) != Outcome::served) refused.push_back(i);
+  EXPECT_TRUE(refused.empty()) << refused.size() << " of 300 not served, the first being client " << refused[0];
 }
 
 }  // namespace

@@ -19,7 +19,10 @@ class OzonRelayTest : public OzonPipeFixture {
  protected:
   // The relay does not retry, so each run starts once the server's next
   // instance waits for a client.
-  void wait_for_instance() { platform::pipe_wait_instance(kOzonPipeName, std::chrono::seconds(10)); }
+  void wait_for_instance() {
+    EXPECT_TRUE(platform::pipe_wait_instance(kOzonPipeName, std::chrono::seconds(30)))
+        << "no instance of the pipe waits for the relay";
+  }
 
   // One message as the browser frames it, through the relay until its input
   // ends; its one reply body.
