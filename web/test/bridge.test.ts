@@ -131,29 +131,58 @@ describe("bridge", () => {
 
   // The retries and the allowance of these run on fake timers, as those below:
   // a busy machine cannot stretch a try past the allowance or a wait past its end.
-  it("a stream that comes back after a drop is reported once per return", async () => {
+  it("the stream is ready at its first open and after each drop, once every subscription has taken hold", async () => {
     vi.useFakeTimers();
     try {
       const first = eventStream();
       const second = eventStream();
       const { fetcher } = fakeFetch({ "/events": [first.reply, second.reply], "/listen": [json({ ok: 1 })] });
       const b = createBridge({ base, token: "t", fetch: fetcher, retryMs: () => 0 });
-      const back = vi.fn();
-      b.onStreamBack(back);
+      const ready = vi.fn();
+      b.onStreamReady(ready);
       const got: unknown[] = [];
       await b.listen("stats-changed", (d) => got.push(d));
       await vi.advanceTimersByTimeAsync(0);
-      expect(back).not.toHaveBeenCalled();
+      expect(ready).toHaveBeenCalledTimes(1);
       first.end();
       await vi.advanceTimersByTimeAsync(100);
-      expect(back).toHaveBeenCalledTimes(1);
+      expect(ready).toHaveBeenCalledTimes(2);
       second.push("event: stats-changed\ndata: null\n\n");
       await vi.advanceTimersByTimeAsync(100);
       expect(got).toEqual([{ payload: null }]);
-      expect(back).toHaveBeenCalledTimes(1);
+      expect(ready).toHaveBeenCalledTimes(2);
     } finally {
       vi.useRealTimers();
     }
+  });
+
+  // An event that comes while a subscription is still being asked for is not
+  // handled, so the page asks for its state again only after that.
+  it.each([
+    { name: "the stream opens first", streamFirst: true },
+    { name: "the subscriptions are answered first", streamFirst: false },
+  ])("ready waits for the later of the open and the subscriptions: $name", async ({ streamFirst }) => {
+    const stream = eventStream();
+    let openStream!: () => void;
+    const heldStream = () => new Promise<void>((r) => (openStream = r)).then(stream.reply);
+    let answerListens!: () => void;
+    const listensAnswered = new Promise<void>((r) => (answerListens = r));
+    const heldListen = (id: number) => () => listensAnswered.then(json({ ok: id }));
+    const { fetcher } = fakeFetch({ "/events": [heldStream], "/listen": [heldListen(1), heldListen(2)] });
+    const b = createBridge({ base, token: "t", fetch: fetcher });
+    const ready = vi.fn();
+    b.onStreamReady(ready);
+    const listens = [b.listen("status", () => {}), b.listen("stats-changed", () => {})];
+    await settle();
+    if (streamFirst) openStream();
+    else answerListens();
+    await settle();
+    expect(ready).not.toHaveBeenCalled();
+    if (streamFirst) answerListens();
+    else openStream();
+    await Promise.all(listens);
+    await settle();
+    expect(ready).toHaveBeenCalledTimes(1);
   });
 
   it("a stream down longer than the allowance is reported lost once; one back in time is not", async () => {
@@ -192,10 +221,10 @@ describe("bridge", () => {
     const first = eventStream();
     const fetched = fakeFetch({ "/events": [first.reply, ...tries], "/listen": [json({ ok: 1 })] });
     const b = createBridge({ base, token: "t", fetch: fetched.fetcher, retryMs: () => 10, lostAfterMs: 1000 });
-    const seen = { lost: vi.fn(), gone: vi.fn(), back: vi.fn() };
+    const seen = { lost: vi.fn(), gone: vi.fn(), ready: vi.fn() };
     b.onStreamLost(seen.lost);
     b.onProgramGone(seen.gone);
-    b.onStreamBack(seen.back);
+    b.onStreamReady(seen.ready);
     await b.listen("status", () => {});
     await vi.advanceTimersByTimeAsync(0);
     first.end();
@@ -234,7 +263,7 @@ describe("bridge", () => {
       answer();
       await vi.advanceTimersByTimeAsync(500);
       expect(s.gone).toHaveBeenCalledTimes(1);
-      expect(s.back).toHaveBeenCalledTimes(1);
+      expect(s.ready).toHaveBeenCalledTimes(2); // its first open and its return
     } finally {
       vi.useRealTimers();
     }

@@ -14,8 +14,11 @@ export type Stop = () => Promise<void>;
 export interface Bridge {
   invoke: Invoke;
   listen<E extends keyof Events>(event: E, handler: Handler<Events[E]>): Promise<Stop>;
-  // Called when the event stream is back after a drop: events may be lost.
-  onStreamBack(callback: () => void): () => void;
+  // Called once the event stream is open and every subscription asked for
+  // so far has taken hold: at the first open and again after each drop.
+  // Events before it may have been missed (the page may have asked for its
+  // state before they came); none after it are.
+  onStreamReady(callback: () => void): () => void;
   // Called once the event stream has been down for `lostAfterMs` without
   // coming back: the program has most likely ended.
   onStreamLost(callback: () => void): () => void;
@@ -80,12 +83,17 @@ export function createBridge(options: Options): Bridge {
   const doFetch = options.fetch;
   const retryMs = options.retryMs ?? ((attempt) => Math.min(250 * 2 ** attempt, 3000));
   const handlers = new Map<string, Map<number, Handler>>();
-  const streamBack = new Set<() => void>();
+  const streamReady = new Set<() => void>();
   const streamLost = new Set<() => void>();
   const programGone = new Set<() => void>();
   const lostAfterMs = options.lostAfterMs ?? STREAM_LOST_MS;
   let lostTimer: ReturnType<typeof setTimeout> | undefined;
   let streaming = false;
+  // The stream is open; subscriptions whose answer has not come yet; a
+  // ready call is owed since the last open.
+  let streamOpen = false;
+  let listening = 0;
+  let readyOwed = false;
   let lost = false;
   let gone = false;
   // Tries to open the stream, since the last answer of any kind, whose
@@ -111,6 +119,12 @@ export function createBridge(options: Options): Bridge {
     lostTimer = undefined;
     lost = false;
     gone = false;
+  }
+
+  function announceReady(): void {
+    if (!readyOwed || !streamOpen || listening > 0) return;
+    readyOwed = false;
+    for (const callback of streamReady) callback();
   }
 
   function post(path: string, body: unknown): Promise<unknown> {
@@ -147,12 +161,11 @@ export function createBridge(options: Options): Bridge {
     return consume(response.body);
   }
 
-  let opened = false;
-  let failedBefore = false;
   async function consume(body: ReadableStream<Uint8Array>): Promise<void> {
     streamUp();
-    if (opened || failedBefore) for (const callback of streamBack) callback();
-    opened = true;
+    streamOpen = true;
+    readyOwed = true;
+    announceReady();
     const parser = new SseParser((message) => deliver(message.event, message.data));
     const reader = body.getReader();
     const decoder = new TextDecoder();
@@ -169,8 +182,9 @@ export function createBridge(options: Options): Bridge {
         await readStream();
         attempt = 0;
       } catch {
-        failedBefore = true;
+        // tried again below
       }
+      streamOpen = false;
       streamDown();
       await new Promise((resolve) => setTimeout(resolve, retryMs(attempt)));
       attempt += 1;
@@ -186,20 +200,26 @@ export function createBridge(options: Options): Bridge {
         streaming = true;
         void streamLoop();
       }
-      const id = await post("/listen", { event });
-      if (typeof id !== "number") throw new NoAnswer();
-      let forEvent = handlers.get(event);
-      if (!forEvent) handlers.set(event, (forEvent = new Map()));
-      // Payloads, like answers, come in the event's own form (commands.ts).
-      forEvent.set(id, handler as Handler);
-      return async () => {
-        handlers.get(event)?.delete(id);
-        await post("/unlisten", { event, id });
-      };
+      listening += 1;
+      try {
+        const id = await post("/listen", { event });
+        if (typeof id !== "number") throw new NoAnswer();
+        let forEvent = handlers.get(event);
+        if (!forEvent) handlers.set(event, (forEvent = new Map()));
+        // Payloads, like answers, come in the event's own form (commands.ts).
+        forEvent.set(id, handler as Handler);
+        return async () => {
+          handlers.get(event)?.delete(id);
+          await post("/unlisten", { event, id });
+        };
+      } finally {
+        listening -= 1;
+        announceReady();
+      }
     },
-    onStreamBack(callback) {
-      streamBack.add(callback);
-      return () => streamBack.delete(callback);
+    onStreamReady(callback) {
+      streamReady.add(callback);
+      return () => streamReady.delete(callback);
     },
     onStreamLost(callback) {
       streamLost.add(callback);

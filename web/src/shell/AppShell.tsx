@@ -39,8 +39,8 @@ function useEvents(bridge: Bridge, store: SnapshotStore, raiseTick: () => void) 
       bridge.listen("update", ({ payload }) => store.applyUpdate(payload)),
       bridge.listen("stats-changed", statsChanged),
     ];
-    // Events may have been lost while the stream was down.
-    const forget = bridge.onStreamBack(statsChanged);
+    // Events before the stream opened, or while it was down, were not seen.
+    const forget = bridge.onStreamReady(statsChanged);
     const forgetLost = bridge.onStreamLost(() => store.markLost());
     const forgetGone = bridge.onProgramGone(() => store.markGone());
     return () => {
