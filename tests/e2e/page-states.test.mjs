@@ -22,6 +22,9 @@ async function session(over = {}, handlers = {}) {
     world,
     bridge,
     calls: (cmd) => bridge.calls.filter((c) => c.cmd === cmd),
+    // The page asks for its state again once its event stream is open and its
+    // subscriptions hold: an event emitted after that reaches it.
+    ready: () => until(() => s.calls("get_state").length >= 2),
     async end() {
       open.delete(s);
       await opened.close();
@@ -92,6 +95,7 @@ describe("update banner and overlay", () => {
     await screenshot(s.page, "state-update-banner");
     await button(s.page, "Позже").click();
     await text(s.page, "Доступно обновление 2.2.0").waitFor({ state: "detached" });
+    await s.ready();
     s.bridge.emit("update", update({ version: "2.3.0" }));
     await text(s.page, "Доступно обновление 2.3.0").waitFor();
     s.bridge.emit("update", update({ version: "2.3.0", mandatory: true }));
@@ -132,6 +136,7 @@ describe("events", () => {
     const s = await session();
     await s.page.getByRole("heading", { name: "Wildberries" }).waitFor();
     const cell = "<img src=x onerror=alert(1)>";
+    await s.ready();
     s.bridge.emit("status", { marketplace: "wb", status: { kind: "printed", cell, title: "<b>Напечатано</b>", detail: "", at: "" } });
     await text(s.page, cell).waitFor();
     await text(s.page, "<b>Напечатано</b>").waitFor();
@@ -143,6 +148,7 @@ describe("events", () => {
   it("stats-changed reloads the statistics and the snapshot; a dropped stream does the same once back", async () => {
     const s = await session();
     await s.page.getByRole("heading", { name: "Wildberries" }).waitFor();
+    await s.ready();
     await until(() => s.calls("get_stats").length >= 2);
     const stats = s.calls("get_stats").length;
     const states = s.calls("get_state").length;
@@ -257,6 +263,7 @@ describe("a program that does not answer", () => {
     assert.equal(await text(s.page, "За этот период операций нет").count(), 0);
     await screenshot(s.page, "state-stats-failed");
     answer = "empty";
+    await s.ready();
     s.bridge.emit("stats-changed", null);
     await text(s.page, "За этот период операций нет").waitFor();
     assert.deepEqual(await counters(s.page), ["0", "0", "0", "0", "0", "0"]);

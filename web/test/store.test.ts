@@ -65,6 +65,30 @@ describe("snapshot", () => {
   });
 });
 
+describe("events and answers in flight", () => {
+  const printed = (cell: string) => ({ kind: "printed", cell, title: "Напечатано", detail: "", at: "" });
+
+  it("an event that comes while a get_state is out stays over its answer; a get_state sent after it brings the program's", async () => {
+    const { store, calls } = await withSnapshot();
+    void store.refresh();
+    store.applyStatus("wb", printed("57"));
+    store.applyQueue(2);
+    await calls[0]!.answer(uiState({ queue: 0 }));
+    expect(store.getState().snap).toMatchObject({ queue: 2, status: { wb: printed("57") } });
+    void store.refresh();
+    await calls[1]!.answer(uiState({ queue: 1, status: { wb: printed("58"), ozon: printed("75") } }));
+    expect(store.getState().snap).toMatchObject({ queue: 1, status: { wb: printed("58"), ozon: printed("75") } });
+  });
+
+  it("an event before the first snapshot stays over the answer to a get_state already sent", async () => {
+    const { store, calls } = started();
+    void store.refresh();
+    store.applyStatus("ozon", printed("75"));
+    await calls[0]!.answer(uiState());
+    expect(store.getState().snap?.status.ozon).toEqual(printed("75"));
+  });
+});
+
 describe("lost connection", () => {
   it("holds from the loss until a snapshot arrives again", async () => {
     const { store, calls } = await withSnapshot();

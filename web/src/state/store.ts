@@ -7,6 +7,10 @@
 // its own change over it, so a second change never resends the first key's
 // old value. What the controls show is the snapshot with the waiting changes
 // over it.
+//
+// An event (status, queue, update) may come after a request was sent and
+// before its answer, which the program may have made before the event: the
+// event's value stays over the answers to requests sent before it.
 import type { Invoke } from "../bridge/commands";
 import { errorText } from "../bridge/failures";
 import type { MarketplaceStatus, Settings, UiState, UpdateInfo } from "../bridge/types";
@@ -37,6 +41,8 @@ export class SnapshotStore {
   private applied = 0;
   private readonly saves: QueuedSave[] = [];
   private saving = false;
+  // Each member an event set last, with the count of requests sent by then.
+  private readonly fromEvents = new Map<string, { sentBefore: number; apply: (snap: UiState) => UiState }>();
 
   constructor(private readonly invoke: Invoke) {}
 
@@ -82,18 +88,22 @@ export class SnapshotStore {
   }
 
   applyStatus(marketplace: string, status: MarketplaceStatus): void {
-    const snap = this.state.snap;
-    if (snap) this.update({ snap: { ...snap, status: { ...snap.status, [marketplace]: status } } });
+    this.applyEvent("status." + marketplace, (snap) => ({ ...snap, status: { ...snap.status, [marketplace]: status } }));
   }
 
   applyQueue(queue: number): void {
-    const snap = this.state.snap;
-    if (snap) this.update({ snap: { ...snap, queue } });
+    this.applyEvent("queue", (snap) => ({ ...snap, queue }));
   }
 
   applyUpdate(update: UpdateInfo | null): void {
+    this.applyEvent("update", (snap) => ({ ...snap, update }));
+  }
+
+  private applyEvent(member: string, apply: (snap: UiState) => UiState): void {
+    this.fromEvents.delete(member);
+    this.fromEvents.set(member, { sentBefore: this.sent, apply });
     const snap = this.state.snap;
-    if (snap) this.update({ snap: { ...snap, update } });
+    if (snap) this.update({ snap: apply(snap) });
   }
 
   private async sendSaves(): Promise<void> {
@@ -124,7 +134,12 @@ export class SnapshotStore {
     // Even an overtaken answer shows that the program answers again.
     if (request < this.applied) return this.update({ lost: false, gone: false });
     this.applied = request;
-    this.update({ snap: answer, loadError: "", lost: false, gone: false });
+    let snap = answer;
+    for (const [member, event] of this.fromEvents) {
+      if (request <= event.sentBefore) snap = event.apply(snap);
+      else this.fromEvents.delete(member); // asked for after the event: the answer has it
+    }
+    this.update({ snap, loadError: "", lost: false, gone: false });
   }
 
   private update(part: Partial<StoreState>): void {
