@@ -15,7 +15,9 @@ let program;
 let s;
 
 before(async () => {
-  program = await startProgram();
+  // No repeat window for scans: one that a busy machine spread apart is typed
+  // again (support/program.mjs), and that second typing must print as well.
+  program = await startProgram({ settings: { mode: "windows", printer: "Label Printer 203dpi", autostart: false, duplicates: 0 } });
 });
 
 // Each page, whatever its test did, asked no other origin and broke no policy.

@@ -274,11 +274,24 @@ TEST_F(HookTest, KeyboardSocketFeedsTheHook) {
   lines += "# Enter\ndown 13 2\nup 0x0D\n";
   auto answer = sim::send_keyboard_feed(lines);
   ASSERT_TRUE(answer.has_value()) << answer.error().text();
-  EXPECT_EQ(*answer, "done 10\n");
+  EXPECT_EQ(*answer, "done 10 0.000\n");  // the standing clock: no gap
   EXPECT_EQ(codes(), (Codes{"8642"}));
   auto bad = sim::send_keyboard_feed("down 13\npress 13\n");
   ASSERT_TRUE(bad.has_value());
   EXPECT_EQ(*bad, "error 2\n");
+}
+
+// The feed's GAP is taken from these: the hook's time of each key.
+TEST_F(HookTest, EachKeyCarriesTheTimeItsHookWasCalled) {
+  const auto first = clock_.now();
+  auto down = sim::inject_key({'4', true, false, 0});
+  clock_.advance(70ms);
+  auto up = sim::inject_key({'4', false, false, 0});
+  EXPECT_EQ(down.hooked_at, first);
+  EXPECT_EQ(up.hooked_at, first + 70ms);
+  stop_scanner();
+  ASSERT_TRUE(eventually([] { return sim::installed_hook_count() == 0; }));
+  EXPECT_FALSE(sim::inject_key({'4', true, false, 0}).hooked_at) << "no hook, no time";
 }
 
 TEST_F(HookTest, TheScannerToolTypesACode) {

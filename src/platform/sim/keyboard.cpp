@@ -30,6 +30,7 @@ struct HookCall {
   bool done = false;
   bool passed_on = false;  // the procedure called call_next_hook
   std::intptr_t result = 0;
+  MonoTime called_at{};  // set by the hook's thread before the procedure runs
 };
 
 struct PostedMessage {
@@ -167,6 +168,7 @@ std::shared_ptr<HookCall> call_hook(const Hook& hook, std::uintptr_t wparam, con
 
 void run_hook_call(ThreadQueue& q, HookCall& call) {
   t_current_call = &call;
+  call.called_at = mono_now();
   std::intptr_t result =
       call.proc(kHcAction, call.wparam, reinterpret_cast<std::intptr_t>(&call.record));
   t_current_call = nullptr;
@@ -287,6 +289,7 @@ InjectResult inject_key(const KeyEvent& event) {
     auto call = call_hook(hook, wparam, rec);
     if (!call) continue;  // timed out: the system goes on without it
     ++result.hooks_called;
+    if (!result.hooked_at) result.hooked_at = call->called_at;
     if (!call->passed_on && call->result != 0) {
       swallowed = true;
       break;

@@ -4,9 +4,11 @@
 // simulator uses.
 #include "platform/sim/keyboard_feed.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -68,12 +70,22 @@ std::optional<FeedLine> parse_line(const std::string& line) {
   return out;
 }
 
+// Milliseconds with three decimals.
+std::string gap_text(MonoTime::duration gap) {
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(gap).count();
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(us / 1000), static_cast<long long>(us % 1000));
+  return text;
+}
+
 void serve_client(std::unique_ptr<LocalStream> client) {
   std::istringstream in(read_to_end(*client));
   std::string line;
   int taken = 0;
   int number = 0;
   std::string answer;
+  std::optional<MonoTime> last_down;
+  MonoTime::duration longest{};
   while (std::getline(in, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -85,10 +97,14 @@ void serve_client(std::unique_ptr<LocalStream> client) {
     }
     if (parsed->delay_ms > 0)
       std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(parsed->delay_ms));
-    inject_key(parsed->event);
+    InjectResult injected = inject_key(parsed->event);
     ++taken;
+    if (parsed->event.down && injected.hooked_at) {
+      if (last_down) longest = std::max(longest, *injected.hooked_at - *last_down);
+      last_down = injected.hooked_at;
+    }
   }
-  if (answer.empty()) answer = "done " + std::to_string(taken) + "\n";
+  if (answer.empty()) answer = "done " + std::to_string(taken) + " " + gap_text(longest) + "\n";
   (void)client->write_all(answer);
 }
 

@@ -3,7 +3,11 @@
 // A client connects to the local socket keyboard.sock under the platform folder
 // (owner-only), writes key events one per line, then closes its writing side;
 // the process that listens injects each event in order and answers one line
-// "done N" with the number of events it took, then closes.
+// "done N GAP" with the number of events it took and the longest time, in
+// milliseconds, between two key-downs as the hooks were called with them
+// (0 with fewer than two), then closes. Each key waits for the hooks to
+// answer the one before, so a busy machine can spread keys that were sent
+// back to back further apart than a scanner's: GAP tells a client so.
 //
 // Line form:  down VK [DELAY_MS]   or   up VK [DELAY_MS]
 //   VK is the virtual-key code in decimal (or 0x hexadecimal); DELAY_MS, a

@@ -18,8 +18,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 
 namespace morvane::platform::sim {
@@ -36,6 +38,9 @@ struct KeyEvent {
 struct InjectResult {
   int hooks_called = 0;  // hooks that answered in time
   bool delivered = false;  // reached the focused application
+  // When the first hook that answered was called (mono_now), as the hook
+  // itself would take the time.
+  std::optional<MonoTime> hooked_at;
 };
 
 // Feeds one event through the installed hooks; returns once every hook has

@@ -2,7 +2,7 @@
 // printers and the WB database fixture, and what the page's tests read of
 // what it recorded.
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
+import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { BUILD } from "./paths.mjs";
 import { TestWorld, programPath, waitFor } from "./world.mjs";
@@ -57,7 +57,11 @@ export async function startProgram({ printers = ["Label Printer 203dpi"], niimbo
     // The keys back to back, as a fast scanner sends them: the tool's 10 ms
     // pause before each key grew past the hook's 50 ms gap on a loaded 2-core
     // machine, and the gap rule has tests of its own (tests/scan/).
-    scan: (code) => tool("scanner", code, "--delay-ms", "0"),
+    scan: (code) => {
+      for (let typed = 1; ; typed++) {
+        if (!scanSpread(tool("scanner", code, "--delay-ms", "0"), code) || typed === 10) return;
+      }
+    },
     // The addresses the program gave the default browser, oldest first (the
     // simulation records them in actions.log).
     browserAddresses: () => world.actions().filter((a) => a.action === "open_in_browser").map((a) => a.url),
@@ -68,6 +72,22 @@ export async function startProgram({ printers = ["Label Printer 203dpi"], niimbo
       world.remove();
     },
   };
+}
+
+// Each key waits for the hook to answer the one before, so a busy machine can
+// call the hook with keys sent back to back further apart than the 50 ms that
+// make one code; the keyboard's answer ("done N GAP") says how far. Such a
+// scan is typed again, and said so here and in the run's list (scripts/test).
+// Near the limit counts too (the hook takes its own time a little later), so
+// a test that scans sets no repeat window (`duplicates` 0).
+const SPREAD_MS = 40;
+function scanSpread(answer, code) {
+  const gap = Number(answer.trim().split(" ")[2]);
+  if (!(gap > SPREAD_MS)) return false;
+  const note = `scan ${code}: the machine spread its keys ${gap} ms apart; typed again`;
+  console.log(note);
+  if (process.env.MORVANE_SPREAD_SCANS) appendFileSync(process.env.MORVANE_SPREAD_SCANS, note + "\n");
+  return true;
 }
 
 // The size in pixels of a PNG file.
