@@ -44,8 +44,9 @@ struct OzonPipeOptions {
 // The serving loop: create an instance, wait for a client, create the next
 // instance (so the name never lacks one waiting while there is room), hand
 // the client to a thread that reads its line, answers, waits for its close
-// and disconnects; again until `stop` is requested. While the pipe cannot be made (another
-// program took its name) the Ozon page's status says so, until it is made.
+// and disconnects; again until `stop` is requested. While the pipe cannot be
+// made (another program took its name) the Ozon page's status says so, until
+// it is made.
 // The stop ends the loop whenever it lands: a wait for a client or a creation
 // retry looks at it every 50 ms, and the clients being served are finished
 // first, each by its deadline.

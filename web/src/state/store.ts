@@ -100,7 +100,6 @@ export class SnapshotStore {
   }
 
   private applyEvent(member: string, apply: (snap: UiState) => UiState): void {
-    this.fromEvents.delete(member);
     this.fromEvents.set(member, { sentBefore: this.sent, apply });
     const snap = this.state.snap;
     if (snap) this.update({ snap: apply(snap) });
